@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text is Windows-1252 in the file and UTF-8 everywhere else; these convert at that border.
+
+// Every Windows-1252 byte has a character (the five unassigned bytes map to the C1 controls, as Windows
+// itself does), so this never fails.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// False when the text holds a character that Windows-1252 cannot store, or is not valid UTF-8; the
+// output is then unspecified.
+bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+
+// One Unicode character (code point) that Windows-1252 can store, or -1.
+int Cp1252ByteFor(char32_t codePoint);

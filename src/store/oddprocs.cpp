@@ -1,0 +1,357 @@
+#include "store/oddprocs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "store/real48.h"
+
+DateWord TodayDate(const CivilDate& today) {
+    if (today.year < 1980 || today.year > 2099) {
+        return 0;
+    }
+    return PackDate(today.year, today.month, today.day);
+}
+
+namespace {
+
+// A two-character field read like a decimal integer entry: leading blanks skipped, stopping at the first
+// character that is not a digit; no digit at all reads as 0.
+int FieldValue(std::string_view field) {
+    size_t i = 0;
+    while (i < field.size() && field[i] == ' ') {
+        ++i;
+    }
+    int value = 0;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+        value = value * 10 + (field[i] - '0');
+        ++i;
+    }
+    return value;
+}
+
+std::string TwoDigits(int value) {
+    value = ((value % 100) + 100) % 100;
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+} // namespace
+
+DateWord ParseEntryDate(std::string_view text) {
+    if (text.size() < 6) {
+        return 1;
+    }
+    const int month = FieldValue(text.substr(2, 2));
+    if (month < 1 || month > 12) {
+        return 3;
+    }
+    const int day = FieldValue(text.substr(0, 2));
+    if (day < 1 || day > MonthDays[month]) {
+        return 2;
+    }
+    const int year = FieldValue(text.substr(4, 2));
+    if (month == 2 && year % 4 != 0 && day > 28) {
+        return 4;
+    }
+    return static_cast<DateWord>(((year + 20) << 9) + (month << 5) + day);
+}
+
+std::string DateText(DateWord date, int style) {
+    if (!IsValidDateWord(date)) {
+        return "Not Valid";
+    }
+    const CivilDate d = UnpackDate(date);
+    if (d.month < 1 || d.month > 12) {
+        return BadDateText;
+    }
+    return TwoDigits(d.day) + " " + (style != 0 ? MonthFullNames[d.month] : MonthAbbrevs[d.month]) + " " +
+           std::to_string(d.year);
+}
+
+std::string DateTextShort(DateWord date) {
+    if (!IsValidDateWord(date)) {
+        return "Not Valid";
+    }
+    const CivilDate d = UnpackDate(date);
+    if (d.month < 1 || d.month > 12) {
+        return BadDateText;
+    }
+    return TwoDigits(d.day) + "-" + MonthAbbrevs[d.month] + "-" + TwoDigits(d.year - 2000);
+}
+
+std::string DateEntryText(DateWord date) {
+    if (!IsValidDateWord(date)) {
+        return "000000";
+    }
+    const CivilDate d = UnpackDate(date);
+    return TwoDigits(d.day) + TwoDigits(d.month) + TwoDigits(d.year - 2000);
+}
+
+namespace {
+
+std::string& SeparatorStorage() {
+    static std::string separator = ".";
+    return separator;
+}
+
+// A non-negative big integer in base 10^9, least significant limb first.
+class BigDecimal {
+public:
+    explicit BigDecimal(uint64_t v) {
+        do {
+            limbs_.push_back(static_cast<uint32_t>(v % Base));
+            v /= Base;
+        } while (v != 0);
+    }
+    void Multiply(uint64_t factor) {
+        uint64_t carry = 0;
+        for (uint32_t& limb : limbs_) {
+            const uint64_t product = limb * factor + carry;
+            limb = static_cast<uint32_t>(product % Base);
+            carry = product / Base;
+        }
+        while (carry != 0) {
+            limbs_.push_back(static_cast<uint32_t>(carry % Base));
+            carry /= Base;
+        }
+    }
+    std::string Digits() const {
+        std::string out = std::to_string(limbs_.back());
+        char group[10];
+        for (size_t i = limbs_.size() - 1; i-- > 0;) {
+            std::snprintf(group, sizeof group, "%09u", limbs_[i]);
+            out += group;
+        }
+        return out;
+    }
+
+private:
+    static constexpr uint64_t Base = 1000000000;
+    std::vector<uint32_t> limbs_;
+};
+
+// |value| = 0.digits x 10^point exactly, digits without leading zeros.
+struct Decimal {
+    std::string digits;
+    int point = 0;
+};
+
+Decimal ExactDecimal(double magnitude) {
+    int exp2 = 0;
+    const double fraction = std::frexp(magnitude, &exp2);
+    auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    exp2 -= 53;
+    while ((mantissa & 1) == 0 && exp2 < 0) {
+        mantissa >>= 1;
+        ++exp2;
+    }
+    BigDecimal n(mantissa);
+    int fracDigits = 0;
+    if (exp2 >= 0) {
+        for (int left = exp2; left > 0; left -= 29) {
+            n.Multiply(uint64_t{1} << std::min(left, 29));
+        }
+    } else {
+        fracDigits = -exp2;
+        for (int left = -exp2; left > 0; left -= 13) {
+            uint64_t factor = 1;
+            for (int k = 0; k < std::min(left, 13); ++k) {
+                factor *= 5;
+            }
+            n.Multiply(factor);
+        }
+    }
+    Decimal d;
+    d.digits = n.Digits();
+    d.point = static_cast<int>(d.digits.size()) - fracDigits;
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero on the magnitude.
+void RoundDigits(Decimal& d, int keep) {
+    if (keep >= static_cast<int>(d.digits.size())) {
+        return;
+    }
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    if (!up) {
+        return;
+    }
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == '9') {
+        d.digits[i] = '0';
+        --i;
+    }
+    if (i >= 0) {
+        ++d.digits[i];
+    } else {
+        d.digits.insert(d.digits.begin(), '1');
+        ++d.point;
+    }
+}
+
+bool AllZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+
+} // namespace
+
+void SetDecimalSeparator(std::string separator) { SeparatorStorage() = std::move(separator); }
+
+const std::string& DecimalSeparator() { return SeparatorStorage(); }
+
+std::string FixedDigits(int precision, int decimals, double value, std::string_view separator) {
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
+    }
+    if (precision < 1) {
+        precision = 1;
+    }
+    Decimal d;
+    if (value != 0) {
+        d = ExactDecimal(std::fabs(value));
+        RoundDigits(d, precision);
+    }
+    std::string out;
+    if (!d.digits.empty() && d.point > precision) {
+        // Too many integer digits for the precision: exponent form, as the fixed form would mislead.
+        d.digits.resize(precision, '0');
+        if (value < 0) {
+            out += '-';
+        }
+        out += d.digits[0];
+        if (precision > 1) {
+            out += separator;
+            out.append(d.digits, 1, std::string::npos);
+        }
+        char exponent[16];
+        std::snprintf(exponent, sizeof exponent, "E+%02d", d.point - 1);
+        return out + exponent;
+    }
+    if (!d.digits.empty()) {
+        RoundDigits(d, d.point + decimals);
+    }
+    auto digitAt = [&d](int position) {
+        return position >= 0 && position < static_cast<int>(d.digits.size()) ? d.digits[position] : '0';
+    };
+    if (value < 0 && !d.digits.empty() && !AllZero(d.digits)) {
+        out += '-';
+    }
+    if (d.digits.empty() || d.point <= 0) {
+        out += '0';
+    } else {
+        for (int i = 0; i < d.point; ++i) {
+            out += digitAt(i);
+        }
+    }
+    if (decimals > 0) {
+        out += separator;
+        for (int i = 0; i < decimals; ++i) {
+            out += d.digits.empty() ? '0' : digitAt(d.point + i);
+        }
+    }
+    return out;
+}
+
+std::string FormatFixed(int width, int decimals, double value, std::string_view separator) {
+    return PadLeft(FixedDigits(width, decimals, value, separator), width);
+}
+
+std::string FormatFixed(int width, int decimals, double value) {
+    return FormatFixed(width, decimals, value, DecimalSeparator());
+}
+
+std::string PadLeft(std::string_view text, int width) {
+    std::string out;
+    if (static_cast<int>(text.size()) < width) {
+        out.assign(width - text.size(), ' ');
+    }
+    out += text;
+    return out;
+}
+
+std::string PadRight(std::string_view text, int width) {
+    std::string out(text);
+    if (static_cast<int>(out.size()) < width) {
+        out.append(width - out.size(), ' ');
+    }
+    return out;
+}
+
+bool RealKeyAccepts(std::string_view boxText, char key, double limit) {
+    if (key == KeyBackspace || key == KeyTab) {
+        return true;
+    }
+    if (key != '.' && (key < '0' || key > '9')) {
+        return false;
+    }
+    std::string wouldBe = std::string(boxText) + key;
+    if (key == '.') {
+        wouldBe += '0'; // so that "12." is checked as 12.0 and a point alone as zero
+    }
+    wouldBe.resize(std::min<size_t>(wouldBe.size(), 12));
+    double value = 0;
+    if (!ParseNumber(wouldBe, value)) {
+        return false;
+    }
+    return Round48(value) <= limit;
+}
+
+bool DigitKeyAccepts(char key) {
+    return key == KeyBackspace || key == KeyTab || (key >= '0' && key <= '9');
+}
+
+bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    std::string normal;
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int digits = 0;
+    bool point = false;
+    while (!text.empty()) {
+        const char c = text.front();
+        if (c >= '0' && c <= '9') {
+            normal += c;
+            ++digits;
+            text.remove_prefix(1);
+        } else if (!point && c == '.') {
+            normal += '.';
+            point = true;
+            text.remove_prefix(1);
+        } else if (!point && !regionalSeparator.empty() && text.substr(0, regionalSeparator.size()) == regionalSeparator) {
+            normal += '.';
+            point = true;
+            text.remove_prefix(regionalSeparator.size());
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    double parsed = 0;
+    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), parsed);
+    if (result.ec != std::errc()) {
+        return false;
+    }
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+std::string NotANumberMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid floating point value";
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Database;
+
+// Everything the logic asks of the world outside it: messages, questions, the file-error box, the
+// missing-database prompt, sounds, the clipboard, the save dialog, the help viewer and today's date.
+// The program installs the Qt implementation; tests install a scripted one; the command line its own.
+// All texts are UTF-8.
+enum class BeepKind {
+    Default,     // a rejected key or a refused button
+    Exclamation, // before an information message
+    Stop,        // before a question
+};
+
+struct SaveFileRequest {
+    std::string defaultExtension;                              // without the dot: "csv"
+    std::string initialName;                                   // "Average.csv", or the last file chosen
+    std::string initialFolder;                                 // absolute
+    std::vector<std::pair<std::string, std::string>> filters; // caption, pattern: {"CSV Files  (*.csv)", "*.csv"}
+};
+
+class Seam {
+public:
+    virtual ~Seam() = default;
+
+    // The message dialog: an information message whose second line is chosen by code.
+    virtual void ShowInfo(const std::string& text, int code) = 0;
+    // The message dialog as a question; returns "Yes" or "No".
+    virtual std::string AskYesNo(const std::string& text, int code) = 0;
+    // The platform's standard error box: title "Error", error icon, one OK button.
+    virtual void ShowErrorBox(const std::string& text) = 0;
+    // The missing-database prompt, modal. It sets db.CreateDeclined on showing and runs
+    // db.CreateDatabase() when the user chooses Create.
+    virtual void ShowCreatePrompt(Database& db) = 0;
+    virtual void Beep(BeepKind kind) = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+    // The chosen absolute path, or nothing when the user cancels.
+    virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
+    // Opens a document with the desktop's default viewer; the outcome is not reported.
+    virtual void OpenDocument(const std::string& path) = 0;
+    virtual CivilDate Today() = 0;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class Seam;
+
+// The look shared by every window, and the border between the store's Windows-1252 bytes and QString.
+namespace Look {
+
+inline const QColor Background(64, 96, 128);
+inline const QColor PanelColour(232, 240, 255);
+inline const QColor ButtonFace(204, 221, 255);
+inline const QColor ButtonFaceGreen(204, 224, 208); // amend, settings and backup windows
+
+// The window every other one is centred over.
+void SetMainWindow(QWidget* window);
+QWidget* MainWindow();
+// Centres the window over the main window's client area (over the screen when there is none).
+void CenterOver(QWidget& window);
+
+// Fixed client size, the shared background, caption; only a close box, or no title-bar buttons at all.
+void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox = true);
+
+// A panel that groups controls: the window's background, a raised bevel.
+QFrame* GroupPanel(QWidget* parent, const QRect& geometry, const char* objectName = nullptr);
+// A white label.
+QLabel* Label(QWidget* parent, const QString& text, const QRect& geometry, const char* objectName = nullptr);
+// A value panel: light background, lowered bevel, bold Arial, centred text.
+QLabel* ValuePanel(QWidget* parent, const char* objectName, const QRect& geometry, const QString& hint = {},
+                   int pixelSize = 12);
+// A picture button with a hand cursor, the given face colour and a hint; not reached by Tab.
+QPushButton* Button(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,
+                    const QString& hint, QStyle::StandardPixmap picture, const QColor& face = ButtonFace);
+// A one-line edit box with a maximum length, bold 12-pixel Arial.
+QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, int maxLength,
+                const QString& hint = {});
+// A check box with a white caption and a hand cursor.
+QCheckBox* Check(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,
+                 const QString& hint = {});
+// A small drawn banner standing for the logo pictures.
+QLabel* Logo(QWidget* parent, const QRect& geometry, const QString& text = QStringLiteral("Milebook"));
+
+void SetPanelColour(QWidget* widget, const QColor& colour);
+void SetFaceColour(QPushButton* button, const QColor& colour);
+
+// Windows-1252 bytes from the store to a QString, and back. ToStore is only called on text that
+// FitsStore accepted; other characters would be lost.
+QString FromStore(const std::string& bytes);
+std::string ToStore(const QString& text);
+bool FitsStore(const QString& text);
+
+// The key-press hook of an edit box: `accepts` sees each typed character and the box's text; a
+// character it refuses is beeped through the seam and swallowed. Text pasted or dropped into the box
+// goes through `accepts` character by character as well and is refused whole when any is refused.
+// Characters that Milebook.dbf cannot hold are refused before `accepts` is asked.
+void InstallKeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString& boxText, QChar key)> accepts);
+
+} // namespace Look

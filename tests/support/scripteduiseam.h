@@ -1,0 +1,20 @@
+#pragma once
+
+#include "support/scriptedseam.h"
+#include "ui/uiseam.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+// The scripted seam for window tests. ShowModal shows the window (so its show handler runs), hands it to
+// the next queued handler, which may click and type in it, and then closes it if it is still open.
+class ScriptedUiSeam : public ScriptedSeam, public UiSeam {
+public:
+    std::deque<std::function<void(QDialog&)>> modalHandlers;
+    QStringList modalWindows; // objectName of every window shown, in order
+
+    void ShowModal(QDialog& window) override;
+};

@@ -1,0 +1,41 @@
+#include "support/testsupport.h"
+
+#include <fstream>
+#include <sstream>
+
+TripRecord MakeTrip(const TripSpec& spec) {
+    TripRecord r;
+    r.SetDistance(spec.distance);
+    r.SetFuelLitres(spec.litres);
+    r.SetFuelCost(spec.cost);
+    r.SetDistUnit(spec.unit);
+    r.SetEntryDate(spec.entryDate);
+    r.SetAmendDate(spec.entryDate);
+    r.SetInvalidFlag(spec.invalid);
+    r.SetGarbageFlag(spec.garbage);
+    r.SetNote(1, spec.note1);
+    return r;
+}
+
+void WriteDatabaseFile(const std::string& path, const std::vector<TripRecord>& trips, HeaderRecord header) {
+    header.SetRecordCount(static_cast<uint16_t>(trips.size() + 1));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.Data()), RecordSize);
+    for (const TripRecord& t : trips) {
+        out.write(reinterpret_cast<const char*>(t.Data()), RecordSize);
+    }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string GoldenText(const std::string& name) { return ReadFileBytes(std::string(MILEBOOK_TEST_DATA_DIR) + "/" + name); }
