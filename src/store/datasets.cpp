@@ -73,21 +73,23 @@ void Database::OpenDatabase() {
     }
     if (fd < 0) {
         const int error = errno;
-        seam_.ShowErrorBox("The database file " + path + " exists but cannot be opened: " + std::strerror(error) +
-                           ".\nIt has been left as it is.");
+        seam_.ShowErrorBox("The database file " + path + " exists but cannot be opened: " +
+                           std::strerror(error) + ".\nIt has been left as it is.");
         return;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        seam_.ShowErrorBox("The database file " + path + " is not a regular file.\nIt has been left as it is.");
+        seam_.ShowErrorBox("The database file " + path +
+                           " is not a regular file.\nIt has been left as it is.");
         return;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        seam_.ShowErrorBox("The database file " + path +
-                           " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
-                           "changed.");
+        seam_.ShowErrorBox(
+            "The database file " + path +
+            " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
+            "changed.");
         return;
     }
     fd_ = fd;
@@ -225,7 +227,9 @@ int Database::AppendRecord(const RecordBytes& buffer) {
     return n;
 }
 
-int Database::LastRecordNumber() const { return std::max(0, Header.RecordCount() - 1); }
+int Database::LastRecordNumber() const {
+    return std::max(0, Header.RecordCount() - 1);
+}
 
 void Database::SeekRecord(int n) {
     position_ = std::max(n, 0);
@@ -235,7 +239,9 @@ void Database::SeekRecord(int n) {
     }
 }
 
-bool Database::AtEndOfFile() const { return fd_ < 0 || position_ >= fileRecords_; }
+bool Database::AtEndOfFile() const {
+    return fd_ < 0 || position_ >= fileRecords_;
+}
 
 bool Database::ReadNextRecord(RecordBytes& buffer) {
     if (fd_ < 0 || position_ >= fileRecords_) {

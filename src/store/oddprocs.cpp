@@ -197,13 +197,19 @@ void RoundDigits(Decimal& d, int keep) {
     }
 }
 
-bool AllZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+bool AllZero(const std::string& digits) {
+    return digits.find_first_not_of('0') == std::string::npos;
+}
 
 } // namespace
 
-void SetDecimalSeparator(std::string separator) { SeparatorStorage() = std::move(separator); }
+void SetDecimalSeparator(std::string separator) {
+    SeparatorStorage() = std::move(separator);
+}
 
-const std::string& DecimalSeparator() { return SeparatorStorage(); }
+const std::string& DecimalSeparator() {
+    return SeparatorStorage();
+}
 
 std::string FixedDigits(int precision, int decimals, double value, std::string_view separator) {
     if (!std::isfinite(value)) {
@@ -332,7 +338,8 @@ bool ParseNumber(std::string_view text, double& value, std::string_view regional
             normal += '.';
             point = true;
             text.remove_prefix(1);
-        } else if (!point && !regionalSeparator.empty() && text.substr(0, regionalSeparator.size()) == regionalSeparator) {
+        } else if (!point && !regionalSeparator.empty() &&
+                   text.substr(0, regionalSeparator.size()) == regionalSeparator) {
             normal += '.';
             point = true;
             text.remove_prefix(regionalSeparator.size());

@@ -48,7 +48,9 @@ std::string PadLeft(std::string_view text, int width);
 std::string PadRight(std::string_view text, int width);
 
 // -0.009 < value < 0.009, both bounds strict.
-inline bool IsNearZero(double value) { return value > -0.009 && value < 0.009; }
+inline bool IsNearZero(double value) {
+    return value > -0.009 && value < 0.009;
+}
 
 // The key filters: true when the typed character may go into the box. A caller that gets false
 // beeps and swallows the key. `boxText` is the box's whole current text; the key is taken as appended.

@@ -46,8 +46,8 @@ inline double Decode(int exponent, uint64_t fraction, bool negative) {
     if (exponent == 0) {
         return 0.0;
     }
-    const uint64_t bits = (uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent - 129 + 1023) << 52) |
-                          (fraction << 13);
+    const uint64_t bits =
+        (uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent - 129 + 1023) << 52) | (fraction << 13);
     return std::bit_cast<double>(bits);
 }
 
@@ -83,7 +83,8 @@ double Round48(double value) {
         if (value != value) {
             return value;
         }
-        return e.negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return e.negative ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
     }
     return Decode(e.exponent, e.fraction, e.negative);
 }

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-double RecordBytes::RealAt(int offset) const { return ReadReal48(bytes_.data() + offset); }
+double RecordBytes::RealAt(int offset) const {
+    return ReadReal48(bytes_.data() + offset);
+}
 
-bool RecordBytes::SetRealAt(int offset, double value) { return WriteReal48(value, bytes_.data() + offset); }
+bool RecordBytes::SetRealAt(int offset, double value) {
+    return WriteReal48(value, bytes_.data() + offset);
+}
 
 uint16_t RecordBytes::WordAt(int offset) const {
     return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));

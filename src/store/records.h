@@ -24,8 +24,12 @@ struct CivilDate {
 inline DateWord PackDate(int year, int month, int day) {
     return static_cast<DateWord>(((year - 1980) << 9) + (month << 5) + day);
 }
-inline CivilDate UnpackDate(DateWord w) { return {(w >> 9) + 1980, (w >> 5) & 15, w & 31}; }
-inline bool IsValidDateWord(DateWord w) { return w > NoDateLimit; }
+inline CivilDate UnpackDate(DateWord w) {
+    return {(w >> 9) + 1980, (w >> 5) & 15, w & 31};
+}
+inline bool IsValidDateWord(DateWord w) {
+    return w > NoDateLimit;
+}
 
 class RecordBytes {
 public:
@@ -113,6 +117,12 @@ public:
 
     // The raw length byte of a note, for damage checks.
     uint8_t NoteLengthByte(int index) const { return bytes_[NoteOffset(index)]; }
+    // A note's bytes in place, without a copy, for scans over many records.
+    std::string_view NoteView(int index) const {
+        const int offset = NoteOffset(index);
+        const int length = bytes_[offset] < NoteCapacity ? bytes_[offset] : NoteCapacity;
+        return {reinterpret_cast<const char*>(bytes_.data()) + offset + 1, static_cast<size_t>(length)};
+    }
 
 private:
     static int NoteOffset(int index) { return 22 + (index - 1) * 61; }

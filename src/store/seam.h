@@ -20,10 +20,11 @@ enum class BeepKind {
 };
 
 struct SaveFileRequest {
-    std::string defaultExtension;                              // without the dot: "csv"
-    std::string initialName;                                   // "Average.csv", or the last file chosen
-    std::string initialFolder;                                 // absolute
-    std::vector<std::pair<std::string, std::string>> filters; // caption, pattern: {"CSV Files  (*.csv)", "*.csv"}
+    std::string defaultExtension; // without the dot: "csv"
+    std::string initialName;      // "Average.csv", or the last file chosen
+    std::string initialFolder;    // absolute
+    std::vector<std::pair<std::string, std::string>>
+        filters; // caption, pattern: {"CSV Files  (*.csv)", "*.csv"}
 };
 
 class Seam {

@@ -35,4 +35,6 @@ const char* QuestionLine(int code) {
     }
 }
 
-std::string FileErrorText(int recordNo) { return "File Error:\n\rAt Record No: " + std::to_string(recordNo); }
+std::string FileErrorText(int recordNo) {
+    return "File Error:\n\rAt Record No: " + std::to_string(recordNo);
+}

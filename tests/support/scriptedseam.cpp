@@ -1,6 +1,8 @@
 #include "support/scriptedseam.h"
 
-void ScriptedSeam::ShowInfo(const std::string& text, int code) { messages.push_back({"info", text, code}); }
+void ScriptedSeam::ShowInfo(const std::string& text, int code) {
+    messages.push_back({"info", text, code});
+}
 
 std::string ScriptedSeam::AskYesNo(const std::string& text, int code) {
     messages.push_back({"ask", text, code});
@@ -12,7 +14,9 @@ std::string ScriptedSeam::AskYesNo(const std::string& text, int code) {
     return answer;
 }
 
-void ScriptedSeam::ShowErrorBox(const std::string& text) { messages.push_back({"error", text, 0}); }
+void ScriptedSeam::ShowErrorBox(const std::string& text) {
+    messages.push_back({"error", text, 0});
+}
 
 void ScriptedSeam::ShowCreatePrompt(Database& db) {
     ++prompts;
@@ -28,9 +32,13 @@ void ScriptedSeam::ShowCreatePrompt(Database& db) {
     }
 }
 
-void ScriptedSeam::Beep(BeepKind kind) { beeps.push_back(kind); }
+void ScriptedSeam::Beep(BeepKind kind) {
+    beeps.push_back(kind);
+}
 
-void ScriptedSeam::SetClipboardText(const std::string& text) { clipboard.push_back(text); }
+void ScriptedSeam::SetClipboardText(const std::string& text) {
+    clipboard.push_back(text);
+}
 
 std::optional<std::string> ScriptedSeam::AskSaveFileName(const SaveFileRequest& request) {
     saveRequests.push_back(request);
@@ -45,7 +53,9 @@ std::optional<std::string> ScriptedSeam::AskSaveFileName(const SaveFileRequest& 
     return name;
 }
 
-void ScriptedSeam::OpenDocument(const std::string& path) { documents.push_back(path); }
+void ScriptedSeam::OpenDocument(const std::string& path) {
+    documents.push_back(path);
+}
 
 std::vector<std::string> ScriptedSeam::Texts() const {
     std::vector<std::string> out;

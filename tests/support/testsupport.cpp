@@ -38,4 +38,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string GoldenText(const std::string& name) { return ReadFileBytes(std::string(MILEBOOK_TEST_DATA_DIR) + "/" + name); }
+std::string GoldenText(const std::string& name) {
+    return ReadFileBytes(std::string(MILEBOOK_TEST_DATA_DIR) + "/" + name);
+}
