@@ -1,0 +1,151 @@
+// Benchmarks of the store, run by hand (not by ctest):
+//   store_bench            both benchmarks below
+//   store_bench scan       a full sequential scan of a 65,535-record file against `cat FILE >/dev/null`,
+//                          each as a whole process, alternated, medians and their ratio printed
+//   store_bench real48     Real48 write + read round trips per second on one core
+// Internal: store_bench scan-once FOLDER (one scan, used by the comparison).
+#include "store/datasets.h"
+#include "store/real48.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class QuietSeam : public Seam {
+public:
+    void ShowInfo(const std::string&, int) override {}
+    std::string AskYesNo(const std::string&, int) override { return "No"; }
+    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
+    void Beep(BeepKind) override {}
+    void SetClipboardText(const std::string&) override {}
+    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
+    void OpenDocument(const std::string&) override {}
+    CivilDate Today() override { return {2024, 3, 5}; }
+};
+
+std::string MakeDatabase() {
+    char name[] = "/tmp/milebook-bench-XXXXXX";
+    const std::string folder = mkdtemp(name);
+    const std::string path = folder + "/Milebook.dbf";
+    std::vector<uint8_t> bytes(size_t{65535} * RecordSize);
+    HeaderRecord h = HeaderRecord::Defaults();
+    h.SetRecordCount(65535);
+    std::memcpy(bytes.data(), h.Data(), RecordSize);
+    for (int n = 1; n < 65535; ++n) {
+        TripRecord t;
+        t.SetDistance(300 + n % 97);
+        t.SetFuelLitres(40);
+        t.SetFuelCost(60);
+        t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
+        t.SetNote(1, "fill-up " + std::to_string(n));
+        std::memcpy(bytes.data() + size_t(n) * RecordSize, t.Data(), RecordSize);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return folder;
+}
+
+double RunSeconds(std::vector<std::string> args, const char* stdoutPath) {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("spawn");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int ScanOnce(const std::string& folder) {
+    QuietSeam seam;
+    Database db(folder, seam);
+    db.OpenDatabase();
+    TripRecord r;
+    long long records = 0;
+    unsigned sum = 0;
+    db.SeekRecord(1);
+    while (!db.AtEndOfFile()) {
+        db.ReadNextRecord(r);
+        sum += r.EntryDate();
+        ++records;
+    }
+    std::printf("%lld %u\n", records, sum);
+    return records == 65534 ? 0 : 1;
+}
+
+void CompareScan(const char* self) {
+    const std::string folder = MakeDatabase();
+    const std::string file = folder + "/Milebook.dbf";
+    std::vector<double> scan, cat;
+    for (int i = 0; i < 21; ++i) {
+        scan.push_back(RunSeconds({self, "scan-once", folder}, "/dev/null"));
+        cat.push_back(RunSeconds({"cat", file}, "/dev/null"));
+    }
+    const double s = Median(scan), c = Median(cat);
+    std::printf("scan of 65,535 records: %.2f ms (median of 21 runs)\n", s * 1e3);
+    std::printf("cat of the same file:   %.2f ms\n", c * 1e3);
+    std::printf("ratio scan / cat:       %.2f (target at most 2)\n", s / c);
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
+}
+
+void Real48Throughput() {
+    constexpr int Count = 100'000'000;
+    uint8_t b[6];
+    double total = 0;
+    double v = 0.001;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Count; ++i) {
+        WriteReal48(v, b);
+        total += ReadReal48(b);
+        v += 0.37;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Real48 write + read: %.1f million a second (target at least 50; checksum %g)\n",
+                Count / seconds / 1e6, total);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "all";
+    if (mode == "scan-once" && argc > 2) {
+        return ScanOnce(argv[2]);
+    }
+    if (mode == "scan" || mode == "all") {
+        CompareScan(argv[0]);
+    }
+    if (mode == "real48" || mode == "all") {
+        Real48Throughput();
+    }
+    return 0;
+}
