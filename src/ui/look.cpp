@@ -82,9 +82,13 @@ private:
 
 } // namespace
 
-void SetMainWindow(QWidget* window) { MainWindowStorage() = window; }
+void SetMainWindow(QWidget* window) {
+    MainWindowStorage() = window;
+}
 
-QWidget* MainWindow() { return MainWindowStorage().data(); }
+QWidget* MainWindow() {
+    return MainWindowStorage().data();
+}
 
 void CenterOver(QWidget& window) {
     QWidget* main = MainWindow();
@@ -171,7 +175,8 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
     return button;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, int maxLength, const QString& hint) {
+QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, int maxLength,
+                const QString& hint) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(objectName));
     box->setGeometry(geometry);
@@ -222,7 +227,9 @@ void SetFaceColour(QPushButton* button, const QColor& colour) {
     button->setPalette(palette);
 }
 
-QString FromStore(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+QString FromStore(const std::string& bytes) {
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
 
 std::string ToStore(const QString& text) {
     std::string out;

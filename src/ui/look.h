@@ -66,6 +66,7 @@ bool FitsStore(const QString& text);
 // character it refuses is beeped through the seam and swallowed. Text pasted or dropped into the box
 // goes through `accepts` character by character as well and is refused whole when any is refused.
 // Characters that Milebook.dbf cannot hold are refused before `accepts` is asked.
-void InstallKeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString& boxText, QChar key)> accepts);
+void InstallKeyHook(QLineEdit* box, Seam& seam,
+                    std::function<bool(const QString& boxText, QChar key)> accepts);
 
 } // namespace Look

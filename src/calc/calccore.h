@@ -1,0 +1,74 @@
+#pragma once
+
+#include "store/figures.h"
+#include "store/records.h"
+
+#include <array>
+#include <string>
+
+class Database;
+class HeaderRecord;
+class Seam;
+
+// The calculator without its window: Apply, Add and Clip work on the texts and list indexes the window
+// reads, talk to the user through the seam, and say which box gets the focus and what the panels show.
+// Box texts and message texts are UTF-8; the report is Windows-1252.
+
+// The boxes accept a key only while the number stays within this limit.
+inline constexpr double EntryLimit = 9999.99;
+
+enum class CalcBox { None, Distance, Fuel, Cost }; // Edit1, Edit2, Edit3
+
+// The working values of the main window; all 0 until the first Apply.
+struct CalcWorking {
+    double TypedDistance = 0;
+    double DistanceMiles = 0;
+    double Litres = 0;
+    double TripCost = 0;
+    double PricePerLitre = 0;
+    ResultsSet Results;
+};
+
+// What the window shows and reads.
+struct CalcEntry {
+    std::string distanceText; // Edit1
+    std::string fuelText;     // Edit2
+    std::string costText;     // Edit3
+    int distUnit = 0;         // DistPick: 0 Miles, 1 Kilometres
+    int costMode = 0;         // CostPick: 0 Total Cost, 1 Per - Litre
+};
+
+struct ApplyOutcome {
+    bool complete = false;             // the figures were computed and are to be shown
+    bool costShown = false;            // CostPan and Cost_Lab are to be replaced
+    std::string costLabel;             // Cost_Lab
+    std::string costPanel;             // CostPan
+    std::array<std::string, 7> panels; // the seven result panels, in ResultsSet order
+    CalcBox focus = CalcBox::None;     // None: the focus stays where it is
+};
+
+// Reads a box as the calculator does: blanks allowed, a point or the regional separator, rounded to a
+// Real48. Shows the conversion error (ShowInfo, "Numeric Error.") and returns false when it is no number.
+bool ReadBoxNumber(const std::string& text, double& value, Seam& seam);
+
+// The Apply button. Empty boxes in `entry` are set to "0" (the window writes them back).
+ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecord& header, Seam& seam);
+
+// The panel texts of a results set.
+std::array<std::string, 7> ResultTexts(const ResultsSet& results);
+
+// The Add button: asks, builds the record in db.RecordBuffer, appends it and makes it the current record.
+// Returns the new record's number, or 0 when nothing was appended. The focus always goes to Edit1.
+int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,
+            Database& db, Seam& seam);
+
+// The fifteen-line report of the last calculation, each line ending in CR LF. `vehicle` is the text of
+// NamePan and `shortMonth` the regional short name of today's month (both Windows-1252; an empty month
+// name falls back to the English one).
+std::string CalcReport(const std::string& vehicle, CivilDate today, const std::string& shortMonth,
+                       int distUnit, const CalcWorking& working, double tankSize);
+
+// The Clip button: nothing before the first complete calculation (the MPG panel still reads "0");
+// otherwise the report goes to the clipboard. True when something was copied. The focus goes to Edit1.
+bool ClipReport(const std::string& mpgPanelText, const std::string& vehicle, const std::string& shortMonth,
+                int distUnit, const CalcWorking& working, double tankSize, Seam& seam);

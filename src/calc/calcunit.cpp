@@ -1,0 +1,324 @@
+#include "calc/calcunit.h"
+
+#include "store/datasets.h"
+#include "store/figures.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+#include "ui/look.h"
+#include "ui/uiseam.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+namespace {
+
+QComboBox* Pick(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry,
+                const QString& hint) {
+    auto* pick = new QComboBox(parent);
+    pick->setObjectName(QString::fromLatin1(name));
+    pick->addItems(items);
+    pick->setGeometry(geometry);
+    pick->setToolTip(hint);
+    pick->setCursor(Qt::PointingHandCursor);
+    pick->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    pick->setFont(font);
+    return pick;
+}
+
+QLabel* Heading(QWidget* panel, const QString& text, int width) {
+    QLabel* label = Look::Label(panel, text, QRect(8, 6, width - 16, 18));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return label;
+}
+
+std::string StoreText(const QString& text) {
+    return Look::FitsStore(text) ? Look::ToStore(text) : std::string();
+}
+
+} // namespace
+
+TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
+    setObjectName(QStringLiteral("TCalcForm"));
+    Look::SetupWindow(*this, QStringLiteral(" Milebook  V - 4.00"), 632, 426);
+    // The main window is a window of its own, not a dialog of another one.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    // Banner.
+    QFrame* banner = Look::GroupPanel(this, QRect(4, 4, 624, 60), "BannerPanel");
+    Look::Logo(banner, QRect(6, 6, 420, 48), QStringLiteral("Milebook  -  Fuel Log"));
+    Look::Logo(banner, QRect(432, 6, 186, 48), QStringLiteral("V - 4.00"));
+
+    // Entry panel.
+    QFrame* entry = Look::GroupPanel(this, QRect(4, 68, 236, 296), "EntryPanel");
+    Heading(entry, QStringLiteral("Enter Trip Details"), 236);
+    Look::Label(entry, QStringLiteral("Trip Distance"), QRect(10, 28, 140, 16));
+    DistPick = Pick(entry, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
+                    QRect(10, 46, 112, 24), QStringLiteral("Choose Miles or Kilometres."));
+    Edit1 = Look::Edit(entry, "Edit1", QRect(130, 46, 94, 24), 7, QStringLiteral("Enter Distance for Trip."));
+    Look::Label(entry, QStringLiteral("Fuel Used"), QRect(130, 80, 94, 16));
+    Edit2 = Look::Edit(entry, "Edit2", QRect(130, 98, 94, 24), 7,
+                       QStringLiteral("Enter Total Fuel Used  in Litres."));
+    Look::Label(entry, QStringLiteral(" Tank Size - Ltrs"), QRect(10, 80, 112, 16));
+    TankPan = Look::ValuePanel(entry, "TankPan", QRect(10, 98, 112, 24),
+                               QStringLiteral("Fuel Tank Size - Litres."));
+    Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 132, 140, 16));
+    CostPick = Pick(entry, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
+                    QRect(10, 150, 112, 24), QStringLiteral("Choose Total Cost or Per Litre."));
+    Edit3 = Look::Edit(entry, "Edit3", QRect(130, 150, 94, 24), 7,
+                       QStringLiteral("Enter Total Fuel Cost in \u00a3s"));
+    Cost_Lab = Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 184, 140, 16), "Cost_Lab");
+    CostPan = Look::ValuePanel(entry, "CostPan", QRect(10, 202, 112, 24),
+                               QStringLiteral("Fuel Cost per Litre  - \u00a3"));
+    Look::Logo(entry, QRect(10, 240, 214, 44), QStringLiteral("MPG"));
+
+    // Results panel.
+    QFrame* results = Look::GroupPanel(this, QRect(244, 68, 240, 296), "ResultsPanel");
+    Heading(results, QStringLiteral("Results"), 240);
+    struct Figure {
+        const char* name;
+        const char* label;
+        const char* hint;
+    };
+    static const Figure figures[7] = {
+        {"MpgPan", "Miles / Gallon", "Miles per Gallon"},
+        {"MilesLitrePan", "Miles / Litre", "Miles per Litre"},
+        {"KmLitrePan", "Km / Litre", "Kilometers per Litre"},
+        {"Cost100MilesPan", "Cost / 100 Miles", "Fuel Cost per 100 Miles"},
+        {"Cost100KmPan", "Cost / 100 Kms", "Fuel Cost per 100 Kilometres."},
+        {"MaxMilesPan", "Max Miles / Tank", "Maximum Miles per Tank of Fuel."},
+        {"MaxKmPan", "Max Km / Tank", "Maximum Kilometres per Tank of Fuel."},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const int y = 34 + i * 36;
+        const QString hint = QString::fromLatin1(figures[i].hint);
+        QLabel* label =
+            Look::Label(results, QString::fromLatin1(figures[i].label), QRect(10, y + 3, 118, 18));
+        label->setToolTip(hint);
+        ResultPans[i] = Look::ValuePanel(results, figures[i].name, QRect(132, y, 96, 24), hint);
+    }
+
+    // Database panel.
+    QFrame* database = Look::GroupPanel(this, QRect(488, 68, 140, 296), "DatabasePanel");
+    Heading(database, QStringLiteral("Database"), 140);
+    auto hubButton = [database](const char* name, const char* caption, int row, const char* hint,
+                                QStyle::StandardPixmap picture) {
+        return Look::Button(database, name, QString::fromLatin1(caption), QRect(14, 34 + row * 50, 112, 38),
+                            QString::fromLatin1(hint), picture);
+    };
+    AddBtn = hubButton("AddBtn", "Add", 0, "Add this record to Database.", QStyle::SP_FileDialogNewFolder);
+    BrowseBtn = hubButton("BrowseBtn", "Browse", 1, "Browse All Records.", QStyle::SP_FileDialogContentsView);
+    AverageBtn = hubButton("AverageBtn", "Average", 2, "Calculate Average Consumption.",
+                           QStyle::SP_FileDialogDetailedView);
+    SetupBtn = hubButton("SetupBtn", "Setup", 3, "Setup Database Defaults.", QStyle::SP_ComputerIcon);
+    BackupBtn = hubButton("BackupBtn", "Backup", 4, "Bakup or Rebuild Database.", QStyle::SP_DriveHDIcon);
+
+    // Bottom bar.
+    QFrame* bar = Look::GroupPanel(this, QRect(4, 368, 624, 54), "BottomPanel");
+    ExitBtn = Look::Button(bar, "ExitBtn", QStringLiteral("&Exit"), QRect(8, 10, 96, 34),
+                           QStringLiteral("Exit Program"), QStyle::SP_DialogCloseButton);
+    CalcBtn = Look::Button(bar, "CalcBtn", QStringLiteral("&Apply"), QRect(112, 10, 96, 34),
+                           QStringLiteral("Calculate Results"), QStyle::SP_DialogApplyButton);
+    NamePan =
+        Look::ValuePanel(bar, "NamePan", QRect(216, 10, 192, 34), QStringLiteral("Vehicle Identity."), 14);
+    ClipBtn = Look::Button(bar, "ClipBtn", QStringLiteral("&Clip"), QRect(416, 10, 96, 34),
+                           QStringLiteral("Copy to Clipboard"), QStyle::SP_FileDialogListView);
+    HelpBtn = Look::Button(bar, "HelpBtn", QStringLiteral("Help"), QRect(520, 10, 96, 34),
+                           QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton);
+    // Of all buttons only Apply is on the Tab round, and Enter presses it there.
+    CalcBtn->setFocusPolicy(Qt::TabFocus);
+    CalcBtn->setAutoDefault(true);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, CalcBtn);
+
+    for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
+        Edit1KeyPress(box);
+    }
+
+    connect(CalcBtn, &QPushButton::clicked, this, &TCalcForm::CalcBtnClick);
+    connect(AddBtn, &QPushButton::clicked, this, &TCalcForm::AddBtnClick);
+    connect(ClipBtn, &QPushButton::clicked, this, &TCalcForm::ClipBtnClick);
+    connect(BrowseBtn, &QPushButton::clicked, this, &TCalcForm::BrowseBtnClick);
+    connect(AverageBtn, &QPushButton::clicked, this, &TCalcForm::AverageBtnClick);
+    connect(SetupBtn, &QPushButton::clicked, this, &TCalcForm::SetupBtnClick);
+    connect(BackupBtn, &QPushButton::clicked, this, &TCalcForm::BackupBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TCalcForm::HelpBtnClick);
+    connect(ExitBtn, &QPushButton::clicked, this, &TCalcForm::ExitBtnClick);
+}
+
+void TCalcForm::SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup) {
+    browser_ = browser;
+    averages_ = averages;
+    setup_ = setup;
+    backup_ = backup;
+}
+
+void TCalcForm::Edit1KeyPress(QLineEdit* box) {
+    Look::InstallKeyHook(box, seam_, [](const QString& text, QChar key) {
+        const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
+        return RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
+    });
+}
+
+void TCalcForm::showEvent(QShowEvent* event) {
+    if (!shown_) {
+        Look::CenterOver(*this);
+    }
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TCalcForm::FormShow() {
+    db_.OpenDatabase();
+    if (db_.CreateDeclined) {
+        endRequested_ = true;
+    }
+    for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
+        box->setText(QStringLiteral("0"));
+    }
+    for (QLabel* panel : ResultPans) {
+        panel->setText(QStringLiteral("0"));
+    }
+    CostPan->setText(QStringLiteral("0"));
+    StartData();
+    Focus(CalcBox::Distance);
+}
+
+void TCalcForm::StartData() {
+    TankPan->setText(QString::fromStdString(FixedText(db_.Header.TankSize(), 2)));
+    NamePan->setText(Look::FromStore(db_.Header.VehicleName()));
+    // A damaged header may hold an index the lists do not have; leave no item selected then.
+    const int unit = db_.Header.DefaultDistUnit();
+    const int mode = db_.Header.DefaultCostMode();
+    DistPick->setCurrentIndex(unit < DistPick->count() ? unit : -1);
+    CostPick->setCurrentIndex(mode < CostPick->count() ? mode : -1);
+}
+
+void TCalcForm::Focus(CalcBox box) {
+    QLineEdit* target = box == CalcBox::Distance ? Edit1
+                        : box == CalcBox::Fuel   ? Edit2
+                        : box == CalcBox::Cost   ? Edit3
+                                                 : nullptr;
+    if (target != nullptr) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TCalcForm::CalcBtnClick() {
+    CalcEntry entry{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+                    DistPick->currentIndex(), CostPick->currentIndex()};
+    const ApplyOutcome out = ApplyTrip(entry, working_, db_.Header, seam_);
+    Edit1->setText(QString::fromStdString(entry.distanceText));
+    Edit2->setText(QString::fromStdString(entry.fuelText));
+    Edit3->setText(QString::fromStdString(entry.costText));
+    if (out.costShown) {
+        Cost_Lab->setText(QString::fromStdString(out.costLabel));
+        CostPan->setText(QString::fromStdString(out.costPanel));
+    }
+    if (out.complete) {
+        for (int i = 0; i < 7; ++i) {
+            ResultPans[i]->setText(QString::fromStdString(out.panels[i]));
+        }
+    }
+    Focus(out.focus);
+}
+
+void TCalcForm::AddBtnClick() {
+    AddTrip(working_, Edit1->text().toStdString(), DistPick->currentIndex(), CostPick->currentIndex(), db_,
+            seam_);
+    Focus(CalcBox::Distance);
+}
+
+void TCalcForm::ClipBtnClick() {
+    const QDate today(seam_.Today().year, seam_.Today().month, seam_.Today().day);
+    const std::string month =
+        today.isValid() ? StoreText(QLocale().monthName(today.month(), QLocale::ShortFormat)) : std::string();
+    ClipReport(ResultPans[0]->text().toStdString(), StoreText(NamePan->text()), month,
+               DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_);
+    Focus(CalcBox::Distance);
+}
+
+void TCalcForm::OpenHubWindow(QDialog* window) {
+    if (window != nullptr) {
+        seam_.ShowModal(*window);
+    }
+}
+
+void TCalcForm::BrowseBtnClick() {
+    if (db_.LastRecordNumber() < 1) {
+        seam_.ShowInfo("Database is EMPTY, No Records.", 1);
+        return;
+    }
+    if (browser_ != nullptr) {
+        OpenHubWindow(browser_);
+        Focus(CalcBox::Distance);
+    }
+}
+
+void TCalcForm::AverageBtnClick() {
+    if (db_.LastRecordNumber() < 2) {
+        seam_.ShowInfo("Not enough records to AVERAGE.", 1);
+        return;
+    }
+    if (averages_ != nullptr) {
+        OpenHubWindow(averages_);
+        Focus(CalcBox::Distance);
+    }
+}
+
+void TCalcForm::SetupBtnClick() {
+    if (setup_ != nullptr) {
+        OpenHubWindow(setup_);
+        StartData();
+        Focus(CalcBox::Distance);
+    }
+}
+
+void TCalcForm::BackupBtnClick() {
+    OpenHubWindow(backup_);
+}
+
+void TCalcForm::HelpBtnClick() {
+    db_.ShowHelp();
+}
+
+void TCalcForm::ExitBtnClick() {
+    done(QDialog::Accepted);
+}
+
+void TCalcForm::FormClose() {
+    db_.CloseDatabase();
+}
+
+void TCalcForm::keyPressEvent(QKeyEvent* event) {
+    // The main window has no cancel button: Escape must not close the program.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TCalcForm::done(int result) {
+    // Exit, the close box and anything else that closes the window end here: the header is written once.
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}

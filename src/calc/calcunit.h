@@ -1,0 +1,79 @@
+#pragma once
+
+#include "calc/calccore.h"
+
+#include <QDialog>
+
+class Database;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class UiSeam;
+
+// The main window: the trip calculator and the hub that opens every other window.
+class TCalcForm : public QDialog {
+public:
+    TCalcForm(Database& db, UiSeam& seam, QWidget* parent = nullptr);
+
+    // The windows the hub buttons open; a null one leaves its button with only its guard.
+    void SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup);
+
+    // True once the user declined to create a missing database: the program is to end.
+    bool EndRequested() const { return endRequested_; }
+    const CalcWorking& Working() const { return working_; }
+
+    void FormShow();
+    void StartData();
+    void CalcBtnClick();
+    void AddBtnClick();
+    void ClipBtnClick();
+    void BrowseBtnClick();
+    void AverageBtnClick();
+    void SetupBtnClick();
+    void BackupBtnClick();
+    void HelpBtnClick();
+    void ExitBtnClick();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void Focus(CalcBox box);
+    void Edit1KeyPress(QLineEdit* box);
+    void OpenHubWindow(QDialog* window);
+
+    Database& db_;
+    UiSeam& seam_;
+    QDialog* browser_ = nullptr;
+    QDialog* averages_ = nullptr;
+    QDialog* setup_ = nullptr;
+    QDialog* backup_ = nullptr;
+    CalcWorking working_;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool endRequested_ = false;
+
+    QComboBox* DistPick;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLabel* TankPan;
+    QComboBox* CostPick;
+    QLineEdit* Edit3;
+    QLabel* Cost_Lab;
+    QLabel* CostPan;
+    QLabel* ResultPans[7];
+    QPushButton* AddBtn;
+    QPushButton* BrowseBtn;
+    QPushButton* AverageBtn;
+    QPushButton* SetupBtn;
+    QPushButton* BackupBtn;
+    QPushButton* ExitBtn;
+    QPushButton* CalcBtn;
+    QLabel* NamePan;
+    QPushButton* ClipBtn;
+    QPushButton* HelpBtn;
+};

@@ -1,0 +1,102 @@
+#include "ui/qtseam.h"
+
+#include "store/datasets.h"
+#include "ui/creator.h"
+#include "ui/look.h"
+#include "ui/showmessform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+void QtSeam::SetWindows(TMessForm* messForm, TCreateForm* createForm) {
+    messForm_ = messForm;
+    createForm_ = createForm;
+}
+
+void QtSeam::ShowInfo(const std::string& text, int code) {
+    if (messForm_ != nullptr) {
+        messForm_->ShowInfo(text, code);
+    }
+}
+
+std::string QtSeam::AskYesNo(const std::string& text, int code) {
+    return messForm_ != nullptr ? messForm_->AskYesNo(text, code) : std::string("No");
+}
+
+void QtSeam::ShowErrorBox(const std::string& text) {
+    // The store joins the two lines with a line feed and a carriage return; the box needs only the feed.
+    QString shown = QString::fromStdString(text);
+    shown.remove(QLatin1Char('\r'));
+    QMessageBox::critical(Look::MainWindow(), QStringLiteral("Error"), shown);
+}
+
+void QtSeam::ShowCreatePrompt(Database& db) {
+    if (createForm_ == nullptr) {
+        db.CreateDeclined = true;
+        return;
+    }
+    ShowModal(*createForm_);
+}
+
+void QtSeam::Beep(BeepKind) {
+    QApplication::beep();
+}
+
+void QtSeam::SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& request) {
+    QFileDialog dialog(Look::MainWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // An existing file is replaced without a further question, as the callers expect.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QStringList filters;
+    for (const auto& [caption, pattern] : request.filters) {
+        // Qt reads the patterns from the brackets; "*.*" would hide files without an extension.
+        const QString qtPattern = pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
+        QString name = QString::fromStdString(caption);
+        const qsizetype bracket = name.indexOf(QLatin1Char('('));
+        if (bracket >= 0) {
+            name.truncate(bracket);
+        }
+        filters << name.trimmed() + QStringLiteral("  (") + qtPattern + QLatin1Char(')');
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.initialFolder.empty()) {
+        dialog.setDirectory(QString::fromStdString(request.initialFolder));
+    }
+    if (!request.initialName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.initialName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+}
+
+void QtSeam::OpenDocument(const std::string& path) {
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
+}
+
+CivilDate QtSeam::Today() {
+    const QDate today = QDate::currentDate();
+    return {today.year(), today.month(), today.day()};
+}
+
+void QtSeam::ShowModal(QDialog& window) {
+    window.exec();
+}

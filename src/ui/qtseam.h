@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/uiseam.h"
+
+class TCreateForm;
+class TMessForm;
+
+// The seam the program installs: the message dialog, the prompt, Qt's boxes, sound, clipboard, file
+// dialog and desktop services. The two windows are made at start and handed over with SetWindows.
+class QtSeam : public UiSeam {
+public:
+    void SetWindows(TMessForm* messForm, TCreateForm* createForm);
+
+    void ShowInfo(const std::string& text, int code) override;
+    std::string AskYesNo(const std::string& text, int code) override;
+    void ShowErrorBox(const std::string& text) override;
+    void ShowCreatePrompt(Database& db) override;
+    void Beep(BeepKind kind) override;
+    void SetClipboardText(const std::string& text) override;
+    std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
+    void OpenDocument(const std::string& path) override;
+    CivilDate Today() override;
+    void ShowModal(QDialog& window) override;
+
+private:
+    TMessForm* messForm_ = nullptr;
+    TCreateForm* createForm_ = nullptr;
+};
