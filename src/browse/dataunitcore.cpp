@@ -1,0 +1,174 @@
+#include "browse/dataunitcore.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+inline char FoldLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+std::string Fold(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = FoldLetter(c);
+    }
+    return out;
+}
+
+std::string Digits(int precision, int decimals, double value) {
+    return FixedDigits(precision, decimals, value, DecimalSeparator());
+}
+
+} // namespace
+
+NotePattern::NotePattern(std::string_view text) : folded_(Fold(text)) {}
+
+int NotePattern::Match(const TripRecord& record) const {
+    if (folded_.empty()) {
+        return 0;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string_view note = record.NoteView(k);
+        if (note.size() < folded_.size()) {
+            continue;
+        }
+        char folded[TripRecord::NoteCapacity];
+        for (size_t i = 0; i < note.size(); ++i) {
+            folded[i] = FoldLetter(note[i]);
+        }
+        if (std::string_view(folded, note.size()).find(folded_) != std::string_view::npos) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+int MatchNotes(const TripRecord& record, std::string_view searchText) {
+    return NotePattern(searchText).Match(record);
+}
+
+FoundNote FindNextNote(Database& db, int after, std::string_view searchText, TripRecord& buffer) {
+    const NotePattern pattern(searchText);
+    const int last = db.LastRecordNumber();
+    int n = after + 1;
+    while (n <= last) {
+        db.SeekRecord(n);
+        for (; n <= last; ++n) {
+            if (!db.ReadNextRecord(buffer)) {
+                break;
+            }
+            if (const int line = pattern.Match(buffer)) {
+                return {n, line};
+            }
+        }
+        if (n > last) {
+            break;
+        }
+        // The fast read stopped early: read this record the reporting way and carry on behind it.
+        db.ReadRecord(n, buffer);
+        if (const int line = pattern.Match(buffer)) {
+            return {n, line};
+        }
+        ++n;
+    }
+    return {};
+}
+
+bool WorkOutFigures(BrowserFigures& shown, const TripRecord& record, double tankSize) {
+    shown.StoredDistance = record.Distance();
+    shown.Miles = record.Distance();
+    shown.Fuel = record.FuelLitres();
+    shown.Cost = record.FuelCost();
+    shown.Tank = tankSize;
+    if (IsNearZero(shown.Miles) || IsNearZero(shown.Fuel)) {
+        shown.Results = {};
+        return false;
+    }
+    shown.Miles = DistanceInMiles(record.Distance(), record.DistUnit());
+    shown.Results = ComputeBrowserResults(shown.Miles, shown.Fuel, shown.Cost, shown.Tank);
+    return true;
+}
+
+std::string DistanceText(const TripRecord& record) {
+    return Digits(6, 2, record.Distance()) + (record.DistUnit() != 0 ? "  Kms" : "  Miles");
+}
+
+std::string FuelText(const TripRecord& record) {
+    return Digits(6, 2, record.FuelLitres()) + "  Litres.";
+}
+
+std::string CostText(const TripRecord& record) {
+    return "\xA3 " + Digits(6, 2, record.FuelCost());
+}
+
+int StartRecordNo(int currentRecord, int lastRecord) {
+    if (currentRecord > lastRecord) {
+        currentRecord = lastRecord;
+    }
+    return currentRecord < 1 ? 1 : currentRecord;
+}
+
+std::optional<long long> ReadRecordNumber(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;
+    }
+    long long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::string ReportDateText(const CivilDate& today, std::string_view monthAbbrev) {
+    char day[8];
+    std::snprintf(day, sizeof day, "%02d", today.day);
+    return std::string(day) + " " + std::string(monthAbbrev) + " " + std::to_string(today.year);
+}
+
+std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
+                          std::string_view dateText) {
+    const ResultsSet& r = shown.Results;
+    const std::string lines[15] = {
+        PadRight(header.VehicleName(), 19) + std::string(dateText),
+        "---------- Totals ----------",
+        std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
+            FormatFixed(12, 2, shown.StoredDistance),
+        "Fuel Used Litres:" + FormatFixed(11, 2, shown.Fuel),
+        "Fuel Cost Pounds:" + FormatFixed(11, 2, shown.Cost),
+        "Tank Size Litres:" + FormatFixed(11, 2, header.TankSize()),
+        "--------- Results ----------",
+        "Miles Per Gallon:  " + FormatFixed(9, 2, r.MilesPerGallon),
+        "Miles Per Litre:   " + FormatFixed(9, 2, r.MilesPerLitre),
+        "Kilometres Per Ltr:" + FormatFixed(9, 2, r.KmPerLitre),
+        "Cost Per 100 Miles:" + FormatFixed(9, 2, r.CostPer100Miles),
+        "Cost Per 100 Kmtrs:" + FormatFixed(9, 2, r.CostPer100Km),
+        "Max Miles Per Tank:" + FormatFixed(9, 0, r.MaxMilesPerTank),
+        "Max Kmtrs Per Tank:" + FormatFixed(9, 0, r.MaxKmPerTank),
+        "----------------------------",
+    };
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
