@@ -1,0 +1,177 @@
+#include "maint/backups.h"
+
+#include "maint/backupscore.h"
+#include "maint/optionscore.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "ui/look.h"
+#include "ui/uiseam.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+QLabel* WhitePanel(QWidget* parent, const char* name, const QRect& geometry, const QString& hint) {
+    QLabel* panel = Look::ValuePanel(parent, name, geometry, hint);
+    Look::SetPanelColour(panel, Qt::white);
+    return panel;
+}
+
+} // namespace
+
+QString TBackupForm::MemoText() {
+    const QString heading(38, QLatin1Char(' '));
+    return heading + QStringLiteral("BACKUP\n") +
+           QStringLiteral("   Creates a  Milebook.Bak  file in the Database folder.\n") +
+           QStringLiteral("\n") + heading + QStringLiteral("RESTORE\n") +
+           QStringLiteral("     Restores  Milebook.Bak  if the  Backup  file exists.\n") +
+           QStringLiteral("\n") + heading + QStringLiteral("REBUILD\n") +
+           QStringLiteral("  Sorts Database Entry dates into Chronological  order.\n") +
+           QStringLiteral("\n") + QString(37, QLatin1Char(' ')) + QStringLiteral("GARBAGE\n") +
+           QStringLiteral("   Rebuild  also deletes all records which are marked\n") +
+           QStringLiteral("  for deletion  provided  the Box below is  Selected.");
+}
+
+TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
+    : QDialog(parent), db_(db), seam_(seam) {
+    setObjectName(QStringLiteral("TBackupForm"));
+    Look::SetupWindow(*this, QStringLiteral("Database Rebuild and Backup"), 632, 426);
+
+    FrmPanel1 = Look::GroupPanel(this, QRect(0, 0, 632, 62), "FrmPanel1");
+    Look::Logo(FrmPanel1, QRect(8, 6, 124, 50));
+    Look::Logo(FrmPanel1, QRect(140, 6, 484, 50), QStringLiteral("Database  Backup  and  Rebuild"));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 70, 456, 268);
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Look::SetPanelColour(Memo1, Look::PanelColour);
+    QFont memoFont(QStringLiteral("Arial"));
+    memoFont.setStyleHint(QFont::SansSerif);
+    memoFont.setPixelSize(13);
+    Memo1->setFont(memoFont);
+    Memo1->setPlainText(MemoText());
+
+    // Sits on the text box, so it takes the box's colours.
+    CheckDeleted =
+        Look::Check(this, "CheckDeleted", QStringLiteral("Delete Garbage"), QRect(20, 308, 160, 22));
+    QPalette palette = CheckDeleted->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Window, Look::PanelColour);
+    CheckDeleted->setPalette(palette);
+    CheckDeleted->setAutoFillBackground(true);
+
+    Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
+    Panel6 = WhitePanel(this, "Panel6", QRect(476, 90, 148, 26), QStringLiteral("Date last backed up."));
+    Look::Label(this, QStringLiteral("Old Records"), QRect(476, 130, 148, 16), "StaticText1");
+    Panel3 = WhitePanel(this, "Panel3", QRect(476, 148, 148, 26), QStringLiteral("Original database Size."));
+    Look::Label(this, QStringLiteral("New Records"), QRect(476, 188, 148, 16), "StaticText2");
+    Panel4 = WhitePanel(this, "Panel4", QRect(476, 206, 148, 26), QStringLiteral("New Database Size."));
+    Look::Label(this, QStringLiteral("Garbage"), QRect(476, 246, 148, 16), "StaticText3");
+    Panel5 = WhitePanel(this, "Panel5", QRect(476, 264, 148, 26), QStringLiteral("Records Marked Delete"));
+
+    Look::Label(this, QStringLiteral("Calculator Database Location"), QRect(10, 342, 300, 16), "Label1");
+    Panel1 = Look::ValuePanel(this, "Panel1", QRect(8, 360, 616, 22));
+    Panel1->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    Panel1->setIndent(6);
+
+    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("Close"), QRect(8, 390, 100, 30),
+                            QStringLiteral("Close Backup Form."), QStyle::SP_DialogCloseButton,
+                            Look::ButtonFaceGreen);
+    BackupBtn = Look::Button(this, "BackupBtn", QStringLiteral("Backup"), QRect(116, 390, 100, 30),
+                             QStringLiteral("Backup Current Database."), QStyle::SP_DialogSaveButton,
+                             Look::ButtonFaceGreen);
+    Panel2 = Look::ValuePanel(this, "Panel2", QRect(224, 390, 184, 30), QStringLiteral("Vehicle Identity."));
+    BuildBtn = Look::Button(this, "BuildBtn", QStringLiteral("Rebuild"), QRect(416, 390, 100, 30),
+                            QStringLiteral("Rebuild Current Database."), QStyle::SP_BrowserReload,
+                            Look::ButtonFaceGreen);
+    RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("Restore"), QRect(524, 390, 100, 30),
+                              QStringLiteral("Restore Backup File."), QStyle::SP_DialogResetButton,
+                              Look::ButtonFaceGreen);
+    // Not reached by Tab, but the window opens with the focus on Close.
+    CloseBtn->setFocusPolicy(Qt::ClickFocus);
+
+    connect(BackupBtn, &QPushButton::clicked, this, &TBackupForm::BackupBtnClick);
+    connect(RestoreBtn, &QPushButton::clicked, this, &TBackupForm::RestoreBtnClick);
+    connect(BuildBtn, &QPushButton::clicked, this, &TBackupForm::BuildBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TBackupForm::CloseBtnClick);
+}
+
+void TBackupForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TBackupForm::FormShow() {
+    Look::CenterOver(*this);
+    Panel1->setText(QString::fromStdString(DatabaseLocation(db_)));
+    Panel2->setText(Look::FromStore(db_.Header.VehicleName()));
+    ShowCounts(MaintCounts{});
+    ShowLastBackup();
+    CheckDeleted->setChecked(false);
+    CloseBtn->setFocus();
+}
+
+void TBackupForm::ShowCounts(const MaintCounts& counts) {
+    Panel3->setText(QString::number(counts.oldRecords));
+    Panel4->setText(QString::number(counts.newRecords));
+    Panel5->setText(QString::number(counts.garbage));
+}
+
+void TBackupForm::ShowLastBackup() {
+    Panel6->setText(QString::fromStdString(DateText(db_.Header.LastBackupDate(), 0)));
+}
+
+void TBackupForm::BackupBtnClick() {
+    if (ConfirmBackup(seam_)) {
+        MakeBackupFile();
+    }
+}
+
+void TBackupForm::RestoreBtnClick() {
+    if (ConfirmRestore(seam_)) {
+        RestoreBackup();
+    }
+}
+
+void TBackupForm::BuildBtnClick() {
+    bool deleteGarbage = CheckDeleted->isChecked();
+    const bool go = ConfirmRebuild(seam_, deleteGarbage);
+    CheckDeleted->setChecked(deleteGarbage);
+    if (go) {
+        RebuildData();
+    }
+}
+
+void TBackupForm::CloseBtnClick() {
+    reject();
+}
+
+void TBackupForm::MakeBackupFile() {
+    MaintCounts counts;
+    if (::MakeBackupFile(db_, counts, [this](const MaintCounts& c) { ShowCounts(c); })) {
+        ShowLastBackup();
+    }
+}
+
+void TBackupForm::RestoreBackup() {
+    MaintCounts counts;
+    ::RestoreBackup(db_, counts, [this](const MaintCounts& c) { ShowCounts(c); });
+}
+
+void TBackupForm::RebuildData() {
+    MaintCounts counts;
+    ::RebuildData(db_, CheckDeleted->isChecked(), counts, [this](const MaintCounts& c) { ShowCounts(c); });
+}

@@ -1,0 +1,468 @@
+#include "maint/backupscore.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+MaintStepHook stepHook = nullptr;
+
+void Step(const char* name) {
+    if (stepHook != nullptr) {
+        stepHook(name);
+    }
+}
+
+constexpr long long ChunkRecords = 256; // records moved per read or write
+
+// The first file error of an operation; later ones follow from it and are not reported.
+class Failure {
+public:
+    bool Failed() const { return !text_.empty(); }
+    void Set(const std::string& what, const std::string& path, const std::string& reason) {
+        if (text_.empty()) {
+            text_ = what + " " + path + ": " + reason + ".";
+        }
+    }
+    void Set(const std::string& what, const std::string& path, int error) {
+        Set(what, path, std::string(std::strerror(error != 0 ? error : EIO)));
+    }
+    void Report(Seam& seam, const std::string& operation, const std::string& kept) const {
+        seam.ShowErrorBox(operation + " failed: " + text_ + "\n" + kept + " has been left as it was.");
+    }
+
+private:
+    std::string text_;
+};
+
+// A file descriptor that is closed, without a report, when the operation gives up on it.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Closes and reports a failure: a close can be where a delayed write error shows.
+    void Close(const std::string& path, Failure& failure) {
+        Step("close");
+        if (fd_ >= 0 && ::close(fd_) != 0) {
+            failure.Set("cannot close", path, errno);
+        }
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+int OpenForReading(const std::string& path, Failure& failure) {
+    Step("open");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failure.Set("cannot open", path, errno);
+    }
+    return fd;
+}
+
+// A new, empty file. Whatever held the name before is removed first, so nothing is written through an
+// old link. It gets the permissions of the file it is made from.
+int CreateFresh(const std::string& path, mode_t mode, Failure& failure) {
+    Step("create");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        failure.Set("cannot replace", path, errno);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failure.Set("cannot create", path, errno);
+        return -1;
+    }
+    ::fchmod(fd, mode & 0666);
+    return fd;
+}
+
+// Whole records only: a partial record at the end of a file does not count (as when the file is opened).
+long long WholeRecords(int fd, mode_t& mode, const std::string& path, Failure& failure) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        failure.Set("cannot read", path, errno);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure.Set("cannot read", path, "not a regular file");
+        return 0;
+    }
+    mode = st.st_mode;
+    return st.st_size / RecordSize;
+}
+
+bool ReadAt(int fd, uint8_t* data, size_t size, long long offset, const std::string& path, Failure& failure) {
+    Step("read");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            failure.Set("cannot read", path, errno);
+            return false;
+        }
+        if (got == 0) {
+            failure.Set("cannot read", path, "the file ended early");
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteOut(int fd, const uint8_t* data, size_t size, const std::string& path, Failure& failure) {
+    Step("write");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            failure.Set("cannot write", path, put < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool Flush(int fd, const std::string& path, Failure& failure) {
+    Step("flush");
+    if (::fsync(fd) != 0) {
+        failure.Set("cannot flush", path, errno);
+        return false;
+    }
+    return true;
+}
+
+// Makes the renames in the folder durable. Some file systems cannot flush a folder; the files are in
+// place either way, so this is best effort.
+void FlushFolder(const Database& db) {
+    Step("flush folder");
+    const std::string folder = db.Folder().empty() ? std::string(".") : db.Folder();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
+// copied, or -1 after a failure (and `to` removed).
+long long CopyRecords(const std::string& from, const std::string& to, Failure& failure) {
+    Fd in(OpenForReading(from, failure));
+    if (!in.Valid()) {
+        return -1;
+    }
+    mode_t mode = 0644;
+    const long long records = WholeRecords(in.Get(), mode, from, failure);
+    if (failure.Failed()) {
+        return -1;
+    }
+    Fd out(CreateFresh(to, mode, failure));
+    if (!out.Valid()) {
+        return -1;
+    }
+    std::vector<uint8_t> buffer(static_cast<size_t>(ChunkRecords) * RecordSize);
+    for (long long first = 0; first < records && !failure.Failed(); first += ChunkRecords) {
+        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
+        if (ReadAt(in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
+            WriteOut(out.Get(), buffer.data(), size, to, failure);
+        }
+    }
+    if (!failure.Failed()) {
+        Flush(out.Get(), to, failure);
+    }
+    out.Close(to, failure);
+    in.Close(from, failure);
+    if (failure.Failed()) {
+        ::unlink(to.c_str());
+        return -1;
+    }
+    return records;
+}
+
+// Puts a complete, flushed file in place of another in one step.
+bool Replace(const Database& db, const std::string& from, const std::string& to, Failure& failure) {
+    Step("rename");
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        failure.Set("cannot rename " + from + " to", to, errno);
+        ::unlink(from.c_str());
+        return false;
+    }
+    FlushFolder(db);
+    return true;
+}
+
+// A copy made under a passing name that only becomes `target` when it is complete.
+std::string PassingName(const std::string& target) {
+    return target + ".new";
+}
+
+void Show(const CountsChanged& changed, const MaintCounts& counts) {
+    if (changed) {
+        changed(counts);
+    }
+}
+
+// Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
+// for the same file where the file system allows one, else a flushed copy.
+bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved) {
+    Step("delete");
+    ::unlink(saved.c_str());
+    Step("link");
+    if (::link(database.c_str(), saved.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+        errno != EMLINK) {
+        return false;
+    }
+    Failure failure;
+    return CopyRecords(database, PassingName(saved), failure) >= 0 &&
+           Replace(db, PassingName(saved), saved, failure);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void SetMaintStepHook(MaintStepHook hook) {
+    stepHook = hook;
+}
+
+bool ConfirmBackup(Seam& seam) {
+    return seam.AskYesNo("Backup Database ?.", 0) != "No";
+}
+
+bool ConfirmRestore(Seam& seam) {
+    return seam.AskYesNo("Restore Database Backup ?.", 0) != "No";
+}
+
+bool ConfirmRebuild(Seam& seam, bool& deleteGarbage) {
+    if (seam.AskYesNo("Rebuild Database ?.", 0) == "No") {
+        return false;
+    }
+    if (deleteGarbage && seam.AskYesNo("Do you want to delete records ?.", 0) == "No") {
+        deleteGarbage = false;
+    }
+    return true;
+}
+
+bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed) {
+    const std::string database = db.PathOf(DatabaseFileName);
+    const std::string backup = db.PathOf(BackupFileName);
+    db.CloseDatabase();
+    counts = {};
+    Show(changed, counts);
+
+    Failure failure;
+    const long long copied = CopyRecords(database, PassingName(backup), failure);
+    if (failure.Failed() || !Replace(db, PassingName(backup), backup, failure)) {
+        failure.Report(db.Ui(), "Backup", BackupFileName);
+        db.OpenDatabase();
+        return false;
+    }
+    counts.oldRecords = std::max(0LL, copied - 1);
+    Show(changed, counts);
+    db.Ui().ShowInfo("Backup File Created.", 0);
+    db.OpenDatabase();
+    // In memory only: Milebook.dbf gets it with the next write of record 0.
+    db.Header.SetLastBackupDate(TodayDate(db.Ui().Today()));
+    return true;
+}
+
+bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed) {
+    const std::string database = db.PathOf(DatabaseFileName);
+    const std::string backup = db.PathOf(BackupFileName);
+    if (!FileExists(backup)) {
+        db.Ui().ShowInfo("Backup File does not Exist.", 0);
+        return false;
+    }
+    if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
+        return false;
+    }
+    const DateWord lastBackup = db.Header.LastBackupDate();
+    const long long tripsBefore = db.LastRecordNumber();
+    db.CloseDatabase();
+    counts = {};
+    Show(changed, counts);
+
+    Failure failure;
+    const long long copied = CopyRecords(backup, PassingName(database), failure);
+    if (!failure.Failed() && copied < 1) {
+        // Without its record 0 it would be no database at all.
+        failure.Set("cannot restore", backup, "it holds no complete record");
+        ::unlink(PassingName(database).c_str());
+    }
+    if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
+        failure.Report(db.Ui(), "Restore", DatabaseFileName);
+        db.OpenDatabase();
+        return false;
+    }
+    counts.oldRecords = tripsBefore;
+    counts.newRecords = copied - 1;
+    Show(changed, counts);
+    db.Ui().ShowInfo("Backup File Restored.", 0);
+    db.OpenDatabase();
+    db.Header.SetLastBackupDate(lastBackup);
+    return true;
+}
+
+bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed) {
+    const std::string database = db.PathOf(DatabaseFileName);
+    const std::string rebuilt = db.PathOf(RebuildFileName);
+    const std::string saved = db.PathOf(SavedFileName);
+    db.Header.SetCurrentRecord(1);
+    db.CloseDatabase();
+
+    Failure failure;
+    auto giveUp = [&]() {
+        failure.Report(db.Ui(), "Rebuild", DatabaseFileName);
+        ::unlink(rebuilt.c_str());
+        db.OpenDatabase();
+        return false;
+    };
+
+    // The old file is read once, whole; the records are then written from memory in their new order.
+    Fd in(OpenForReading(database, failure));
+    if (!in.Valid()) {
+        return giveUp();
+    }
+    mode_t mode = 0644;
+    const long long records = WholeRecords(in.Get(), mode, database, failure);
+    if (!failure.Failed() && records < 1) {
+        failure.Set("cannot rebuild", database, "it holds no complete record");
+    }
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    std::vector<uint8_t> old(static_cast<size_t>(records) * RecordSize);
+    for (long long first = 0; first < records; first += ChunkRecords) {
+        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
+        if (!ReadAt(in.Get(), old.data() + first * RecordSize, size, first * RecordSize, database, failure)) {
+            return giveUp();
+        }
+    }
+    std::memcpy(db.Header.Data(), old.data(), RecordSize);
+
+    counts = {};
+    std::vector<RebuildEntry> index;
+    index.reserve(static_cast<size_t>(records - 1));
+    for (long long n = 1; n < records; ++n) {
+        ++counts.oldRecords;
+        std::memcpy(db.RecordBuffer.Data(), old.data() + n * RecordSize, RecordSize);
+        if (db.RecordBuffer.GarbageFlag() != 0) {
+            ++counts.garbage;
+            if (deleteGarbage) {
+                continue;
+            }
+        }
+        ++counts.newRecords;
+        index.push_back({db.RecordBuffer.EntryDate(), static_cast<uint32_t>(n)});
+    }
+    Show(changed, counts);
+    if (index.size() > 1) {
+        SortRebuildIndex(index);
+    }
+
+    Fd out(CreateFresh(rebuilt, mode, failure));
+    if (!out.Valid()) {
+        return giveUp();
+    }
+    constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(ChunkBytes);
+    buffer.insert(buffer.end(), old.data(), old.data() + RecordSize);
+    for (const RebuildEntry& entry : index) {
+        const uint8_t* record = old.data() + static_cast<size_t>(entry.record) * RecordSize;
+        buffer.insert(buffer.end(), record, record + RecordSize);
+        if (buffer.size() == ChunkBytes) {
+            if (!WriteOut(out.Get(), buffer.data(), buffer.size(), rebuilt, failure)) {
+                return giveUp();
+            }
+            buffer.clear();
+        }
+    }
+    if (!buffer.empty()) {
+        WriteOut(out.Get(), buffer.data(), buffer.size(), rebuilt, failure);
+    }
+    if (!failure.Failed()) {
+        Flush(out.Get(), rebuilt, failure);
+    }
+    out.Close(rebuilt, failure);
+    in.Close(database, failure);
+    if (failure.Failed()) {
+        return giveUp();
+    }
+
+    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
+    // one then takes the name Milebook.dbf in a single rename.
+    if (!KeepAsSaved(db, database, saved)) {
+        db.Ui().ShowInfo("Error renaming Source file.", 10);
+        // Without the saved copy the new file is not put in place; Milebook.Tmp stays for a look.
+        db.Ui().ShowInfo("Error renaming Saved file.", 10);
+        db.OpenDatabase();
+        return false;
+    }
+    Step("rename");
+    if (::rename(rebuilt.c_str(), database.c_str()) != 0) {
+        db.Ui().ShowInfo("Error renaming Saved file.", 10);
+        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
+        ::unlink(saved.c_str());
+        FlushFolder(db);
+        db.OpenDatabase();
+        return false;
+    }
+    FlushFolder(db);
+    db.Ui().ShowInfo("Database Rebuild Complete.", 0);
+    db.OpenDatabase();
+    return true;
+}
+
+void SortRebuildIndex(std::vector<RebuildEntry>& index) {
+    std::stable_sort(index.begin(), index.end(),
+                     [](const RebuildEntry& a, const RebuildEntry& b) { return a.date < b.date; });
+}
+
+void ExchangeSortRebuildIndex(std::vector<RebuildEntry>& index) {
+    if (index.size() < 2) {
+        return;
+    }
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (size_t i = 0; i + 1 < index.size(); ++i) {
+            if (index[i + 1].date < index[i].date) {
+                std::swap(index[i], index[i + 1]);
+                exchanged = true;
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Database;
+class Seam;
+
+// Backup, restore and rebuild of Milebook.dbf, without the window. Each operation closes the database,
+// works on the files directly and reopens it; it reports through the seam only.
+//
+// No operation ever leaves the folder without a complete Milebook.dbf: every new file is written under
+// another name, flushed to the device, and only then renamed over the one it replaces (and the folder
+// flushed). A file error is reported, stops the operation before anything is replaced, and is never
+// followed by the success message.
+
+inline constexpr const char* BackupFileName = "Milebook.Bak";
+inline constexpr const char* RebuildFileName = "Milebook.Tmp";
+inline constexpr const char* SavedFileName = "Milebook.Sav";
+
+// The window's "Old Records", "New Records" and "Garbage" panels.
+struct MaintCounts {
+    long long oldRecords = 0;
+    long long newRecords = 0;
+    long long garbage = 0;
+};
+
+// Called whenever the counts change, before the next message, so a window can show them at once.
+using CountsChanged = std::function<void(const MaintCounts&)>;
+
+// The first questions of the three buttons: true unless the answer is "No".
+bool ConfirmBackup(Seam& seam);
+bool ConfirmRestore(Seam& seam);
+// "Rebuild Database ?.", then, when garbage is to be deleted, "Do you want to delete records ?."; a "No"
+// to the second clears deleteGarbage (the rebuild then only sorts). False when the rebuild is called off.
+bool ConfirmRebuild(Seam& seam, bool& deleteGarbage);
+
+// Copies Milebook.dbf to Milebook.Bak and, after reopening, sets Header's LastBackupDate to today (in
+// memory only). True when the backup was made.
+bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed = {});
+
+// Puts Milebook.Bak back as Milebook.dbf, after checking that it exists and asking a second time.
+// Header's LastBackupDate keeps the value it had before. True when the database was restored.
+bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed = {});
+
+// Rewrites Milebook.dbf with its trip records in order of EntryDate (records of one date in their old
+// order), dropping the garbage records when asked; the old file is kept as Milebook.Sav. Sets
+// Header's CurrentRecord to 1. True when the new file is in place.
+bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed = {});
+
+// One kept record of a rebuild: its date and its number in the old file.
+struct RebuildEntry {
+    DateWord date = 0;
+    uint32_t record = 0;
+    bool operator==(const RebuildEntry&) const = default;
+};
+
+// Orders by date, records of one date in their old order: the order of the exchange sort below, in
+// O(n log n).
+void SortRebuildIndex(std::vector<RebuildEntry>& index);
+// Passes of neighbour exchanges on a strictly smaller date until a pass exchanges nothing. Quadratic;
+// kept to check SortRebuildIndex against and to time.
+void ExchangeSortRebuildIndex(std::vector<RebuildEntry>& index);
+
+// Called with a short name before each file step of the three operations (open, write, flush, rename,
+// ...). Lets the crash test stop a run at a chosen step; nothing else installs one.
+using MaintStepHook = void (*)(const char* step);
+void SetMaintStepHook(MaintStepHook hook);

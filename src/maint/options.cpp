@@ -1,0 +1,234 @@
+#include "maint/options.h"
+
+#include "maint/optionscore.h"
+#include "store/datasets.h"
+#include "ui/look.h"
+#include "ui/uiseam.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+QFrame* Bevel(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setGeometry(geometry);
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    return bevel;
+}
+
+QComboBox* Pick(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry,
+                const QString& hint) {
+    auto* pick = new QComboBox(parent);
+    pick->setObjectName(QString::fromLatin1(name));
+    pick->addItems(items);
+    pick->setGeometry(geometry);
+    pick->setToolTip(hint);
+    pick->setFocusPolicy(Qt::ClickFocus); // not reached by Tab
+    pick->setCursor(Qt::PointingHandCursor);
+    return pick;
+}
+
+QLabel* Heading(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    QLabel* label = Look::Label(parent, text, geometry, name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
+    setObjectName(QStringLiteral("TSetupForm"));
+    Look::SetupWindow(*this, QStringLiteral("Default Database Options"), 485, 296);
+
+    StaticText11 =
+        Look::Label(this, QStringLiteral("Database Location"), QRect(10, 4, 300, 16), "StaticText11");
+    Panel1 = Look::ValuePanel(this, "Panel1", QRect(8, 22, 469, 24));
+    Look::SetPanelColour(Panel1, Qt::white);
+    Panel1->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    Panel1->setIndent(6);
+
+    FrmPanel2 = Look::GroupPanel(this, QRect(8, 52, 469, 194), "FrmPanel2");
+    StaticText8 = Heading(FrmPanel2, "StaticText8", QStringLiteral("Calculator Default Parameters"),
+                          QRect(12, 6, 300, 18));
+
+    Bevel1 = Bevel(FrmPanel2, "Bevel1", QRect(8, 28, 256, 156));
+    KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("Totals in Kilometres"),
+                            QRect(18, 36, 200, 22), QStringLiteral("Averages Calculated in Kilometres."));
+    Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
+    DistPick = Pick(FrmPanel2, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
+                    QRect(18, 84, 112, 24), QStringLiteral("Miles or Kilometres."));
+    Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
+    CostPick = Pick(FrmPanel2, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
+                    QRect(18, 138, 112, 24), QStringLiteral("Total Cost or Per Litre."));
+    Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
+    Edit1 = Look::Edit(FrmPanel2, "Edit1", QRect(144, 84, 80, 24), 6,
+                       QStringLiteral("Enter Fuel Tank Size in Litres."));
+    Look::Label(FrmPanel2, QStringLiteral("Vehicle"), QRect(144, 120, 110, 16), "StaticText4");
+    Edit2 = Look::Edit(FrmPanel2, "Edit2", QRect(144, 138, 110, 24), 12,
+                       QStringLiteral("Enter Vehicle Number or Name."));
+
+    Bevel2 = Bevel(FrmPanel2, "Bevel2", QRect(272, 28, 189, 156));
+    Heading(FrmPanel2, "StaticText5", QStringLiteral("High - Low  Warnings"), QRect(282, 36, 170, 18));
+    Look::Label(FrmPanel2, QStringLiteral("High Fuel Cost"), QRect(282, 66, 86, 16), "StaticText9");
+    Edit3 = Look::Edit(FrmPanel2, "Edit3", QRect(282, 84, 76, 24), 6, QStringLiteral("Enter High Warning"));
+    Look::Label(FrmPanel2, QStringLiteral("Low Fuel Cost"), QRect(372, 66, 86, 16), "StaticText10");
+    Edit4 = Look::Edit(FrmPanel2, "Edit4", QRect(372, 84, 76, 24), 6, QStringLiteral("Enter Low Warning"));
+    Look::Label(FrmPanel2, QStringLiteral("High MPG"), QRect(282, 120, 86, 16), "StaticText7");
+    Edit5 = Look::Edit(FrmPanel2, "Edit5", QRect(282, 138, 76, 24), 6, QStringLiteral("Enter High Warning"));
+    Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
+    Edit6 = Look::Edit(FrmPanel2, "Edit6", QRect(372, 138, 76, 24), 6, QStringLiteral("Enter Low Warning"));
+
+    CloseBtn =
+        Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 256, 96, 32),
+                     QStringLiteral("Close Setup."), QStyle::SP_DialogCloseButton, Look::ButtonFaceGreen);
+    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("Save"), QRect(194, 256, 96, 32),
+                           QStringLiteral("Save the default Settings"), QStyle::SP_DialogSaveButton,
+                           Look::ButtonFaceGreen);
+    HelpBtn =
+        Look::Button(this, "HelpBtn", QStringLiteral("Help"), QRect(381, 256, 96, 32),
+                     QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton, Look::ButtonFaceGreen);
+    // Not reached by Tab, but the window opens with the focus on Close.
+    CloseBtn->setFocusPolicy(Qt::ClickFocus);
+
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, Edit6);
+
+    auto realKey = [](const QString& text, QChar key) {
+        return key.unicode() < 0x80 && SetupKeyAccepts(text.toStdString(), static_cast<char>(key.unicode()));
+    };
+    for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {
+        Look::InstallKeyHook(box, seam_, realKey);
+    }
+    Look::InstallKeyHook(Edit2, seam_, nullptr);
+    // Installed after the key hooks so it sees every typed character, also those they refuse.
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+        box->installEventFilter(this);
+    }
+
+    connect(DistPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
+    connect(CostPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
+    connect(KiloCheck, &QCheckBox::clicked, this, &TSetupForm::KiloCheckClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TSetupForm::SaveBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TSetupForm::CloseBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TSetupForm::HelpBtnClick);
+}
+
+void TSetupForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TSetupForm::FormShow() {
+    closing_ = false;
+    Look::CenterOver(*this);
+    const HeaderRecord& h = db_.Header;
+    Edit1->setText(QString::fromStdString(SetupNumberText(h.TankSize())));
+    Edit3->setText(QString::fromStdString(SetupNumberText(h.CostHigh())));
+    Edit4->setText(QString::fromStdString(SetupNumberText(h.CostLow())));
+    Edit5->setText(QString::fromStdString(SetupNumberText(h.MpgHigh())));
+    Edit6->setText(QString::fromStdString(SetupNumberText(h.MpgLow())));
+    Edit2->setText(Look::FromStore(h.VehicleName()));
+    DistPick->setCurrentIndex(h.DefaultDistUnit() < 2 ? h.DefaultDistUnit() : -1);
+    CostPick->setCurrentIndex(h.DefaultCostMode() < 2 ? h.DefaultCostMode() : -1);
+    KiloCheck->setChecked(h.TotalsInKm() != 0);
+    Panel1->setText(QString::fromStdString(DatabaseLocation(db_)));
+    db_.ChangedFlag = false;
+    SetupPending = false;
+    CloseBtn->setFocus();
+}
+
+bool TSetupForm::eventFilter(QObject* watched, QEvent* event) {
+    // Any typed character counts as a change, accepted or refused (backspace and a refused Tab too).
+    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+        SetupPending = true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSetupForm::DistPickClick() {
+    SetupPending = true;
+}
+
+void TSetupForm::KiloCheckClick() {
+    SetupPending = true;
+}
+
+void TSetupForm::SaveBtnClick() {
+    SetupEntry entry;
+    entry.tankSize = Look::ToStore(Edit1->text());
+    entry.vehicle = Look::ToStore(Edit2->text());
+    entry.costHigh = Look::ToStore(Edit3->text());
+    entry.costLow = Look::ToStore(Edit4->text());
+    entry.mpgHigh = Look::ToStore(Edit5->text());
+    entry.mpgLow = Look::ToStore(Edit6->text());
+    entry.totalsInKm = KiloCheck->isChecked();
+    entry.distUnit = std::max(0, DistPick->currentIndex());
+    entry.costMode = std::max(0, CostPick->currentIndex());
+
+    const SetupOutcome outcome = SaveSetup(db_, entry);
+    const QString tankText = Look::FromStore(entry.tankSize);
+    if (Edit1->text() != tankText) {
+        Edit1->setText(tankText);
+    }
+    switch (outcome.focus) {
+    case SetupBox::Edit1:
+        Edit1->setFocus();
+        break;
+    case SetupBox::Edit3:
+        Edit3->setFocus();
+        break;
+    case SetupBox::Edit4:
+        Edit4->setFocus();
+        break;
+    case SetupBox::Edit5:
+        Edit5->setFocus();
+        break;
+    case SetupBox::Edit6:
+        Edit6->setFocus();
+        break;
+    case SetupBox::None:
+        break;
+    }
+    if (outcome.result != SetupResult::Rejected) {
+        SetupPending = false;
+    }
+}
+
+void TSetupForm::CloseBtnClick() {
+    reject();
+}
+
+void TSetupForm::HelpBtnClick() {
+    db_.ShowHelp();
+}
+
+void TSetupForm::FormClose() {
+    if (SetupPending) {
+        SaveBtnClick();
+    }
+}
+
+void TSetupForm::done(int result) {
+    // Close button, Escape and the close box all end here; the closing steps run once per closing.
+    if (!closing_) {
+        closing_ = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}

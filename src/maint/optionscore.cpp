@@ -1,0 +1,93 @@
+#include "maint/optionscore.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+
+#include <filesystem>
+
+bool SetupKeyAccepts(std::string_view boxText, char key) {
+    return key != KeyTab && RealKeyAccepts(boxText, key, SetupNumberLimit);
+}
+
+std::string SetupNumberText(double value) {
+    return FixedDigits(6, 2, value, DecimalSeparator());
+}
+
+std::string DatabaseLocation(const Database& db) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(db.PathOf(DatabaseFileName), error);
+    return error ? db.PathOf(DatabaseFileName) : path.lexically_normal().string();
+}
+
+namespace {
+
+// The settings convert with a point whatever the regional settings say.
+bool ReadBox(const std::string& text, double& value) {
+    if (!ParseNumber(text, value, ".")) {
+        return false;
+    }
+    value = Round48(value);
+    return true;
+}
+
+SetupOutcome Reject(Database& db, const char* message, int code, SetupBox focus) {
+    db.Ui().ShowInfo(message, code);
+    return {SetupResult::Rejected, focus};
+}
+
+} // namespace
+
+SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
+    constexpr int Ok = 0;
+    constexpr int NumericError = 3;
+
+    if (entry.tankSize.empty()) {
+        entry.tankSize = FormatFixed(6, 2, db.Header.TankSize(), ".");
+    }
+    double tank = 0;
+    if (!ReadBox(entry.tankSize, tank)) {
+        return Reject(db, "Error in Fuel Tank Size.", NumericError, SetupBox::Edit1);
+    }
+    if (tank < 5.0) {
+        entry.tankSize.clear();
+        return Reject(db, "Tank Size must be 5.00 to 999.99", Ok, SetupBox::Edit1);
+    }
+    double costHigh = 0;
+    if (!ReadBox(entry.costHigh, costHigh)) {
+        return Reject(db, "Error in Maximum Fuel Cost.", NumericError, SetupBox::Edit3);
+    }
+    double costLow = 0;
+    if (!ReadBox(entry.costLow, costLow)) {
+        return Reject(db, "Error in Minimum Fuel Cost.", NumericError, SetupBox::Edit4);
+    }
+    if (costHigh < costLow) {
+        return Reject(db, "Max Fuel Cost Must be Greater Than Min.", Ok, SetupBox::Edit3);
+    }
+    double mpgHigh = 0;
+    if (!ReadBox(entry.mpgHigh, mpgHigh)) {
+        return Reject(db, "Error in Maximum MPG.", NumericError, SetupBox::Edit5);
+    }
+    double mpgLow = 0;
+    if (!ReadBox(entry.mpgLow, mpgLow)) {
+        return Reject(db, "Error in Minimum MPG.", NumericError, SetupBox::Edit6);
+    }
+    if (mpgHigh < mpgLow) {
+        return Reject(db, "Max MPG Must be Greater Than Min.", Ok, SetupBox::Edit5);
+    }
+    if (db.Ui().AskYesNo("Do you want to Save changes ?.", 0) == "No") {
+        return {SetupResult::Declined, SetupBox::None};
+    }
+    HeaderRecord& h = db.Header;
+    h.SetTotalsInKm(entry.totalsInKm ? 1 : 0);
+    h.SetVehicleName(entry.vehicle);
+    h.SetDefaultDistUnit(static_cast<uint16_t>(entry.distUnit));
+    h.SetDefaultCostMode(static_cast<uint16_t>(entry.costMode));
+    h.SetTankSize(tank);
+    h.SetCostHigh(costHigh);
+    h.SetCostLow(costLow);
+    h.SetMpgHigh(mpgHigh);
+    h.SetMpgLow(mpgLow);
+    db.WriteRecord(0, h);
+    return {SetupResult::Saved, SetupBox::None};
+}

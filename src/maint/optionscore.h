@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class Database;
+
+// The settings dialog's logic without the window: the key rule of the number boxes, the texts the
+// boxes are filled with, and Save's checks in their order with their messages.
+
+// The number boxes admit values up to this; with six characters the largest that fits is 999.99.
+inline constexpr double SetupNumberLimit = 999.999;
+
+// The key rule of the settings' number boxes: the calculator's rule with the limit above, except that
+// Tab is refused like any other key that is not a digit or a point.
+bool SetupKeyAccepts(std::string_view boxText, char key);
+
+// A stored figure as a box shows it: two decimals with the regional separator, six significant digits.
+std::string SetupNumberText(double value);
+
+// The database file's full path, as the settings and backup windows show it.
+std::string DatabaseLocation(const Database& db);
+
+// What the settings window holds when Save runs. Texts are Windows-1252 bytes.
+struct SetupEntry {
+    std::string tankSize; // Edit1
+    std::string vehicle;  // Edit2
+    std::string costHigh; // Edit3
+    std::string costLow;  // Edit4
+    std::string mpgHigh;  // Edit5
+    std::string mpgLow;   // Edit6
+    bool totalsInKm = false;
+    int distUnit = 0;
+    int costMode = 0;
+};
+
+enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6 };
+
+enum class SetupResult {
+    Rejected, // a check failed; its message has been shown; Header untouched
+    Declined, // the user answered "No"; nothing stored
+    Saved,    // stored in Header and record 0 written
+};
+
+struct SetupOutcome {
+    SetupResult result = SetupResult::Rejected;
+    SetupBox focus = SetupBox::None; // the box to correct after a rejection
+};
+
+// Save: the checks in order, stopping at the first failure after its message, then the question, then
+// storing into Header and writing record 0. May change entry.tankSize: an empty box is refilled with the
+// stored tank size first, and a tank size below 5 empties it.
+SetupOutcome SaveSetup(Database& db, SetupEntry& entry);
