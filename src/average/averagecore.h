@@ -1,0 +1,136 @@
+#pragma once
+
+#include "store/figures.h"
+#include "store/records.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class Database;
+
+// Totals and averaged figures over a date range, their report and the CSV export of the range's records.
+// Plain C++ so that the command line can share it with the window.
+
+// What the last Apply left behind. One instance for the run: the report and the export read it after
+// the window has been closed and shown again.
+struct AveragesState {
+    DateWord RangeStart = 0;   // inclusive
+    DateWord RangeEnd = 0;     // inclusive
+    double PeriodDistance = 0; // miles; kilometres after an Apply with TotalsInKm set
+    double PeriodLitres = 0;
+    double PeriodCost = 0;
+    int32_t RecordsFound = 0;
+    ResultsSet Figures; // averaged over the period
+    double PeriodCostPerLitre = 0;
+    TripRecord ScanRecord; // the scans' own buffer, so the shared RecordBuffer is never disturbed
+};
+
+// In range and usable: a date within the bounds, not marked invalid or garbage, fuel and distance not
+// near zero. The cost is not looked at.
+bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd);
+
+// Reads records 1 to the end of the file into `buffer`, handing each one to `each` until it returns false.
+// A read failure ends the scan and is reported once, as the file error naming the record followed by
+// `failureNote` when one is given; the result is then false.
+bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
+                 std::string_view failureNote = {});
+
+enum class ApplyEnd {
+    Done,         // records found; totals and figures stored
+    BadStartDate, // reported; nothing totalled
+    BadEndDate,   // reported; nothing totalled
+    NoRecords,    // reported; totals and count are zero, the figures of the previous Apply remain
+    ReadFailed,   // reported; totals and count are zero, so nothing is left to export
+};
+
+// Where Apply shows each date as soon as it is known (the date panels), in the order of its steps.
+struct ApplyDisplay {
+    std::function<void(const std::string&)> ShowFrom;
+    std::function<void(const std::string&)> ShowTo;
+};
+
+// Apply: the bounds from the records for an empty text, else from the typed six-digit date; then the
+// totals over the records in range and the averaged figures. Messages go through the database's seam.
+ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
+                       std::string_view endText, const ApplyDisplay& display = {});
+
+// The texts the window shows after an Apply that found records.
+struct AveragesTexts {
+    std::string Records;
+    std::string Distance; // grouped (10, 2)
+    std::string Litres;
+    std::string Cost;
+    std::array<std::string, 8> Results; // the seven figures, then the cost per litre
+};
+AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator);
+
+// Fixed text (precision, decimals) with the integer digits grouped in threes by `groupSeparator`.
+std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
+                        std::string_view groupSeparator);
+
+// The twenty-line clipboard report. Texts are Windows-1252; the panel texts are taken as they stand.
+struct AveragesReportInput {
+    std::string VehicleName;
+    std::string Today; // "dd mmm yyyy" with the regional abbreviated month name
+    double TankSize = 0;
+    bool TotalsInKm = false;
+    std::string RecordsText;
+    std::string FromText;
+    std::string ToText;
+    std::array<std::string, 8> ResultTexts;
+    double PeriodDistance = 0;
+    double PeriodLitres = 0;
+    double PeriodCost = 0;
+};
+std::string AveragesReport(const AveragesReportInput& input);
+// "05 Mar 2024", with the English month abbreviations.
+std::string ReportDateText(const CivilDate& date);
+
+// The CSV export.
+inline constexpr const char* CsvHeaderLine = "Date,Miles,Litres,Fcost,MPG";
+inline constexpr const char* DefaultExportName = "Average.csv";
+inline constexpr int MaxExportPathLength = 255; // characters
+
+// Where the CSV bytes go: a file, standard output, a test's buffer.
+class CsvOutput {
+public:
+    virtual ~CsvOutput() = default;
+    // False on failure, with the system's error number in Error().
+    virtual bool Write(std::string_view bytes) = 0;
+    int Error() const { return error_; }
+
+protected:
+    int error_ = 0;
+};
+
+// Writes everything to an open file descriptor (a file, standard output).
+class FdOutput : public CsvOutput {
+public:
+    explicit FdOutput(int fd) : fd_(fd) {}
+    bool Write(std::string_view bytes) override;
+
+private:
+    int fd_;
+};
+
+// One row with its CR LF: date, miles, litres, cost, miles per gallon; always a point as separator.
+std::string CsvRow(const TripRecord& record);
+
+struct CsvOutcome {
+    int Rows = 0;
+    bool ReadOk = true;  // a read failure has been reported
+    bool WriteOk = true; // see the output's Error()
+};
+// The optional header line and one row per record in the stored range, in file order, buffered.
+CsvOutcome WriteCsv(Database& db, AveragesState& state, bool header, CsvOutput& out);
+
+// True when the path is longer than a file name of the export may be.
+bool ExportPathTooLong(std::string_view path);
+
+// Writes the CSV file: creates or empties it, asks whether to include the header, writes the rows and
+// reports their count. A failure is reported instead, and the partly written file is removed. Returns
+// the rows written, or -1 on failure.
+int FileResults(Database& db, AveragesState& state, const std::string& fileName);

@@ -1,0 +1,484 @@
+#include "average/averagecore.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+#include "support/scriptedseam.h"
+#include "support/testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Six records in file order: two usable in miles, one in kilometres, and three that are never totalled
+// but whose dates are the earliest and the latest in the file.
+std::vector<TripRecord> PeriodTrips() {
+    return {
+        MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 1, 10)}),
+        MakeTrip({.entryDate = PackDate(2023, 12, 1), .invalid = 1}),
+        MakeTrip({.entryDate = PackDate(2024, 6, 30), .garbage = 1}),
+        MakeTrip({.distance = 300, .litres = 0, .cost = 60, .entryDate = PackDate(2024, 2, 1)}),
+        MakeTrip({.distance = 480, .litres = 40, .cost = 60, .unit = 1, .entryDate = PackDate(2023, 12, 15)}),
+        MakeTrip({.distance = 100, .litres = 10, .cost = 0, .entryDate = PackDate(2024, 4, 1)}),
+    };
+}
+
+struct Fixture {
+    explicit Fixture(const std::vector<TripRecord>& trips, HeaderRecord header = HeaderRecord::Defaults()) {
+        WriteDatabaseFile(PathOf("Milebook.dbf"), trips, header);
+        db = std::make_unique<Database>(dir.path().toStdString(), seam);
+        db->OpenDatabase();
+    }
+    std::string PathOf(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    ApplyEnd Apply(std::string_view start = {}, std::string_view end = {}) {
+        ApplyDisplay display;
+        display.ShowFrom = [this](const std::string& t) { from = t; };
+        display.ShowTo = [this](const std::string& t) { to = t; };
+        return ApplyAverages(*db, state, start, end, display);
+    }
+
+    QTemporaryDir dir;
+    ScriptedSeam seam;
+    std::unique_ptr<Database> db;
+    AveragesState state;
+    std::string from = "(unset)";
+    std::string to = "(unset)";
+};
+
+// Collects the CSV in memory; can run a step on the first write.
+class MemoryOutput : public CsvOutput {
+public:
+    bool Write(std::string_view bytes) override {
+        if (onFirstWrite) {
+            auto step = std::move(onFirstWrite);
+            onFirstWrite = nullptr;
+            step();
+        }
+        text += bytes;
+        return true;
+    }
+    std::string text;
+    std::function<void()> onFirstWrite;
+};
+
+std::vector<TripRecord> ManyTrips(int count) {
+    return std::vector<TripRecord>(count, MakeTrip({.entryDate = PackDate(2024, 1, 10)}));
+}
+
+} // namespace
+
+class TestAverageCore : public QObject {
+    Q_OBJECT
+private slots:
+    void RecordInRangeRules_data();
+    void RecordInRangeRules();
+    void BothBoxesEmptyTotalsTheUsableRecords();
+    void TotalsInKmConvertsOnlyTheDistanceTotal();
+    void TypedDates_data();
+    void TypedDates();
+    void BadDateLeavesThePreviousTotals();
+    void NoRecordFoundZeroesTotalsAndKeepsFigures();
+    void GroupedTexts_data();
+    void GroupedTexts();
+    void ReportLines();
+    void CsvRows_data();
+    void CsvRows();
+    void ExportsTheStoredRangeInFileOrder();
+    void ExportAfterBadDateUsesTheStoredRange();
+    void ExportIntoReadOnlyFolderIsReported();
+    void ExportWriteFailureRemovesThePartialFile();
+    void ExportToFullDeviceIsReported();
+    void ExportOverTheDatabaseIsRefused();
+    void ReadFailureEndsTheScanAndIsReportedOnce();
+    void ReadFailureDuringExportIsNotFiled();
+    void LongPaths_data();
+    void LongPaths();
+};
+
+void TestAverageCore::RecordInRangeRules_data() {
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("litres");
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("invalid");
+    QTest::addColumn<int>("garbage");
+    QTest::addColumn<bool>("taken");
+    // The range runs from the 10th to the 20th of March 2024.
+    QTest::newRow("inside") << 300.0 << 40.0 << 60.0 << 15 << 0 << 0 << true;
+    QTest::newRow("on the start") << 300.0 << 40.0 << 60.0 << 10 << 0 << 0 << true;
+    QTest::newRow("on the end") << 300.0 << 40.0 << 60.0 << 20 << 0 << 0 << true;
+    QTest::newRow("day before") << 300.0 << 40.0 << 60.0 << 9 << 0 << 0 << false;
+    QTest::newRow("day after") << 300.0 << 40.0 << 60.0 << 21 << 0 << 0 << false;
+    QTest::newRow("invalid") << 300.0 << 40.0 << 60.0 << 15 << 1 << 0 << false;
+    QTest::newRow("garbage") << 300.0 << 40.0 << 60.0 << 15 << 0 << 7 << false;
+    QTest::newRow("litres near zero") << 300.0 << 0.0089 << 60.0 << 15 << 0 << 0 << false;
+    QTest::newRow("distance near zero") << -0.0089 << 40.0 << 60.0 << 15 << 0 << 0 << false;
+    QTest::newRow("litres 0.009") << 300.0 << 0.009 << 60.0 << 15 << 0 << 0 << true;
+    QTest::newRow("zero cost") << 300.0 << 40.0 << 0.0 << 15 << 0 << 0 << true;
+}
+
+void TestAverageCore::RecordInRangeRules() {
+    QFETCH(double, distance);
+    QFETCH(double, litres);
+    QFETCH(double, cost);
+    QFETCH(int, day);
+    QFETCH(int, invalid);
+    QFETCH(int, garbage);
+    QFETCH(bool, taken);
+    const TripRecord r = MakeTrip({.distance = distance,
+                                   .litres = litres,
+                                   .cost = cost,
+                                   .entryDate = PackDate(2024, 3, day),
+                                   .invalid = static_cast<uint16_t>(invalid),
+                                   .garbage = static_cast<uint16_t>(garbage)});
+    QCOMPARE(RecordInRange(r, PackDate(2024, 3, 10), PackDate(2024, 3, 20)), taken);
+}
+
+void TestAverageCore::BothBoxesEmptyTotalsTheUsableRecords() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    QVERIFY(f.seam.messages.empty());
+    // The marked records' dates still bound the range.
+    QCOMPARE(f.state.RangeStart, PackDate(2023, 12, 1));
+    QCOMPARE(f.state.RangeEnd, PackDate(2024, 6, 30));
+    QCOMPARE(f.from, std::string("01 Dec 2023"));
+    QCOMPARE(f.to, std::string("30 Jun 2024"));
+    QCOMPARE(f.state.RecordsFound, 3);
+    QCOMPARE(f.state.PeriodLitres, 90.0);
+    QCOMPARE(f.state.PeriodCost, 120.0);
+    const AveragesTexts t = ResultTexts(f.state, ",");
+    QCOMPARE(t.Records, std::string("3"));
+    QCOMPARE(t.Distance, std::string("698.26")); // 300 + 480 km as 298.26 miles + 100
+    QCOMPARE(t.Litres, std::string("90.00"));
+    QCOMPARE(t.Cost, std::string("120.00"));
+    const std::array<std::string, 8> results = {"35.27", "7.76", "12.49", "17.19",
+                                                "10.68", "427",  "687",   "1.333"};
+    QCOMPARE(t.Results, results);
+    // The averages' own factor for cost per 100 km, not the calculator's reciprocal.
+    QCOMPARE(f.state.Figures.CostPer100Km, Round48(f.state.Figures.CostPer100Miles * 0.6213712));
+}
+
+void TestAverageCore::TotalsInKmConvertsOnlyTheDistanceTotal() {
+    HeaderRecord header = HeaderRecord::Defaults();
+    header.SetTotalsInKm(1);
+    Fixture f(PeriodTrips(), header);
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const AveragesTexts t = ResultTexts(f.state, ",");
+    QCOMPARE(t.Distance, std::string("1,123.74"));
+    QCOMPARE(t.Results[0], std::string("35.27"));
+    QCOMPARE(t.Results[5], std::string("427"));
+}
+
+void TestAverageCore::TypedDates_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    const int done = static_cast<int>(ApplyEnd::Done);
+    const int badStart = static_cast<int>(ApplyEnd::BadStartDate);
+    const int badEnd = static_cast<int>(ApplyEnd::BadEndDate);
+    QTest::newRow("both typed") << "011223"
+                                << "310324" << done << "01 December 2023"
+                                << "31 March 2024"
+                                << "";
+    QTest::newRow("leap day 2004") << "290204"
+                                   << "" << done << "29 February 2004"
+                                   << "30 Jun 2024"
+                                   << "";
+    QTest::newRow("29 Feb 2003") << "290203"
+                                 << "" << badStart << "Invalid Start Date."
+                                 << "30 Jun 2024"
+                                 << "Invalid Start Date.";
+    QTest::newRow("five digits") << "01122"
+                                 << "" << badStart << "Invalid Start Date."
+                                 << "30 Jun 2024"
+                                 << "Invalid Start Date.";
+    QTest::newRow("bad month end") << ""
+                                   << "011324" << badEnd << "01 Dec 2023"
+                                   << "Invalid End Date."
+                                   << "Invalid End Date.";
+    QTest::newRow("start after end") << "010624"
+                                     << "010124" << static_cast<int>(ApplyEnd::NoRecords) << "01 June 2024"
+                                     << "01 January 2024"
+                                     << "No records found within date range.";
+}
+
+void TestAverageCore::TypedDates() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(int, outcome);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    Fixture f(PeriodTrips());
+    QCOMPARE(static_cast<int>(f.Apply(start.toStdString(), end.toStdString())), outcome);
+    QCOMPARE(QString::fromStdString(f.from), from);
+    QCOMPARE(QString::fromStdString(f.to), to);
+    if (message.isEmpty()) {
+        QVERIFY(f.seam.messages.empty());
+    } else {
+        QCOMPARE(f.seam.messages.size(), size_t{1});
+        QCOMPARE(f.seam.messages[0], (ScriptedSeam::Message{"info", message.toStdString(), 1}));
+    }
+}
+
+void TestAverageCore::BadDateLeavesThePreviousTotals() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const AveragesState before = f.state;
+    // The start bound is stored at once; the end date then fails and nothing is totalled.
+    QCOMPARE(f.Apply("010124", "310224"), ApplyEnd::BadEndDate);
+    QCOMPARE(f.state.RangeStart, PackDate(2024, 1, 1));
+    QCOMPARE(f.state.RangeEnd, before.RangeEnd);
+    QCOMPARE(f.state.RecordsFound, 3);
+    QCOMPARE(f.state.PeriodDistance, before.PeriodDistance);
+    QCOMPARE(f.state.Figures.MilesPerGallon, before.Figures.MilesPerGallon);
+}
+
+void TestAverageCore::NoRecordFoundZeroesTotalsAndKeepsFigures() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const double mpg = f.state.Figures.MilesPerGallon;
+    QCOMPARE(f.Apply("010125", ""), ApplyEnd::NoRecords);
+    QCOMPARE(f.state.RecordsFound, 0);
+    QCOMPARE(f.state.PeriodDistance, 0.0);
+    QCOMPARE(f.state.PeriodLitres, 0.0);
+    QCOMPARE(f.state.PeriodCost, 0.0);
+    QCOMPARE(f.state.Figures.MilesPerGallon, mpg);
+    QCOMPARE(f.seam.Texts(), std::vector<std::string>{"No records found within date range."});
+}
+
+void TestAverageCore::GroupedTexts_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << 123.0 << "123.00";
+    QTest::newRow("thousands") << 1234.56 << "1,234.56";
+    QTest::newRow("millions") << 1234567.891 << "1,234,567.89";
+    QTest::newRow("negative") << -1234.5 << "-1,234.50";
+    QTest::newRow("ten significant digits") << 98765432.125 << "98,765,432.13";
+    QTest::newRow("too many digits") << 12345678901.0 << "1.234567890E+10";
+}
+
+void TestAverageCore::GroupedTexts() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(GroupedText(10, 2, value, ".", ",")), text);
+}
+
+void TestAverageCore::ReportLines() {
+    // A value wider than its place grows its line; it is never cut.
+    AveragesReportInput in;
+    in.VehicleName = "Van";
+    in.Today = ReportDateText({2024, 9, 5});
+    in.TankSize = 55;
+    in.RecordsText = "12";
+    in.FromText = "01 Jan 2024";
+    in.ToText = "05 September 2024";
+    in.ResultTexts = {"35.27", "7.76", "12.49", "17.19", "10.68", "427", "687", "1.333"};
+    in.PeriodDistance = 123456789012.0;
+    in.PeriodLitres = 90;
+    in.PeriodCost = 0;
+    const std::string report = AveragesReport(in);
+    QVERIFY(report.ends_with("------------------------------\r\n"));
+    const QStringList lines = QString::fromStdString(report).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines[0], QStringLiteral("Van          Fuel: 05 Sep 2024"));
+    QCOMPARE(lines[4], QStringLiteral("Records To:  05 September 2024"));
+    QCOMPARE(lines[7], QStringLiteral("Total Miles:     123456789012.00"));
+    QCOMPARE(lines[9], QStringLiteral("Total Cost Pounds:        0.00"));
+}
+
+void TestAverageCore::CsvRows_data() {
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("litres");
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("miles") << 512.3 << 45.6 << 40.12 << 0 << "05-Jan-04,512.30,45.60,40.12,51.07\r\n";
+    QTest::newRow("kilometres as miles")
+        << 480.0 << 40.0 << 60.0 << 1 << "05-Jan-04,298.26,40.00,60.00,33.90\r\n";
+    QTest::newRow("zero cost") << 100.0 << 10.0 << 0.0 << 0 << "05-Jan-04,100.00,10.00,0.00,45.46\r\n";
+    // Miles per gallon 30.004996: six significant digits first (30.0050), then two decimals.
+    QTest::newRow("mpg to six digits")
+        << 30.004996 << 4.546092 << 5.0 << 0 << "05-Jan-04,30.00,4.55,5.00,30.01\r\n";
+}
+
+void TestAverageCore::CsvRows() {
+    QFETCH(double, distance);
+    QFETCH(double, litres);
+    QFETCH(double, cost);
+    QFETCH(int, unit);
+    QFETCH(QString, row);
+    const TripRecord r = MakeTrip({.distance = distance,
+                                   .litres = litres,
+                                   .cost = cost,
+                                   .unit = static_cast<uint16_t>(unit),
+                                   .entryDate = PackDate(2004, 1, 5)});
+    // The regional separator never reaches the CSV.
+    SetDecimalSeparator(",");
+    const std::string text = CsvRow(r);
+    SetDecimalSeparator(".");
+    QCOMPARE(QString::fromStdString(text), row);
+}
+
+void TestAverageCore::ExportsTheStoredRangeInFileOrder() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    f.seam.answers = {"Yes", "No"};
+    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("with.csv")), 3);
+    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("without.csv")), 3);
+    QCOMPARE(ReadFileBytes(f.PathOf("with.csv")), GoldenText("average/export_header.csv"));
+    QCOMPARE(ReadFileBytes(f.PathOf("without.csv")), GoldenText("average/export_rows.csv"));
+    const std::vector<ScriptedSeam::Message> expected = {
+        {"ask", "Do you want to include a Header ?.", 0},
+        {"info", "3 Selected Results Filed.", 0},
+        {"ask", "Do you want to include a Header ?.", 0},
+        {"info", "3 Selected Results Filed.", 0},
+    };
+    QCOMPARE(f.seam.messages, expected);
+    // An existing file is emptied and rewritten.
+    WriteFileBytes(f.PathOf("without.csv"), std::string(5000, 'x'));
+    f.seam.answers = {"No"};
+    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("without.csv")), 3);
+    QCOMPARE(ReadFileBytes(f.PathOf("without.csv")), GoldenText("average/export_rows.csv"));
+}
+
+void TestAverageCore::ExportAfterBadDateUsesTheStoredRange() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply("", "010224"), ApplyEnd::Done); // 10 Jan and 15 Dec
+    // The start bound is replaced before the end date fails; the count of the Apply before stays.
+    QCOMPARE(f.Apply("010124", "xx"), ApplyEnd::BadEndDate);
+    QCOMPARE(f.state.RecordsFound, 2);
+    MemoryOutput out;
+    const CsvOutcome outcome = WriteCsv(*f.db, f.state, false, out);
+    QCOMPARE(outcome.Rows, 1);
+    QCOMPARE(out.text, std::string("10-Jan-24,300.00,40.00,60.00,34.10\r\n"));
+}
+
+namespace {
+
+// A folder in which no file can be created, also for root.
+std::string ReadOnlyFolder(const QTemporaryDir& dir) {
+    const std::string folder = dir.path().toStdString() + "/locked";
+    ::mkdir(folder.c_str(), 0555);
+    const std::string probe = folder + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+        return folder;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "/sys"; // a read-only file system
+}
+
+} // namespace
+
+void TestAverageCore::ExportIntoReadOnlyFolderIsReported() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const std::string path = ReadOnlyFolder(f.dir) + "/Average.csv";
+    QCOMPARE(FileResults(*f.db, f.state, path), -1);
+    QCOMPARE(f.seam.messages.size(), size_t{1});
+    QCOMPARE(f.seam.messages[0].kind, std::string("error"));
+    QVERIFY(f.seam.messages[0].text.starts_with("The CSV file could not be created:\n" + path + "\n"));
+    QVERIFY(::access(path.c_str(), F_OK) != 0);
+}
+
+void TestAverageCore::ExportWriteFailureRemovesThePartialFile() {
+    Fixture f(ManyTrips(3000));
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const std::string path = f.PathOf("Average.csv");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const int rows = FileResults(*f.db, f.state, path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(rows, -1);
+    QCOMPARE(f.seam.messages.size(), size_t{2}); // the header question and the failure
+    QCOMPARE(f.seam.messages[1].kind, std::string("error"));
+    QVERIFY(f.seam.messages[1].text.starts_with("The CSV file could not be written:\n" + path + "\n"));
+    QVERIFY(f.seam.messages[1].text.ends_with("\nThe unfinished file has been removed."));
+    QVERIFY(::access(path.c_str(), F_OK) != 0);
+}
+
+void TestAverageCore::ExportToFullDeviceIsReported() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    QCOMPARE(FileResults(*f.db, f.state, "/dev/full"), -1);
+    QCOMPARE(f.seam.messages.back().kind, std::string("error"));
+    QVERIFY(f.seam.messages.back().text.starts_with("The CSV file could not be written:\n/dev/full\n"));
+    for (const auto& m : f.seam.messages) {
+        QVERIFY(m.text.find("Selected Results Filed.") == std::string::npos);
+    }
+    QVERIFY(::access("/dev/full", F_OK) == 0); // a device is never removed
+}
+
+void TestAverageCore::ExportOverTheDatabaseIsRefused() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    const std::string before = ReadFileBytes(f.PathOf("Milebook.dbf"));
+    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("Milebook.dbf")), -1);
+    QCOMPARE(f.seam.messages.size(), size_t{1});
+    QCOMPARE(f.seam.messages[0].kind, std::string("error"));
+    QCOMPARE(ReadFileBytes(f.PathOf("Milebook.dbf")), before);
+}
+
+void TestAverageCore::ReadFailureEndsTheScanAndIsReportedOnce() {
+    Fixture f(ManyTrips(600));
+    const std::string dbPath = f.PathOf("Milebook.dbf");
+    int seen = 0;
+    TripRecord buffer;
+    const bool ok = ScanRecords(*f.db, buffer, [&](const TripRecord&) {
+        if (++seen == 1) {
+            ::truncate(dbPath.c_str(), 11 * RecordSize); // the file shrinks under the scan
+        }
+        return true;
+    });
+    QVERIFY(!ok);
+    QVERIFY(seen >= 1 && seen < 600);
+    QCOMPARE(f.seam.messages.size(), size_t{1});
+    QCOMPARE(f.seam.messages[0],
+             (ScriptedSeam::Message{"error", "File Error:\n\rAt Record No: " + std::to_string(seen + 1), 0}));
+}
+
+void TestAverageCore::ReadFailureDuringExportIsNotFiled() {
+    Fixture f(ManyTrips(3000));
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    QCOMPARE(f.state.RecordsFound, 3000);
+    MemoryOutput out;
+    const std::string dbPath = f.PathOf("Milebook.dbf");
+    out.onFirstWrite = [&dbPath]() { QCOMPARE(::truncate(dbPath.c_str(), 11 * RecordSize), 0); };
+    const CsvOutcome outcome = WriteCsv(*f.db, f.state, true, out);
+    QVERIFY(!outcome.ReadOk);
+    QVERIFY(outcome.Rows < 3000);
+    QCOMPARE(f.seam.messages.size(), size_t{1});
+    QVERIFY(f.seam.messages[0].text.starts_with("File Error:\n\rAt Record No: "));
+    QVERIFY(f.seam.messages[0].text.ends_with("\n\rThe CSV file has not been written."));
+}
+
+void TestAverageCore::LongPaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("tooLong");
+    QTest::newRow("255") << "/" + QString(254, QLatin1Char('a')) << false;
+    QTest::newRow("256") << "/" + QString(255, QLatin1Char('a')) << true;
+    QTest::newRow("255 with a pound sign") << "/" + QString(253, QLatin1Char('a')) + QChar(0xA3) << false;
+}
+
+void TestAverageCore::LongPaths() {
+    QFETCH(QString, path);
+    QFETCH(bool, tooLong);
+    QCOMPARE(ExportPathTooLong(path.toStdString()), tooLong);
+}
+
+QTEST_APPLESS_MAIN(TestAverageCore)
+#include "test_averagecore.moc"
