@@ -1,0 +1,484 @@
+#include "maint/backupscore.h"
+
+#include "maintfixture.h"
+#include "store/oddprocs.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Message = ScriptedSeam::Message;
+
+namespace {
+
+// Takes away the right to create, rename or delete files in the folder. Root passes every permission
+// check, so as root the work runs as the user "nobody", who then owns the folder and its files.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : folder_(folder.toStdString()) {
+        asNobody_ = geteuid() == 0;
+        if (asNobody_) {
+            QVERIFY(::chown(folder_.c_str(), Nobody, Nobody) == 0);
+            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+                QVERIFY(::chown((folder + "/" + name).toLocal8Bit().constData(), Nobody, Nobody) == 0);
+            }
+        }
+        QVERIFY(::chmod(folder_.c_str(), 0555) == 0);
+        if (asNobody_) {
+            QVERIFY(::seteuid(Nobody) == 0);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (asNobody_) {
+            (void)::seteuid(0);
+        }
+        ::chmod(folder_.c_str(), 0700);
+    }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    std::string folder_;
+    bool asNobody_ = false;
+};
+
+// Files may not grow beyond the limit while it is set: a write past it fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+bool Run(const QString& operation, Database& db, MaintCounts& counts) {
+    if (operation == "backup") {
+        return MakeBackupFile(db, counts);
+    }
+    if (operation == "restore") {
+        return RestoreBackup(db, counts);
+    }
+    return RebuildData(db, true, counts);
+}
+
+// The step hook of the tests that break one step from outside.
+std::string sabotageStep;
+std::function<void()> sabotage;
+void SabotageHook(const char* step) {
+    if (sabotage && sabotageStep == step) {
+        sabotage();
+        sabotage = nullptr;
+    }
+}
+
+std::vector<int> Days(int count, int seed, int distinct) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> day(1, distinct);
+    std::vector<int> days;
+    for (int i = 0; i < count; ++i) {
+        days.push_back(day(random));
+    }
+    return days;
+}
+
+} // namespace
+
+class TestBackupsCore : public QObject {
+    Q_OBJECT
+private slots:
+    void BackupCopiesEveryRecordAndDatesInMemory();
+    void BackupOfAnEmptyDatabase();
+    void RestoreWithoutBackupChangesNothing();
+    void RestoreAnsweredNoChangesNothing();
+    void RestoreBringsBackTheBackupButNotItsDate();
+    void RestoreRefusesABackupWithoutRecords();
+    void Rebuild_data();
+    void Rebuild();
+    void RebuildKeepsEveryByteButCurrentRecord();
+    void SecondRebuildReplacesSavedFile();
+    void RebuildOfManyRecords();
+    void SortMatchesExchangeSort_data();
+    void SortMatchesExchangeSort();
+    void FailureKeepsEveryFile_data();
+    void FailureKeepsEveryFile();
+    void RenameOfRebuiltFileFails();
+    void SavedCopyCannotBeMade();
+    void cleanup();
+};
+
+void TestBackupsCore::cleanup() {
+    SetMaintStepHook(nullptr);
+    sabotage = nullptr;
+}
+
+void TestBackupsCore::BackupCopiesEveryRecordAndDatesInMemory() {
+    MaintFolder f;
+    HeaderRecord header = HeaderRecord::Defaults();
+    header.SetLastBackupDate(PackDate(2023, 12, 24));
+    f.Write("Milebook.dbf", MaintFolder::Trips({5, 1, 3}), header);
+    f.Write("Milebook.Bak", MaintFolder::Trips({9}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+
+    std::vector<MaintCounts> shown;
+    MaintCounts counts;
+    QVERIFY(MakeBackupFile(db, counts, [&](const MaintCounts& c) { shown.push_back(c); }));
+
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Backup File Created.", 0}}));
+    QCOMPARE(counts.oldRecords, 3);
+    QCOMPARE(shown.size(), size_t(2)); // zeros first, then the count before the message
+    QCOMPARE(shown.front().oldRecords, 0);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), ReadFileBytes(f.Path("Milebook.dbf")));
+    QVERIFY(!f.Exists("Milebook.Bak.new"));
+    // The new date is in memory only; both files hold the one from before.
+    QCOMPARE(db.Header.LastBackupDate(), PackDate(2024, 3, 5));
+    QCOMPARE(f.HeaderOf("Milebook.Bak").LastBackupDate(), PackDate(2023, 12, 24));
+    QVERIFY(db.IsOpen());
+    db.CloseDatabase();
+    QCOMPARE(f.HeaderOf("Milebook.dbf").LastBackupDate(), PackDate(2024, 3, 5));
+}
+
+void TestBackupsCore::BackupOfAnEmptyDatabase() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", {});
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(MakeBackupFile(db, counts));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")).size(), size_t(256));
+    QCOMPARE(counts.oldRecords, 0);
+}
+
+void TestBackupsCore::RestoreWithoutBackupChangesNothing() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({5, 1}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    MaintCounts counts;
+    QVERIFY(!RestoreBackup(db, counts));
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Backup File does not Exist.", 0}}));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
+    QVERIFY(db.IsOpen());
+}
+
+void TestBackupsCore::RestoreAnsweredNoChangesNothing() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({5, 1}));
+    f.Write("Milebook.Bak", MaintFolder::Trips({9}));
+    ScriptedSeam seam;
+    seam.answers = {"No"};
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    MaintCounts counts;
+    QVERIFY(!RestoreBackup(db, counts));
+    QCOMPARE(seam.messages, (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0}}));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
+}
+
+void TestBackupsCore::RestoreBringsBackTheBackupButNotItsDate() {
+    MaintFolder f;
+    HeaderRecord backupHeader = HeaderRecord::Defaults();
+    backupHeader.SetVehicleName("Old Van");
+    backupHeader.SetMpgHigh(55);
+    backupHeader.SetCurrentRecord(2);
+    backupHeader.SetLastBackupDate(PackDate(2020, 1, 1));
+    f.Write("Milebook.Bak", MaintFolder::Trips({7, 8}), backupHeader);
+    HeaderRecord current = HeaderRecord::Defaults();
+    current.SetLastBackupDate(PackDate(2024, 2, 29));
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2, 3, 4}), current);
+    const std::string backup = ReadFileBytes(f.Path("Milebook.Bak"));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+
+    MaintCounts counts;
+    QVERIFY(RestoreBackup(db, counts));
+    QCOMPARE(seam.messages, (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0},
+                                                  {"info", "Backup File Restored.", 0}}));
+    QCOMPARE(counts.oldRecords, 4);
+    QCOMPARE(counts.newRecords, 2);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), backup);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
+    QCOMPARE(db.Header.VehicleName(), std::string("Old Van"));
+    QCOMPARE(db.Header.MpgHigh(), 55.0);
+    QCOMPARE(db.Header.CurrentRecord(), 2);
+    QCOMPARE(db.Header.LastBackupDate(), PackDate(2024, 2, 29));
+    QCOMPARE(db.LastRecordNumber(), 2);
+    QVERIFY(!f.Exists("Milebook.dbf.new"));
+}
+
+void TestBackupsCore::RestoreRefusesABackupWithoutRecords() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+    WriteFileBytes(f.Path("Milebook.Bak"), std::string(100, 'x'));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(!RestoreBackup(db, counts));
+    QCOMPARE(seam.messages.back().kind, std::string("error"));
+    QVERIFY(seam.messages.back().text.find("no complete record") != std::string::npos);
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
+    QVERIFY(!f.Exists("Milebook.dbf.new"));
+}
+
+void TestBackupsCore::Rebuild_data() {
+    QTest::addColumn<std::vector<int>>("days");
+    QTest::addColumn<std::vector<int>>("garbage");
+    QTest::addColumn<bool>("deleteGarbage");
+    QTest::addColumn<std::vector<std::string>>("order");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("equal dates keep their order")
+        << std::vector<int>{5, 1, 5} << std::vector<int>{} << false << NoteList({"r2", "r1", "r3"}) << 3;
+    QTest::newRow("garbage kept and counted") << std::vector<int>{9, 3, 6, 1} << std::vector<int>{1, 3}
+                                              << false << NoteList({"r4", "r2", "r3", "r1"}) << 4;
+    QTest::newRow("garbage dropped") << std::vector<int>{9, 3, 6, 1} << std::vector<int>{1, 3} << true
+                                     << NoteList({"r4", "r2"}) << 2;
+    QTest::newRow("all garbage dropped")
+        << std::vector<int>{2, 1} << std::vector<int>{1, 2} << true << NoteList({}) << 0;
+    QTest::newRow("undated records first") << std::vector<int>{4, 0, 2, 0} << std::vector<int>{} << false
+                                           << NoteList({"r2", "r4", "r3", "r1"}) << 4;
+    QTest::newRow("single record") << std::vector<int>{7} << std::vector<int>{} << false << NoteList({"r1"})
+                                   << 1;
+    QTest::newRow("no records") << std::vector<int>{} << std::vector<int>{} << true << NoteList({}) << 0;
+}
+
+void TestBackupsCore::Rebuild() {
+    QFETCH(std::vector<int>, days);
+    QFETCH(std::vector<int>, garbage);
+    QFETCH(bool, deleteGarbage);
+    QFETCH(std::vector<std::string>, order);
+    QFETCH(int, kept);
+
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips(days, garbage));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, deleteGarbage, counts));
+
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Database Rebuild Complete.", 0}}));
+    QCOMPARE(f.Notes("Milebook.dbf"), order);
+    QCOMPARE(counts.oldRecords, static_cast<long long>(days.size()));
+    QCOMPARE(counts.newRecords, kept);
+    QCOMPARE(counts.garbage, static_cast<long long>(garbage.size()));
+    QCOMPARE(db.LastRecordNumber(), kept);
+    QCOMPARE(db.Header.CurrentRecord(), 1);
+    QVERIFY(!f.Exists("Milebook.Tmp"));
+    QCOMPARE(f.Notes("Milebook.Sav").size(), days.size());
+}
+
+void TestBackupsCore::RebuildKeepsEveryByteButCurrentRecord() {
+    MaintFolder f;
+    HeaderRecord header = HeaderRecord::Defaults();
+    header.SetCurrentRecord(3);
+    header.SetVehicleName("Camper");
+    header.Data()[100] = 0x5A; // reserved bytes survive
+    std::vector<TripRecord> trips = MaintFolder::Trips({8, 2, 5}, {2});
+    trips[0].Data()[210] = 0x77;
+    trips[1].SetInvalidFlag(1);
+    f.Write("Milebook.dbf", trips, header);
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, false, counts));
+
+    HeaderRecord expected = header;
+    expected.SetCurrentRecord(1);
+    expected.SetRecordCount(4);
+    const std::string want = std::string(reinterpret_cast<const char*>(expected.Data()), RecordSize) +
+                             std::string(reinterpret_cast<const char*>(trips[1].Data()), RecordSize) +
+                             std::string(reinterpret_cast<const char*>(trips[2].Data()), RecordSize) +
+                             std::string(reinterpret_cast<const char*>(trips[0].Data()), RecordSize);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), want);
+    // The old file is kept as it was when the rebuild began: closed, so with CurrentRecord 1.
+    QCOMPARE(f.Notes("Milebook.Sav"), NoteList({"r1", "r2", "r3"}));
+    QCOMPARE(f.HeaderOf("Milebook.Sav"), expected);
+}
+
+void TestBackupsCore::SecondRebuildReplacesSavedFile() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({3, 2, 1}, {1}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, false, counts));
+    const std::string afterFirst = ReadFileBytes(f.Path("Milebook.dbf"));
+    QVERIFY(RebuildData(db, true, counts));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Sav")), afterFirst);
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r3", "r2"}));
+    QCOMPARE(seam.Texts(),
+             (std::vector<std::string>{"Database Rebuild Complete.", "Database Rebuild Complete."}));
+}
+
+void TestBackupsCore::RebuildOfManyRecords() {
+    // Far more than the 1000 entries of the old index table, with many records on each date.
+    const std::vector<int> days = Days(3000, 7, 31);
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips(days));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, false, counts));
+    QCOMPARE(counts.newRecords, 3000);
+
+    std::vector<std::string> expected;
+    for (int day = 1; day <= 31; ++day) {
+        for (size_t i = 0; i < days.size(); ++i) {
+            if (days[i] == day) {
+                expected.push_back("r" + std::to_string(i + 1));
+            }
+        }
+    }
+    QCOMPARE(f.Notes("Milebook.dbf"), expected);
+    QCOMPARE(db.LastRecordNumber(), 3000);
+}
+
+void TestBackupsCore::SortMatchesExchangeSort_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("distinct");
+    QTest::newRow("empty") << 0 << 1;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("all equal") << 50 << 1;
+    QTest::newRow("few dates") << 500 << 4;
+    QTest::newRow("many dates") << 800 << 30000;
+}
+
+void TestBackupsCore::SortMatchesExchangeSort() {
+    QFETCH(int, count);
+    QFETCH(int, distinct);
+    std::mt19937 random(static_cast<unsigned>(count * 31 + distinct));
+    // Dates across the whole 16-bit range, undated ones included: the comparison is unsigned.
+    std::uniform_int_distribution<int> pick(0, distinct - 1);
+    std::vector<RebuildEntry> index;
+    for (int i = 0; i < count; ++i) {
+        index.push_back(
+            {static_cast<DateWord>(pick(random) * (65535 / distinct)), static_cast<uint32_t>(i + 1)});
+    }
+    std::vector<RebuildEntry> exchanged = index;
+    ExchangeSortRebuildIndex(exchanged);
+    SortRebuildIndex(index);
+    QVERIFY(index == exchanged);
+}
+
+void TestBackupsCore::FailureKeepsEveryFile_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("fault");
+    for (const char* operation : {"backup", "restore", "rebuild"}) {
+        for (const char* fault : {"read-only folder", "size limit"}) {
+            QTest::newRow((std::string(operation) + ", " + fault).c_str()) << operation << fault;
+        }
+    }
+}
+
+void TestBackupsCore::FailureKeepsEveryFile() {
+    QFETCH(QString, operation);
+    QFETCH(QString, fault);
+    const bool sizeLimit = fault == "size limit";
+    MaintFolder f;
+    // The file that is copied is larger than the size limit; the database and the backup differ.
+    const std::vector<int> large = Days(300, 1, 28);
+    f.Write("Milebook.dbf", MaintFolder::Trips(operation == "restore" ? std::vector<int>{4, 2} : large));
+    f.Write("Milebook.Bak", MaintFolder::Trips(operation == "restore" ? large : std::vector<int>{1}));
+    const std::vector<std::string> database = f.Notes("Milebook.dbf");
+    const std::string backup = ReadFileBytes(f.Path("Milebook.Bak"));
+
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    bool done = true;
+    {
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        std::unique_ptr<FileSizeLimit> limit;
+        if (sizeLimit) {
+            limit = std::make_unique<FileSizeLimit>(100 * RecordSize);
+        } else {
+            readOnly = std::make_unique<ReadOnlyFolder>(f.dir.path());
+        }
+        done = Run(operation, db, counts);
+        db.CloseDatabase();
+    }
+    QVERIFY(!done);
+    const std::vector<std::string> texts = seam.Texts();
+    const auto error = std::find_if(seam.messages.begin(), seam.messages.end(),
+                                    [](const Message& m) { return m.kind == "error"; });
+    QVERIFY(error != seam.messages.end());
+    QVERIFY2(error->text.find(sizeLimit ? "File too large" : "Permission denied") != std::string::npos,
+             error->text.c_str());
+    QVERIFY(error->text.find("has been left as it was.") != std::string::npos);
+    for (const char* success :
+         {"Backup File Created.", "Backup File Restored.", "Database Rebuild Complete."}) {
+        QVERIFY(std::find(texts.begin(), texts.end(), success) == texts.end());
+    }
+    QCOMPARE(seam.prompts, 0);
+    QCOMPARE(f.Notes("Milebook.dbf"), database);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
+    for (const char* leftover : {"Milebook.Sav", "Milebook.Tmp", "Milebook.Bak.new", "Milebook.dbf.new"}) {
+        QVERIFY2(!f.Exists(leftover), leftover);
+    }
+}
+
+void TestBackupsCore::RenameOfRebuiltFileFails() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}));
+    f.Write("Milebook.Sav", MaintFolder::Trips({9}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    SetMaintStepHook(SabotageHook);
+    sabotageStep = "rename";
+    sabotage = [&f]() { QFile::remove(QString::fromStdString(f.Path("Milebook.Tmp"))); };
+    MaintCounts counts;
+    QVERIFY(!RebuildData(db, false, counts));
+
+    // The old data stays the database, opened without the missing-database prompt.
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Error renaming Saved file.", 10}}));
+    QCOMPARE(seam.prompts, 0);
+    QVERIFY(db.IsOpen());
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
+    QCOMPARE(db.Header.CurrentRecord(), 1);
+    QVERIFY(!f.Exists("Milebook.Sav"));
+}
+
+void TestBackupsCore::SavedCopyCannotBeMade() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    SetMaintStepHook(SabotageHook);
+    sabotageStep = "link";
+    sabotage = [&f]() { QDir().mkdir(QString::fromStdString(f.Path("Milebook.Sav"))); };
+    MaintCounts counts;
+    QVERIFY(!RebuildData(db, false, counts));
+
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Error renaming Source file.", 10},
+                                                  {"info", "Error renaming Saved file.", 10}}));
+    QVERIFY(db.IsOpen());
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
+    // The rebuilt file stays behind for the next rebuild to overwrite.
+    QCOMPARE(f.Notes("Milebook.Tmp"), NoteList({"r2", "r3", "r1"}));
+}
+
+QTEST_APPLESS_MAIN(TestBackupsCore)
+#include "test_backupscore.moc"
