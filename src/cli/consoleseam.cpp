@@ -1,0 +1,87 @@
+#include "cli/consoleseam.h"
+
+#include "store/cp1252.h"
+#include "store/datasets.h"
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// "File Error:" and its record number are one message on a terminal.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            if (text[i] == '\n' && i + 1 < text.size() && text[i + 1] == '\r') {
+                ++i;
+            }
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void ConsoleSeam::ShowInfo(const std::string& text, int code) {
+    lastMessage = text;
+    lastCode = code;
+    // Code 0 ("OK") carries notices and warnings; every other code refuses the input.
+    if (code != 0) {
+        failed = true;
+    }
+    std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
+}
+
+std::string ConsoleSeam::AskYesNo(const std::string&, int) {
+    if (answers.empty()) {
+        return "Yes";
+    }
+    std::string answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void ConsoleSeam::ShowErrorBox(const std::string& text) {
+    failed = true;
+    lastMessage = text;
+    std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
+}
+
+void ConsoleSeam::ShowCreatePrompt(Database& db) {
+    // Only init creates a database.
+    db.CreateDeclined = true;
+    failed = true;
+    std::fprintf(stderr, "milebook-cli: no database: %s does not exist (milebook-cli init creates one)\n",
+                 db.PathOf(DatabaseFileName).c_str());
+}
+
+void ConsoleSeam::SetClipboardText(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+}
+
+CivilDate ConsoleSeam::Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void ConsoleSeam::PrintReport(const std::string& report) {
+    std::string text = Cp1252ToUtf8(report);
+    if (isatty(STDOUT_FILENO)) {
+        std::string plain;
+        for (char c : text) {
+            if (c != '\r') {
+                plain += c;
+            }
+        }
+        text = plain;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "store/seam.h"
+
+#include <deque>
+#include <string>
+
+// The seam of the command line: messages go to standard error, questions take their answers from a
+// queue (the command line has already said what it wants), and nothing is ever shown in a window.
+class ConsoleSeam : public Seam {
+public:
+    explicit ConsoleSeam(std::string folder) : folder_(std::move(folder)) {}
+
+    // Answers to the next questions; an empty queue answers "Yes".
+    std::deque<std::string> answers;
+    // Messages with these codes are warnings, not refusals (ShowInfo's "OK" line).
+    bool failed = false;     // an error box or a refusal was shown
+    std::string lastMessage; // the last message shown
+    int lastCode = -1;
+
+    void ShowInfo(const std::string& text, int code) override;
+    std::string AskYesNo(const std::string& text, int code) override;
+    void ShowErrorBox(const std::string& text) override;
+    void ShowCreatePrompt(Database& db) override;
+    void Beep(BeepKind) override {}
+    void SetClipboardText(const std::string& text) override;
+    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
+    void OpenDocument(const std::string&) override {}
+    CivilDate Today() override;
+
+    // Prints a report (Windows-1252, CR LF lines) to standard output as UTF-8; on a terminal the lines
+    // end in a plain line feed.
+    static void PrintReport(const std::string& report);
+
+private:
+    std::string folder_;
+};
