@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -92,8 +93,8 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
     Panel2 = HelpPanel(box, "Panel2", QRect(244, 44, 144, 24), QStringLiteral("End Date for Search."));
     Look::Label(box, QStringLiteral("Tank Size"), QRect(10, 80, 76, 20));
     TankPan = HelpPanel(box, "TankPan", QRect(88, 78, 66, 24), QStringLiteral("Fuel Tank Size in Litres."));
-    RightLabel(box, QStringLiteral("Records Found"), QRect(140, 80, 98, 20));
-    RecoPan = HelpPanel(box, "RecoPan", QRect(244, 78, 80, 24), QStringLiteral("Database Records Found"));
+    RightLabel(box, QStringLiteral("Records Found"), QRect(160, 80, 138, 20));
+    RecoPan = HelpPanel(box, "RecoPan", QRect(304, 78, 84, 24), QStringLiteral("Database Records Found"));
 
     Label6 = Look::Label(range, QStringLiteral("Total Miles"), QRect(TotalMilesX, TotalsTop + 2, 90, 20),
                          "Label6");
@@ -129,6 +130,11 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
                            QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
 
     for (QLineEdit* edit : {Edit1, Edit2}) {
+        // White boxes, not the window colour the palette hands down.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        edit->setPalette(palette);
         Look::InstallKeyHook(edit, seam_, [](const QString&, QChar key) {
             return key.unicode() < 0x80 && DigitKeyAccepts(static_cast<char>(key.unicode()));
         });
@@ -166,6 +172,7 @@ void TAverageForm::FormShow() {
         Label6->move(TotalMilesX, Label6->y());
     }
     Label6->adjustSize();
+    Label6->resize(Label6->width(), 20); // centred on its panel like the other labels
     CloseBtn->setFocus();
 }
 
