@@ -1,0 +1,128 @@
+#include "store/datasets.h"
+#include "support/windowtest.h"
+#include "ui/creator.h"
+#include "ui/qtseam.h"
+#include "ui/showmessform.h"
+
+#include <QClipboard>
+#include <QDate>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Runs `act` on the modal window once it is up.
+void WhenModal(std::function<void(QWidget&)> act) {
+    QTimer::singleShot(0, [act]() {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        act(*QApplication::activeModalWidget());
+    });
+}
+
+} // namespace
+
+// The seam the program installs, with its real dialogs.
+class TestQtSeam : public QObject {
+    Q_OBJECT
+
+    QtSeam seam_;
+    TMessForm messForm_{seam_};
+    QTemporaryDir dir_;
+    Database db_{dir_.path().toStdString(), seam_};
+    TCreateForm createForm_{db_, seam_};
+
+private slots:
+    void initTestCase() { seam_.SetWindows(&messForm_, &createForm_); }
+
+    void MessagesGoThroughTheMessageDialog() {
+        QString line2;
+        WhenModal([&line2](QWidget& w) {
+            line2 = w.findChild<QLabel*>("MessPan2")->text();
+            QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        });
+        seam_.ShowInfo("Hello.", 6);
+        QCOMPARE(line2, QString("Zero Values are NOT Valid."));
+
+        WhenModal([](QWidget& w) { QTest::keyClick(w.focusWidget(), Qt::Key_Escape); });
+        QCOMPARE(seam_.AskYesNo("Sure?", 0), std::string("No"));
+        WhenModal([](QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("YesBtn"), Qt::LeftButton); });
+        QCOMPARE(seam_.AskYesNo("Sure?", 0), std::string("Yes"));
+    }
+
+    void ErrorBox() {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModal([&](QWidget& w) {
+            auto& box = dynamic_cast<QMessageBox&>(w);
+            title = box.windowTitle();
+            text = box.text();
+            icon = box.icon();
+            box.accept();
+        });
+        seam_.ShowErrorBox("File Error:\n\rAt Record No: 7");
+        QCOMPARE(title, QString("Error"));
+        QCOMPARE(text, QString("File Error:\nAt Record No: 7"));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
+    void PromptDeclined() {
+        WhenModal(
+            [](QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton); });
+        db_.OpenDatabase();
+        QVERIFY(db_.CreateDeclined);
+        QVERIFY(!db_.IsOpen());
+    }
+
+    void ClipboardAndToday() {
+        const std::string report = "Line one\r\nLine two \u00a3\r\n";
+        seam_.SetClipboardText(report);
+        QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), report);
+        const CivilDate today = seam_.Today();
+        QCOMPARE(QDate(today.year, today.month, today.day), QDate::currentDate());
+    }
+
+    void SaveDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void SaveDialog() {
+        QFETCH(bool, accept);
+        SaveFileRequest request{"csv",
+                                "Average.csv",
+                                dir_.path().toStdString(),
+                                {{"CSV Files  (*.csv)", "*.csv"}, {"All Files  (*.*)", "*.*"}}};
+        QStringList filters;
+        QString suffix, folder, selected;
+        WhenModal([&](QWidget& w) {
+            auto& dialog = dynamic_cast<QFileDialog&>(w);
+            filters = dialog.nameFilters();
+            selected = dialog.selectedNameFilter();
+            suffix = dialog.defaultSuffix();
+            folder = dialog.directory().absolutePath();
+            if (accept) {
+                dialog.selectFile("May");
+                static_cast<QDialog&>(dialog).accept();
+            } else {
+                dialog.reject();
+            }
+        });
+        const auto chosen = seam_.AskSaveFileName(request);
+        // Qt shows each caption with single blanks.
+        QCOMPARE(filters, QStringList({"CSV Files (*.csv)", "All Files (*)"}));
+        QCOMPARE(selected, filters.first());
+        QCOMPARE(suffix, QString("csv"));
+        QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+        QCOMPARE(chosen.has_value(), accept);
+        if (accept) {
+            QCOMPARE(QString::fromStdString(*chosen), dir_.filePath("May.csv"));
+        }
+    }
+};
+
+MILEBOOK_WINDOW_TEST_MAIN(TestQtSeam)
+#include "test_qtseam.moc"
