@@ -3,6 +3,8 @@
 //   store_bench scan       a full sequential scan of a 65,535-record file against `cat FILE >/dev/null`,
 //                          each as a whole process, alternated, medians and their ratio printed
 //   store_bench real48     Real48 write + read round trips per second on one core
+//   store_bench make FOLDER  writes a 65,535-record Milebook.dbf into FOLDER (for the other benchmarks)
+//   store_bench sql FOLDER   prints the trips of FOLDER/Milebook.dbf as SQL for sqlite3
 // Internal: store_bench scan-once FOLDER (one scan, used by the comparison).
 #include "store/datasets.h"
 #include "store/real48.h"
@@ -36,9 +38,11 @@ public:
     CivilDate Today() override { return {2024, 3, 5}; }
 };
 
-std::string MakeDatabase() {
-    char name[] = "/tmp/milebook-bench-XXXXXX";
-    const std::string folder = mkdtemp(name);
+std::string MakeDatabase(std::string folder = {}) {
+    if (folder.empty()) {
+        char name[] = "/tmp/milebook-bench-XXXXXX";
+        folder = mkdtemp(name);
+    }
     const std::string path = folder + "/Milebook.dbf";
     std::vector<uint8_t> bytes(size_t{65535} * RecordSize);
     HeaderRecord h = HeaderRecord::Defaults();
@@ -49,6 +53,8 @@ std::string MakeDatabase() {
         t.SetDistance(300 + n % 97);
         t.SetFuelLitres(40);
         t.SetFuelCost(60);
+        t.SetDistUnit(n % 5 == 0 ? 1 : 0);
+        t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
         t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
         t.SetNote(1, "fill-up " + std::to_string(n));
         std::memcpy(bytes.data() + size_t(n) * RecordSize, t.Data(), RecordSize);
@@ -83,6 +89,27 @@ double RunSeconds(std::vector<std::string> args, const char* stdoutPath) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The trips as a table for sqlite3, with the distance already in miles as the averages take it.
+int PrintSql(const std::string& folder) {
+    QuietSeam seam;
+    Database db(folder, seam);
+    db.OpenDatabase();
+    std::printf(
+        "CREATE TABLE trips(entry INTEGER, day TEXT, miles REAL, litres REAL, cost REAL, invalid INTEGER, "
+        "garbage INTEGER);\nBEGIN;\n");
+    TripRecord r;
+    db.SeekRecord(1);
+    while (!db.AtEndOfFile() && db.ReadNextRecord(r)) {
+        const CivilDate d = UnpackDate(r.EntryDate());
+        const double miles = r.DistUnit() != 0 ? Round48(r.Distance() * 0.62137119) : r.Distance();
+        std::printf("INSERT INTO trips VALUES(%u,'%02d-%02d-%02d',%.17g,%.17g,%.17g,%u,%u);\n", r.EntryDate(),
+                    d.day, d.month, d.year % 100, miles, r.FuelLitres(), r.FuelCost(), r.InvalidFlag(),
+                    r.GarbageFlag());
+    }
+    std::printf("COMMIT;\n");
+    return 0;
 }
 
 int ScanOnce(const std::string& folder) {
@@ -140,6 +167,13 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "all";
     if (mode == "scan-once" && argc > 2) {
         return ScanOnce(argv[2]);
+    }
+    if (mode == "make" && argc > 2) {
+        MakeDatabase(argv[2]);
+        return 0;
+    }
+    if (mode == "sql" && argc > 2) {
+        return PrintSql(argv[2]);
     }
     if (mode == "scan" || mode == "all") {
         CompareScan(argv[0]);
