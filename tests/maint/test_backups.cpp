@@ -1,0 +1,208 @@
+#include "maint/backups.h"
+
+#include "maintfixture.h"
+#include "support/scripteduiseam.h"
+#include "support/windowtest.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using Message = ScriptedSeam::Message;
+
+namespace {
+
+// Notes what the count panels show when each information message appears.
+class PanelWatchingSeam : public ScriptedUiSeam {
+public:
+    QWidget* window = nullptr;
+    std::vector<QString> panelsAtMessage;
+
+    void ShowInfo(const std::string& text, int code) override {
+        ScriptedUiSeam::ShowInfo(text, code);
+        if (window != nullptr) {
+            panelsAtMessage.push_back(Panel("Panel3") + " " + Panel("Panel4") + " " + Panel("Panel5"));
+        }
+    }
+    QString Panel(const char* name) const { return window->findChild<QLabel*>(name)->text(); }
+};
+
+struct BackupFixture {
+    MaintFolder folder;
+    PanelWatchingSeam seam;
+    Database db{folder.dir.path().toStdString(), seam};
+    TBackupForm form{db, seam};
+
+    explicit BackupFixture(const std::vector<TripRecord>& trips = MaintFolder::Trips({5, 1, 5, 2}, {2}),
+                           HeaderRecord header = HeaderRecord::Defaults()) {
+        folder.Write("Milebook.dbf", trips, header);
+        db.OpenDatabase();
+        seam.window = &form;
+        form.show();
+        QApplication::processEvents();
+    }
+    ~BackupFixture() { db.CloseDatabase(); }
+
+    QString Panel(const char* name) { return seam.Panel(name); }
+    void Click(const char* name) { QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton); }
+    QCheckBox* CheckDeleted() { return form.findChild<QCheckBox*>("CheckDeleted"); }
+};
+
+} // namespace
+
+class TestBackups : public QObject {
+    Q_OBJECT
+private slots:
+    void ShowFillsThePanels();
+    void MemoTextLineByLine();
+    void BackupShowsCountAndDate();
+    void AnsweringNoChangesNothing_data();
+    void AnsweringNoChangesNothing();
+    void RestoreAsksFirstThenLooksForTheBackup();
+    void RebuildQuestions_data();
+    void RebuildQuestions();
+    void CountsStayUntilShownAgain();
+};
+
+void TestBackups::ShowFillsThePanels() {
+    HeaderRecord header = HeaderRecord::Defaults();
+    header.SetVehicleName("Bongo \xA3");
+    BackupFixture t(MaintFolder::Trips({1}), header);
+    t.CheckDeleted()->setChecked(true);
+    t.form.hide();
+    t.form.show();
+
+    QCOMPARE(t.form.windowTitle(), QStringLiteral("Database Rebuild and Backup"));
+    QCOMPARE(t.form.size(), QSize(632, 426));
+    QCOMPARE(t.Panel("Panel1"), t.folder.dir.path() + "/Milebook.dbf");
+    QCOMPARE(t.Panel("Panel2"), QStringLiteral("Bongo £"));
+    for (const char* panel : {"Panel3", "Panel4", "Panel5"}) {
+        QCOMPARE(t.Panel(panel), QStringLiteral("0"));
+    }
+    QCOMPARE(t.Panel("Panel6"), QStringLiteral("Not Valid"));
+    QVERIFY(!t.CheckDeleted()->isChecked());
+    QCOMPARE(t.form.focusWidget(), t.form.findChild<QPushButton*>("CloseBtn"));
+    QCOMPARE(t.form.findChild<QLabel*>("Panel6")->toolTip(), QStringLiteral("Date last backed up."));
+}
+
+void TestBackups::MemoTextLineByLine() {
+    BackupFixture t;
+    const QStringList lines = t.form.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
+    const QString s38(38, ' ');
+    QCOMPARE(lines, (QStringList{
+                        s38 + "BACKUP", "   Creates a  Milebook.Bak  file in the Database folder.", "",
+                        s38 + "RESTORE", "     Restores  Milebook.Bak  if the  Backup  file exists.", "",
+                        s38 + "REBUILD", "  Sorts Database Entry dates into Chronological  order.", "",
+                        QString(37, ' ') + "GARBAGE", "   Rebuild  also deletes all records which are marked",
+                        "  for deletion  provided  the Box below is  Selected."}));
+}
+
+void TestBackups::BackupShowsCountAndDate() {
+    BackupFixture t;
+    t.Click("BackupBtn");
+    QCOMPARE(t.seam.messages,
+             (std::vector<Message>{{"ask", "Backup Database ?.", 0}, {"info", "Backup File Created.", 0}}));
+    QCOMPARE(t.seam.panelsAtMessage, std::vector<QString>{"4 0 0"});
+    QCOMPARE(t.Panel("Panel6"), QStringLiteral("05 Mar 2024"));
+    QVERIFY(t.folder.Exists("Milebook.Bak"));
+}
+
+void TestBackups::AnsweringNoChangesNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("backup") << "BackupBtn"
+                            << "Backup Database ?.";
+    QTest::newRow("restore") << "RestoreBtn"
+                             << "Restore Database Backup ?.";
+    QTest::newRow("rebuild") << "BuildBtn"
+                             << "Rebuild Database ?.";
+}
+
+void TestBackups::AnsweringNoChangesNothing() {
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    BackupFixture t;
+    t.folder.Write("Milebook.Bak", MaintFolder::Trips({9}));
+    const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    const std::string backup = ReadFileBytes(t.folder.Path("Milebook.Bak"));
+    t.seam.answers = {"No"};
+    t.Click(button.toLatin1().constData());
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", question.toStdString(), 0}}));
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.Bak")), backup);
+    QVERIFY(!t.folder.Exists("Milebook.Sav"));
+}
+
+void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
+    BackupFixture t;
+    t.Click("RestoreBtn");
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", "Restore Database Backup ?.", 0},
+                                                    {"info", "Backup File does not Exist.", 0}}));
+
+    t.seam.Clear();
+    t.seam.panelsAtMessage.clear();
+    t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
+    t.Click("RestoreBtn");
+    QCOMPARE(t.seam.Texts(),
+             (std::vector<std::string>{"Restore Database Backup ?.", "Are you SURE you want to Restore ?.",
+                                       "Backup File Restored."}));
+    QCOMPARE(t.seam.panelsAtMessage, std::vector<QString>{"4 2 0"});
+}
+
+void TestBackups::RebuildQuestions_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<std::vector<std::string>>("questions");
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::addColumn<QString>("panels");
+    QTest::addColumn<std::vector<std::string>>("order");
+
+    const std::vector<std::string> one{"Rebuild Database ?."};
+    const std::vector<std::string> two{"Rebuild Database ?.", "Do you want to delete records ?."};
+    QTest::newRow("box unchecked: only sorts")
+        << false << QStringList{} << one << false << "4 4 1" << NoteList({"r2", "r4", "r1", "r3"});
+    QTest::newRow("box checked, then No: only sorts")
+        << true << QStringList{"Yes", "No"} << two << false << "4 4 1" << NoteList({"r2", "r4", "r1", "r3"});
+    QTest::newRow("box checked, then Yes: garbage dropped")
+        << true << QStringList{"Yes", "Yes"} << two << true << "4 3 1" << NoteList({"r4", "r1", "r3"});
+}
+
+void TestBackups::RebuildQuestions() {
+    QFETCH(bool, checked);
+    QFETCH(QStringList, answers);
+    QFETCH(std::vector<std::string>, questions);
+    QFETCH(bool, checkedAfter);
+    QFETCH(QString, panels);
+    QFETCH(std::vector<std::string>, order);
+    BackupFixture t;
+    if (checked) {
+        QTest::mouseClick(t.CheckDeleted(), Qt::LeftButton, {}, QPoint(8, t.CheckDeleted()->height() / 2));
+        QVERIFY(t.CheckDeleted()->isChecked());
+    }
+    for (const QString& answer : answers) {
+        t.seam.answers.push_back(answer.toStdString());
+    }
+    t.Click("BuildBtn");
+
+    questions.push_back("Database Rebuild Complete.");
+    QCOMPARE(t.seam.Texts(), questions);
+    QCOMPARE(t.CheckDeleted()->isChecked(), checkedAfter);
+    QCOMPARE(t.seam.panelsAtMessage, std::vector<QString>{panels});
+    QCOMPARE(t.folder.Notes("Milebook.dbf"), order);
+    QCOMPARE(t.db.Header.CurrentRecord(), 1);
+}
+
+void TestBackups::CountsStayUntilShownAgain() {
+    BackupFixture t;
+    t.Click("BuildBtn");
+    QCOMPARE(t.Panel("Panel3"), QStringLiteral("4"));
+    QTest::keyClick(&t.form, Qt::Key_Escape);
+    QVERIFY(!t.form.isVisible());
+    QCOMPARE(t.Panel("Panel3"), QStringLiteral("4"));
+    t.form.show();
+    QCOMPARE(t.Panel("Panel3"), QStringLiteral("0"));
+}
+
+MILEBOOK_WINDOW_TEST_MAIN(TestBackups)
+#include "test_backups.moc"

@@ -1,0 +1,272 @@
+#include "maint/options.h"
+
+#include "maintfixture.h"
+#include "support/scripteduiseam.h"
+#include "support/windowtest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using Message = ScriptedSeam::Message;
+
+namespace {
+
+struct SetupFixture {
+    MaintFolder folder;
+    ScriptedUiSeam seam;
+    Database db{folder.dir.path().toStdString(), seam};
+    TSetupForm form{db, seam};
+
+    SetupFixture() {
+        folder.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+        db.OpenDatabase();
+        form.show();
+        QApplication::processEvents();
+    }
+    ~SetupFixture() { db.CloseDatabase(); }
+
+    QLineEdit* Box(const char* name) { return form.findChild<QLineEdit*>(name); }
+    void Retype(const char* name, const QString& text) {
+        QLineEdit* box = Box(name);
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+    std::string Record0() { return ReadFileBytes(folder.Path("Milebook.dbf")).substr(0, RecordSize); }
+};
+
+} // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void ShowFillsTheBoxesFromTheHeader();
+    void SaveChecksInOrder_data();
+    void SaveChecksInOrder();
+    void SaveStoresAndWritesRecordZero();
+    void EmptyTankBoxIsRefilled();
+    void AnswerNoStoresNothingAndClearsPending();
+    void CloseWithoutTypingAsksNothing();
+    void TypingMakesClosingSave_data();
+    void TypingMakesClosingSave();
+    void NumberBoxKeys();
+};
+
+void TestOptions::ShowFillsTheBoxesFromTheHeader() {
+    SetupFixture t;
+    HeaderRecord& h = t.db.Header;
+    h.SetTankSize(62.5);
+    h.SetCostHigh(1.999);
+    h.SetVehicleName("AB12 CDE");
+    h.SetDefaultDistUnit(1);
+    h.SetDefaultCostMode(1);
+    h.SetTotalsInKm(7);
+    t.db.ChangedFlag = true;
+    t.form.hide();
+    t.form.show();
+
+    QCOMPARE(t.form.windowTitle(), QStringLiteral("Default Database Options"));
+    QCOMPARE(t.form.size(), QSize(485, 296));
+    QCOMPARE(t.Box("Edit1")->text(), QStringLiteral("62.50"));
+    QCOMPARE(t.Box("Edit2")->text(), QStringLiteral("AB12 CDE"));
+    QCOMPARE(t.Box("Edit3")->text(), QStringLiteral("2.00"));
+    QCOMPARE(t.Box("Edit4")->text(), QStringLiteral("1.00"));
+    QCOMPARE(t.Box("Edit5")->text(), QStringLiteral("40.00"));
+    QCOMPARE(t.Box("Edit6")->text(), QStringLiteral("20.00"));
+    QCOMPARE(t.form.findChild<QComboBox*>("DistPick")->currentText(), QStringLiteral("Kilometres"));
+    QCOMPARE(t.form.findChild<QComboBox*>("CostPick")->currentText(), QStringLiteral("Per - Litre"));
+    QVERIFY(t.form.findChild<QCheckBox*>("KiloCheck")->isChecked());
+    QCOMPARE(t.form.findChild<QLabel*>("Panel1")->text(), t.folder.dir.path() + "/Milebook.dbf");
+    QCOMPARE(t.form.findChild<QLabel*>("StaticText5")->text(), QStringLiteral("High - Low  Warnings"));
+    QCOMPARE(t.form.focusWidget(), t.form.findChild<QPushButton*>("CloseBtn"));
+    QVERIFY(!t.db.ChangedFlag);
+    QVERIFY(!t.form.SetupPending);
+}
+
+void TestOptions::SaveChecksInOrder_data() {
+    QTest::addColumn<QStringList>("boxes"); // Edit1, Edit3, Edit4, Edit5, Edit6
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("tankAfter");
+
+    QTest::newRow("tank below five") << QStringList{"4.99", "2", "1", "40", "20"}
+                                     << "Tank Size must be 5.00 to 999.99" << 0 << "Edit1"
+                                     << "";
+    QTest::newRow("tank not a number")
+        << QStringList{".", "2", "1", "40", "20"} << "Error in Fuel Tank Size." << 3 << "Edit1"
+        << ".";
+    QTest::newRow("high cost empty") << QStringList{"55", "", "1", "40", "20"}
+                                     << "Error in Maximum Fuel Cost." << 3 << "Edit3"
+                                     << "55";
+    QTest::newRow("low cost empty comes before the MPG check")
+        << QStringList{"55", "2", "", "10", "20"} << "Error in Minimum Fuel Cost." << 3 << "Edit4"
+        << "55";
+    QTest::newRow("high cost below low") << QStringList{"55", "1.40", "1.50", "40", "20"}
+                                         << "Max Fuel Cost Must be Greater Than Min." << 0 << "Edit3"
+                                         << "55";
+    QTest::newRow("high MPG empty") << QStringList{"55", "2", "1", "", "20"} << "Error in Maximum MPG." << 3
+                                    << "Edit5"
+                                    << "55";
+    QTest::newRow("low MPG not a number")
+        << QStringList{"55", "2", "1", "40", "."} << "Error in Minimum MPG." << 3 << "Edit6"
+        << "55";
+    QTest::newRow("high MPG below low")
+        << QStringList{"55", "2", "1", "19.99", "20"} << "Max MPG Must be Greater Than Min." << 0 << "Edit5"
+        << "55";
+}
+
+void TestOptions::SaveChecksInOrder() {
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(QString, focus);
+    QFETCH(QString, tankAfter);
+    SetupFixture t;
+    const std::string record0 = t.Record0();
+    const HeaderRecord header = t.db.Header;
+    const char* names[] = {"Edit1", "Edit3", "Edit4", "Edit5", "Edit6"};
+    for (int i = 0; i < 5; ++i) {
+        t.Retype(names[i], boxes[i]);
+    }
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"info", message.toStdString(), code}}));
+    QCOMPARE(t.form.focusWidget()->objectName(), focus);
+    QCOMPARE(t.Box("Edit1")->text(), tankAfter);
+    QVERIFY(t.form.SetupPending);
+    QCOMPARE(t.db.Header, header);
+    QCOMPARE(t.Record0(), record0);
+}
+
+void TestOptions::SaveStoresAndWritesRecordZero() {
+    SetupFixture t;
+    t.Retype("Edit1", "5");
+    t.Retype("Edit2", "ABCDEFGHIJKLMN"); // the box admits twelve characters
+    t.Retype("Edit3", "1.50");
+    t.Retype("Edit4", "1.50");
+    t.Retype("Edit5", "0");
+    t.Retype("Edit6", "0");
+    t.form.findChild<QComboBox*>("DistPick")->setCurrentIndex(1);
+    t.form.findChild<QComboBox*>("CostPick")->setCurrentIndex(1);
+    QTest::mouseClick(t.form.findChild<QCheckBox*>("KiloCheck"), Qt::LeftButton);
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", "Do you want to Save changes ?.", 0}}));
+    const HeaderRecord& h = t.db.Header;
+    QCOMPARE(h.VehicleName(), std::string("ABCDEFGHIJKL"));
+    QCOMPARE(h.TankSize(), 5.0);
+    QCOMPARE(h.CostHigh(), 1.5);
+    QCOMPARE(h.CostLow(), 1.5);
+    QCOMPARE(h.MpgHigh(), 0.0);
+    QCOMPARE(h.MpgLow(), 0.0);
+    QCOMPARE(h.DefaultDistUnit(), 1);
+    QCOMPARE(h.DefaultCostMode(), 1);
+    QCOMPARE(h.TotalsInKm(), 1);
+    QVERIFY(!t.form.SetupPending);
+    QCOMPARE(t.Record0(), std::string(reinterpret_cast<const char*>(h.Data()), RecordSize));
+}
+
+void TestOptions::EmptyTankBoxIsRefilled() {
+    SetupFixture t;
+    t.db.Header.SetTankSize(55.0);
+    t.Box("Edit1")->clear();
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    QCOMPARE(t.Box("Edit1")->text(), QStringLiteral(" 55.00"));
+    QCOMPARE(t.seam.Texts(), std::vector<std::string>{"Do you want to Save changes ?."});
+    QCOMPARE(t.db.Header.TankSize(), 55.0);
+}
+
+void TestOptions::AnswerNoStoresNothingAndClearsPending() {
+    SetupFixture t;
+    const std::string record0 = t.Record0();
+    t.Retype("Edit5", "45");
+    t.seam.answers = {"No"};
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    QVERIFY(!t.form.SetupPending);
+    QCOMPARE(t.Box("Edit5")->text(), QStringLiteral("45"));
+    QCOMPARE(t.db.Header.MpgHigh(), 40.0);
+    QCOMPARE(t.Record0(), record0);
+    QTest::mouseClick(t.form.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+    QVERIFY(!t.form.isVisible());
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+}
+
+void TestOptions::CloseWithoutTypingAsksNothing() {
+    SetupFixture t;
+    QTest::mouseClick(t.form.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+    QVERIFY(!t.form.isVisible());
+    QVERIFY(t.seam.messages.empty());
+}
+
+void TestOptions::TypingMakesClosingSave_data() {
+    QTest::addColumn<QString>("keys");  // typed into Edit3
+    QTest::addColumn<QString>("close"); // how the window is closed
+    QTest::addColumn<std::vector<std::string>>("messages");
+    QTest::addColumn<double>("costHigh");
+
+    const std::vector<std::string> asked{"Do you want to Save changes ?."};
+    QTest::newRow("accepted key, Close button") << "5"
+                                                << "button" << asked << 2.005;
+    QTest::newRow("refused key, Escape") << "a"
+                                         << "escape" << asked << 2.0;
+    QTest::newRow("backspace, close box") << "\b"
+                                          << "box" << asked << 2.0;
+    QTest::newRow("failed check still closes")
+        << "\b\b\b\b"
+        << "button" << std::vector<std::string>{"Error in Maximum Fuel Cost."} << 2.0;
+}
+
+void TestOptions::TypingMakesClosingSave() {
+    QFETCH(QString, keys);
+    QFETCH(QString, close);
+    QFETCH(std::vector<std::string>, messages);
+    QFETCH(double, costHigh);
+    SetupFixture t;
+    QLineEdit* box = t.Box("Edit3");
+    box->setFocus();
+    box->end(false);
+    for (QChar key : keys) {
+        if (key == '\b') {
+            QTest::keyClick(box, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(box, QString(key));
+        }
+    }
+    QVERIFY(t.form.SetupPending);
+    if (close == "button") {
+        QTest::mouseClick(t.form.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+    } else if (close == "escape") {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        t.form.close();
+    }
+    QVERIFY(!t.form.isVisible());
+    QCOMPARE(t.seam.Texts(), messages);
+    QCOMPARE(t.db.Header.CostHigh(), costHigh);
+}
+
+void TestOptions::NumberBoxKeys() {
+    SetupFixture t;
+    QLineEdit* box = t.Box("Edit1");
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, "999.999");
+    QCOMPARE(box->text(), QStringLiteral("999.99")); // six characters at most
+    box->clear();
+    QTest::keyClicks(box, "1000x.5");
+    QCOMPARE(box->text(), QStringLiteral("100.5")); // above 999.999, and a letter: refused
+    t.seam.beeps.clear();
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(t.form.focusWidget(), box); // Tab is refused like any other key
+    QCOMPARE(t.seam.beeps, std::vector<BeepKind>{BeepKind::Default});
+    QLineEdit* vehicle = t.Box("Edit2");
+    vehicle->setFocus();
+    QTest::keyClick(vehicle, Qt::Key_Tab);
+    QCOMPARE(t.form.focusWidget(), t.Box("Edit3"));
+}
+
+MILEBOOK_WINDOW_TEST_MAIN(TestOptions)
+#include "test_options.moc"
