@@ -1,3 +1,4 @@
+#include "average/average.h"
 #include "calc/calcunit.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -79,9 +80,12 @@ int main(int argc, char** argv) {
     // ---- The other modules' windows are made here, in this order, with &calcForm as parent:
     //      TAverageForm, TAmendForm, TBackupForm (then the prompt below), TDataForm, TSetupForm;
     //      then handed over: calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm).
+    TAverageForm averageForm(db, seam, &calcForm);
     TCreateForm createForm(db, seam, &calcForm);
     TMessForm messForm(seam, &calcForm);
     seam.SetWindows(&messForm, &createForm);
+    // The other hub windows take their places in this call as they are built.
+    calcForm.SetHubWindows(nullptr, &averageForm, nullptr, nullptr);
     // ---- End of the window list.
 
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
