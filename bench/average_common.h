@@ -1,0 +1,120 @@
+#pragma once
+
+// Shared by the averages and export benchmarks: a 65,535-record database, a quiet seam, and timing of
+// whole processes run side by side.
+
+#include "store/datasets.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+class QuietSeam : public Seam {
+public:
+    std::string answer = "No";
+    void ShowInfo(const std::string&, int) override {}
+    std::string AskYesNo(const std::string&, int) override { return answer; }
+    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
+    void Beep(BeepKind) override {}
+    void SetClipboardText(const std::string&) override {}
+    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
+    void OpenDocument(const std::string&) override {}
+    CivilDate Today() override { return {2024, 3, 5}; }
+};
+
+// Fill-ups over fifty years, every fifth in kilometres, some marked invalid or garbage, some with no
+// fuel, so that every test of the range applies.
+inline std::string MakeDatabase() {
+    char name[] = "/tmp/milebook-average-bench-XXXXXX";
+    const std::string folder = mkdtemp(name);
+    std::vector<uint8_t> bytes(size_t{65535} * RecordSize);
+    HeaderRecord h = HeaderRecord::Defaults();
+    h.SetRecordCount(65535);
+    std::memcpy(bytes.data(), h.Data(), RecordSize);
+    for (int n = 1; n < 65535; ++n) {
+        TripRecord t;
+        t.SetDistance(250 + (n * 37) % 400 + (n % 100) / 100.0);
+        t.SetFuelLitres(n % 101 == 0 ? 0 : 30 + (n * 11) % 25 + (n % 10) / 10.0);
+        t.SetFuelCost(40 + (n * 13) % 45 + (n % 100) / 100.0);
+        t.SetDistUnit(n % 5 == 0 ? 1 : 0);
+        t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
+        t.SetGarbageFlag(n % 23 == 0 ? 1 : 0);
+        t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
+        t.SetNote(1, "fill-up " + std::to_string(n));
+        std::memcpy(bytes.data() + size_t(n) * RecordSize, t.Data(), RecordSize);
+    }
+    FILE* f = std::fopen((folder + "/Milebook.dbf").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return folder;
+}
+
+// Wall time of one process, its standard output sent to `stdoutPath`.
+inline double RunSeconds(std::vector<std::string> args, const char* stdoutPath = "/dev/null") {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs the two commands alternately `rounds` times and prints their medians and the ratio.
+inline double Compare(const char* title, const std::vector<std::string>& ours, const char* ourOut,
+                      const char* theirName, const std::vector<std::string>& theirs, const char* theirOut,
+                      int rounds = 9) {
+    RunSeconds(ours, ourOut); // warm the page cache for both
+    RunSeconds(theirs, theirOut);
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < rounds; ++i) {
+        a.push_back(RunSeconds(ours, ourOut));
+        b.push_back(RunSeconds(theirs, theirOut));
+    }
+    const double ratio = Median(a) / Median(b);
+    std::printf("%s\n  milebook %8.2f ms\n  %-8s %8.2f ms\n  ratio    %8.2f\n", title, Median(a) * 1000,
+                theirName, Median(b) * 1000, ratio);
+    return ratio;
+}
+
+inline std::string Self() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("/proc/self/exe");
+}
+
+} // namespace bench
