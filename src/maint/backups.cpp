@@ -68,6 +68,7 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     QPalette palette = CheckDeleted->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Window, Look::PanelColour);
+    palette.setColor(QPalette::Base, Qt::white);
     CheckDeleted->setPalette(palette);
     CheckDeleted->setAutoFillBackground(true);
 

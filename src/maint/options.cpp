@@ -45,6 +45,14 @@ QLabel* Heading(QWidget* parent, const char* name, const QString& text, const QR
     return label;
 }
 
+// Entry boxes and the check box's square are white, not the colour of the panel they sit on.
+void WhiteBase(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget->setPalette(palette);
+}
+
 } // namespace
 
 TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
@@ -106,6 +114,11 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     setTabOrder(Edit3, Edit4);
     setTabOrder(Edit4, Edit5);
     setTabOrder(Edit5, Edit6);
+
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+        WhiteBase(widget);
+    }
 
     auto realKey = [](const QString& text, QChar key) {
         return key.unicode() < 0x80 && SetupKeyAccepts(text.toStdString(), static_cast<char>(key.unicode()));
