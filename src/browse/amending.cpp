@@ -71,6 +71,7 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         Look::Label(right, label, cell(column, row, 0));
         QLineEdit* box = Look::Edit(right, name, cell(column, row, 18), maxLength, hint);
         box->setFocusPolicy(Qt::ClickFocus);
+        Look::SetPanelColour(box, Qt::white);
         return box;
     };
     DateEdit =
