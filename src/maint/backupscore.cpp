@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,32 @@ void FlushFolder(const Database& db) {
         ::close(fd);
     }
 }
+
+// A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer.
+class Mapping {
+public:
+    Mapping(int fd, size_t size, const std::string& path, Failure& failure) : size_(size) {
+        Step("read");
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED) {
+            failure.Set("cannot read", path, errno);
+            return;
+        }
+        data_ = static_cast<const uint8_t*>(at);
+    }
+    ~Mapping() {
+        if (data_ != nullptr) {
+            ::munmap(const_cast<uint8_t*>(data_), size_);
+        }
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 // Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
 // copied, or -1 after a failure (and `to` removed).
@@ -350,7 +377,8 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         return false;
     };
 
-    // The old file is read once, whole; the records are then written from memory in their new order.
+    // The old file is mapped whole, read once to build the index, then its records are copied out in their
+    // new order.
     Fd in(OpenForReading(database, failure));
     if (!in.Valid()) {
         return giveUp();
@@ -363,12 +391,9 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     if (failure.Failed()) {
         return giveUp();
     }
-    std::vector<uint8_t> old(static_cast<size_t>(records) * RecordSize);
-    for (long long first = 0; first < records; first += ChunkRecords) {
-        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
-        if (!ReadAt(in.Get(), old.data() + first * RecordSize, size, first * RecordSize, database, failure)) {
-            return giveUp();
-        }
+    Mapping old(in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
+    if (failure.Failed()) {
+        return giveUp();
     }
     std::memcpy(db.Header.Data(), old.data(), RecordSize);
 
