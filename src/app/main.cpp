@@ -1,4 +1,6 @@
 #include "average/average.h"
+#include "browse/amending.h"
+#include "browse/dataunit.h"
 #include "calc/calcunit.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -81,11 +83,13 @@ int main(int argc, char** argv) {
     //      TAverageForm, TAmendForm, TBackupForm (then the prompt below), TDataForm, TSetupForm;
     //      then handed over: calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm).
     TAverageForm averageForm(db, seam, &calcForm);
+    TAmendForm amendForm(db, seam, &calcForm);
     TCreateForm createForm(db, seam, &calcForm);
+    TDataForm dataForm(db, seam, amendForm, &calcForm);
     TMessForm messForm(seam, &calcForm);
     seam.SetWindows(&messForm, &createForm);
     // The other hub windows take their places in this call as they are built.
-    calcForm.SetHubWindows(nullptr, &averageForm, nullptr, nullptr);
+    calcForm.SetHubWindows(&dataForm, &averageForm, nullptr, nullptr);
     // ---- End of the window list.
 
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
