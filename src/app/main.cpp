@@ -2,6 +2,8 @@
 #include "browse/amending.h"
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
+#include "maint/backups.h"
+#include "maint/options.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "ui/creator.h"
@@ -84,12 +86,14 @@ int main(int argc, char** argv) {
     //      then handed over: calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm).
     TAverageForm averageForm(db, seam, &calcForm);
     TAmendForm amendForm(db, seam, &calcForm);
+    TBackupForm backupForm(db, seam, &calcForm);
     TCreateForm createForm(db, seam, &calcForm);
     TDataForm dataForm(db, seam, amendForm, &calcForm);
+    TSetupForm setupForm(db, seam, &calcForm);
     TMessForm messForm(seam, &calcForm);
     seam.SetWindows(&messForm, &createForm);
     // The other hub windows take their places in this call as they are built.
-    calcForm.SetHubWindows(&dataForm, &averageForm, nullptr, nullptr);
+    calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm);
     // ---- End of the window list.
 
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
