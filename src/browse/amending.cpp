@@ -36,7 +36,7 @@ QFrame* Half(QWidget* parent, const QRect& geometry) {
 } // namespace
 
 TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
-    setObjectName(QStringLiteral("AmendForm"));
+    setObjectName(QStringLiteral("TAmendForm"));
     Look::SetupWindow(*this, QStringLiteral("Change Properties"), 512, 320);
 
     Look::Logo(this, QRect(8, 6, 120, 38));

@@ -62,7 +62,7 @@ protected:
 
 TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget* parent)
     : QDialog(parent), db_(db), seam_(seam), amendForm_(amendForm) {
-    setObjectName(QStringLiteral("DataForm"));
+    setObjectName(QStringLiteral("TDataForm"));
     Look::SetupWindow(*this, QStringLiteral(" Fuel Database Browser"), 632, 426);
 
     // Top strip: find, text search, record number, navigation, last modified and the marks.

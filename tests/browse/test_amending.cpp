@@ -25,7 +25,7 @@ TripRecord Valid(double distance = 100, uint16_t invalid = 0, uint16_t garbage =
 // Runs `steps` in the amend dialog that the browser's Amend button opens; the seam closes it after.
 void Amend(Browser& b, const std::function<void(TAmendForm&)>& steps) {
     b.seam.modalHandlers.push_back([&b, steps](QDialog& dialog) {
-        QCOMPARE(dialog.objectName(), QStringLiteral("AmendForm"));
+        QCOMPARE(dialog.objectName(), QStringLiteral("TAmendForm"));
         steps(static_cast<TAmendForm&>(dialog));
     });
     b.Click("AmendBtn");
