@@ -17,7 +17,7 @@
 
 namespace {
 
-QString NumberText(const std::string& text) {
+QString PanelText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -163,7 +163,7 @@ void TAverageForm::FormShow() {
     for (QLabel* panel : ResultPans) {
         panel->setText(QStringLiteral("0"));
     }
-    TankPan->setText(NumberText(FixedDigits(6, 2, db_.Header.TankSize(), DecimalSeparator())));
+    TankPan->setText(PanelText(FixedDigits(6, 2, db_.Header.TankSize(), DecimalSeparator())));
     if (db_.Header.TotalsInKm() != 0) {
         Label6->setText(QStringLiteral("Total Kilometres"));
         Label6->move(TotalKilometresX, Label6->y());
@@ -178,8 +178,8 @@ void TAverageForm::FormShow() {
 
 void TAverageForm::ApplyBtnClick() {
     ApplyDisplay display;
-    display.ShowFrom = [this](const std::string& text) { Panel1->setText(NumberText(text)); };
-    display.ShowTo = [this](const std::string& text) { Panel2->setText(NumberText(text)); };
+    display.ShowFrom = [this](const std::string& text) { Panel1->setText(PanelText(text)); };
+    display.ShowTo = [this](const std::string& text) { Panel2->setText(PanelText(text)); };
     switch (ApplyAverages(db_, state_, Look::ToStore(Edit1->text()), Look::ToStore(Edit2->text()), display)) {
     case ApplyEnd::BadStartDate:
         Edit1->setFocus();
@@ -199,12 +199,12 @@ void TAverageForm::ApplyBtnClick() {
 
 void TAverageForm::ShowTexts(const AveragesTexts& texts) {
     for (size_t i = 0; i < ResultPans.size(); ++i) {
-        ResultPans[i]->setText(NumberText(texts.Results[i]));
+        ResultPans[i]->setText(PanelText(texts.Results[i]));
     }
-    Panel3->setText(NumberText(texts.Distance));
-    Panel4->setText(NumberText(texts.Litres));
-    Panel5->setText(NumberText(texts.Cost));
-    RecoPan->setText(NumberText(texts.Records));
+    Panel3->setText(PanelText(texts.Distance));
+    Panel4->setText(PanelText(texts.Litres));
+    Panel5->setText(PanelText(texts.Cost));
+    RecoPan->setText(PanelText(texts.Records));
 }
 
 void TAverageForm::ClipBtnClick() {
