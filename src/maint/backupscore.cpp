@@ -171,20 +171,30 @@ void FlushFolder(const Database& db) {
     }
 }
 
-// A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer.
+// A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer. Where
+// the file system cannot map files, they are read into memory instead.
 class Mapping {
 public:
     Mapping(int fd, size_t size, const std::string& path, Failure& failure) : size_(size) {
         Step("read");
         void* at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-        if (at == MAP_FAILED) {
-            failure.Set("cannot read", path, errno);
+        if (at != MAP_FAILED) {
+            data_ = static_cast<const uint8_t*>(at);
+            mapped_ = true;
             return;
         }
-        data_ = static_cast<const uint8_t*>(at);
+        copy_.resize(size);
+        constexpr size_t Chunk = static_cast<size_t>(ChunkRecords) * RecordSize;
+        for (size_t done = 0; done < size; done += Chunk) {
+            if (!ReadAt(fd, copy_.data() + done, std::min(Chunk, size - done), static_cast<long long>(done),
+                        path, failure)) {
+                return;
+            }
+        }
+        data_ = copy_.data();
     }
     ~Mapping() {
-        if (data_ != nullptr) {
+        if (mapped_) {
             ::munmap(const_cast<uint8_t*>(data_), size_);
         }
     }
@@ -195,6 +205,8 @@ public:
 private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<uint8_t> copy_;
 };
 
 // Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
