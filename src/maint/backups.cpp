@@ -67,10 +67,9 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
         Look::Check(this, "CheckDeleted", QStringLiteral("Delete Garbage"), QRect(20, 308, 160, 22));
     QPalette palette = CheckDeleted->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Window, Look::PanelColour);
     palette.setColor(QPalette::Base, Qt::white);
     CheckDeleted->setPalette(palette);
-    CheckDeleted->setAutoFillBackground(true);
+    CheckDeleted->setAutoFillBackground(false);
 
     Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
     Panel6 = WhitePanel(this, "Panel6", QRect(476, 90, 148, 26), QStringLiteral("Date last backed up."));
