@@ -132,11 +132,19 @@ private slots:
     }
 
     void NotesSavedOnlyAfterYes_data() {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("yes") << "Yes";
-        QTest::newRow("no") << "No";
+        QTest::newRow("next, yes") << "NextBtn"
+                                   << "Yes";
+        QTest::newRow("next, no") << "NextBtn"
+                                  << "No";
+        QTest::newRow("previous, yes") << "PrevBtn"
+                                       << "Yes";
+        QTest::newRow("previous, no") << "PrevBtn"
+                                      << "No";
     }
     void NotesSavedOnlyAfterYes() {
+        QFETCH(QString, button);
         QFETCH(QString, answer);
         Browser b(Trips(2));
         b.Open();
@@ -144,7 +152,7 @@ private slots:
         b.Type("EditNote2", QStringLiteral("Oil change"));
         QVERIFY(b.db.ChangedFlag);
         b.seam.answers = {answer.toStdString()};
-        b.Click("NextBtn");
+        b.Click(button.toLatin1().constData());
         QCOMPARE(b.Asked(), std::vector<std::string>{Save});
         QCOMPARE(b.Shown(), QStringLiteral("2"));
         if (answer == "No") {
