@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLocale>
 #include <QTimer>
 
@@ -47,17 +46,6 @@ QString HelpPage() {
     return {};
 }
 
-QIcon ProgramIcon() {
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {bin + QStringLiteral("/milebook.svg"), QStringLiteral(MILEBOOK_ICON_FILE)}) {
-        if (QFileInfo::exists(candidate)) {
-            return QIcon(candidate);
-        }
-    }
-    return QIcon::fromTheme(QStringLiteral("milebook"));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Milebook"));
     QApplication::setDesktopFileName(QStringLiteral("milebook"));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(Look::ProgramIcon());
     // Numbers are shown with the regional separator; a typed point is read under any locale.
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
 

@@ -98,22 +98,28 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
     // Each limit is reported on its own; the focus ends at the box of the last one.
     const double mpg = working.Results.MilesPerGallon;
     if (mpg > header.MpgHigh()) {
-        seam.ShowInfo("Fuel MPG is Above Expected Range.", 0);
+        out.warnings.push_back("Fuel MPG is Above Expected Range.");
         out.focus = CalcBox::Distance;
     }
     if (mpg < header.MpgLow()) {
-        seam.ShowInfo("Fuel MPG is Below Expected Range.", 0);
+        out.warnings.push_back("Fuel MPG is Below Expected Range.");
         out.focus = CalcBox::Distance;
     }
     if (working.PricePerLitre > header.CostHigh()) {
-        seam.ShowInfo("Cost per Litre is Above Expected Range.", 0);
+        out.warnings.push_back("Cost per Litre is Above Expected Range.");
         out.focus = CalcBox::Cost;
     }
     if (working.PricePerLitre < header.CostLow()) {
-        seam.ShowInfo("Cost per Litre is Below Expected Range.", 0);
+        out.warnings.push_back("Cost per Litre is Below Expected Range.");
         out.focus = CalcBox::Cost;
     }
     return out;
+}
+
+void ShowWarnings(const ApplyOutcome& outcome, Seam& seam) {
+    for (const std::string& warning : outcome.warnings) {
+        seam.ShowInfo(warning, 0);
+    }
 }
 
 int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,

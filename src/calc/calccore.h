@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class Database;
 class HeaderRecord;
@@ -45,14 +46,17 @@ struct ApplyOutcome {
     std::string costPanel;             // CostPan
     std::array<std::string, 7> panels; // the seven result panels, in ResultsSet order
     CalcBox focus = CalcBox::None;     // None: the focus stays where it is
+    std::vector<std::string> warnings; // the limits exceeded, shown once the figures are on screen
 };
 
 // Reads a box as the calculator does: blanks allowed, a point or the regional separator, rounded to a
 // Real48. Shows the conversion error (ShowInfo, "Numeric Error.") and returns false when it is no number.
 bool ReadBoxNumber(const std::string& text, double& value, Seam& seam);
 
-// The Apply button. Empty boxes in `entry` are set to "0" (the window writes them back).
+// The Apply button up to the figures. Empty boxes in `entry` are set to "0" (the window writes them
+// back). The limits exceeded are listed in the outcome; ShowWarnings shows them after the figures.
 ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecord& header, Seam& seam);
+void ShowWarnings(const ApplyOutcome& outcome, Seam& seam);
 
 // The panel texts of a results set.
 std::array<std::string, 7> ResultTexts(const ResultsSet& results);

@@ -235,6 +235,7 @@ void TCalcForm::CalcBtnClick() {
             ResultPans[i]->setText(QString::fromStdString(out.panels[i]));
         }
     }
+    ShowWarnings(out, seam_);
     Focus(out.focus);
 }
 

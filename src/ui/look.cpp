@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +33,110 @@ QFont ArialFont(int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// The button pictures, drawn here rather than read from image files: reading any image makes Qt load
+// every image-format plugin, which costs more at start-up than drawing all the pictures.
+QIcon DrawnPicture(QStyle::StandardPixmap picture) {
+    constexpr int size = 32;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ink(40, 64, 96);
+    QColor fill(255, 255, 255);
+    auto pen = [&p](const QColor& colour, qreal width) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    switch (picture) {
+    case QStyle::SP_DialogCloseButton:
+    case QStyle::SP_DialogNoButton:
+    case QStyle::SP_DialogCancelButton:
+        pen(QColor(176, 32, 32), 5);
+        p.drawLine(8, 8, 24, 24);
+        p.drawLine(24, 8, 8, 24);
+        break;
+    case QStyle::SP_DialogApplyButton:
+    case QStyle::SP_DialogOkButton:
+    case QStyle::SP_DialogYesButton:
+        pen(QColor(32, 128, 48), 5);
+        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
+        break;
+    case QStyle::SP_DialogHelpButton: {
+        p.setBrush(QColor(48, 96, 176));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(3, 3, 26, 26);
+        pen(Qt::white, 3.5);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath hook;
+        hook.moveTo(11.5, 12.5);
+        hook.cubicTo(11.5, 6.5, 21, 6.5, 21, 12);
+        hook.cubicTo(21, 16, 16, 16, 16, 20);
+        p.drawPath(hook);
+        p.drawPoint(QPointF(16, 25));
+        break;
+    }
+    case QStyle::SP_ArrowLeft:
+    case QStyle::SP_ArrowRight:
+    case QStyle::SP_ArrowBack:
+    case QStyle::SP_ArrowForward: {
+        const bool left = picture == QStyle::SP_ArrowLeft || picture == QStyle::SP_ArrowBack;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(left ? QPolygonF({QPointF(6, 16), QPointF(24, 5), QPointF(24, 27)})
+                           : QPolygonF({QPointF(26, 16), QPointF(8, 5), QPointF(8, 27)}));
+        break;
+    }
+    case QStyle::SP_DialogSaveButton:
+    case QStyle::SP_DriveHDIcon:
+        pen(ink, 2);
+        p.setBrush(QColor(96, 128, 176));
+        p.drawRoundedRect(QRectF(5, 5, 22, 22), 2, 2);
+        p.setBrush(fill);
+        p.drawRect(QRectF(10, 6, 12, 8));
+        p.drawRect(QRectF(9, 19, 14, 7));
+        break;
+    case QStyle::SP_BrowserReload:
+    case QStyle::SP_DialogResetButton:
+        pen(ink, 3.5);
+        p.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 290 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(27, 4), QPointF(27, 14), QPointF(18, 10)}));
+        break;
+    case QStyle::SP_ComputerIcon:
+        pen(ink, 2);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(4, 5, 24, 17), 2, 2);
+        p.drawLine(16, 22, 16, 26);
+        p.drawLine(10, 27, 22, 27);
+        pen(ink, 2.5);
+        p.drawLine(9, 11, 20, 11);
+        p.drawLine(9, 16, 16, 16);
+        break;
+    case QStyle::SP_FileDialogContentsView:
+    case QStyle::SP_FileDialogDetailedView:
+    case QStyle::SP_FileDialogListView:
+        pen(ink, 2);
+        p.setBrush(fill);
+        p.drawRect(QRectF(6, 4, 20, 24));
+        pen(QColor(48, 96, 176), 2.5);
+        for (int y = 10; y <= 22; y += 6) {
+            p.drawLine(10, y, picture == QStyle::SP_FileDialogListView ? 18 : 22, y);
+        }
+        break;
+    default: // a new sheet: files, folders, anything else
+        pen(ink, 2);
+        p.setBrush(fill);
+        p.drawPolygon(
+            QPolygonF({QPointF(7, 4), QPointF(19, 4), QPointF(25, 10), QPointF(25, 28), QPointF(7, 28)}));
+        pen(QColor(32, 128, 48), 3.5);
+        p.drawLine(16, 12, 16, 24);
+        p.drawLine(10, 18, 22, 18);
+        break;
+    }
+    p.end();
+    return QIcon(pixmap);
 }
 
 class KeyHook : public QObject {
@@ -81,6 +188,39 @@ private:
 };
 
 } // namespace
+
+QIcon ProgramIcon() {
+    // The same drawing as data/milebook.svg, the icon of the desktop menu: a fuel pump.
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor light(205, 221, 255);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 95, 128));
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+    p.setPen(QPen(QColor(28, 42, 60), 2));
+    p.setBrush(light);
+    p.drawRoundedRect(QRectF(14, 14, 24, 38), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 95, 128));
+    p.drawRoundedRect(QRectF(18, 18, 16, 10), 1, 1);
+    p.setBrush(light);
+    p.drawRoundedRect(QRectF(10, 50, 32, 5), 2, 2);
+    QPainterPath hose;
+    hose.moveTo(38, 22);
+    hose.lineTo(44, 22);
+    hose.quadTo(48, 22, 48, 26);
+    hose.lineTo(48, 44);
+    hose.quadTo(51, 47, 54, 44);
+    hose.lineTo(54, 24);
+    hose.lineTo(49, 18);
+    p.setPen(QPen(light, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(hose);
+    p.end();
+    return QIcon(pixmap);
+}
 
 void SetMainWindow(QWidget* window) {
     MainWindowStorage() = window;
@@ -165,7 +305,7 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setGeometry(geometry);
-    button->setIcon(QApplication::style()->standardIcon(picture));
+    button->setIcon(DrawnPicture(picture));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
@@ -205,10 +345,22 @@ QLabel* Logo(QWidget* parent, const QRect& geometry, const QString& text) {
     auto* logo = new QLabel(text, parent);
     logo->setGeometry(geometry);
     logo->setAlignment(Qt::AlignCenter);
+    logo->setFrameStyle(QFrame::Box | QFrame::Plain);
+    logo->setLineWidth(1);
+    // A palette gradient rather than a style sheet: style sheets are slow to set up at start.
+    QLinearGradient gradient(0, 0, 1, 0);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(0x20, 0x30, 0x4a));
+    gradient.setColorAt(0.5, QColor(0x5d, 0x86, 0xb0));
+    gradient.setColorAt(1, QColor(0x20, 0x30, 0x4a));
+    QPalette palette = logo->palette();
+    palette.setBrush(QPalette::Window, gradient);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    logo->setPalette(palette);
     logo->setAutoFillBackground(true);
-    logo->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                       "stop:0 #20304a, stop:0.5 #5d86b0, stop:1 #20304a); color: white; "
-                                       "font: bold italic 18px 'Arial'; border: 1px solid #1c2a3c; }"));
+    QFont font = ArialFont(18, true);
+    font.setItalic(true);
+    logo->setFont(font);
     return logo;
 }
 

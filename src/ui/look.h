@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 #include <QStyle>
@@ -24,6 +25,9 @@ inline const QColor Background(64, 96, 128);
 inline const QColor PanelColour(232, 240, 255);
 inline const QColor ButtonFace(204, 221, 255);
 inline const QColor ButtonFaceGreen(204, 224, 208); // amend, settings and backup windows
+
+// The program's window icon, drawn like the desktop menu's icon.
+QIcon ProgramIcon();
 
 // The window every other one is centred over.
 void SetMainWindow(QWidget* window);
@@ -64,8 +68,9 @@ bool FitsStore(const QString& text);
 
 // The key-press hook of an edit box: `accepts` sees each typed character and the box's text; a
 // character it refuses is beeped through the seam and swallowed. Text pasted or dropped into the box
-// goes through `accepts` character by character as well and is refused whole when any is refused.
-// Characters that Milebook.dbf cannot hold are refused before `accepts` is asked.
+// is refused whole, with a beep, when Milebook.dbf cannot hold it; `accepts` does not see it (the
+// conversion of the box's text judges it later). Characters that Milebook.dbf cannot hold are refused
+// before `accepts` is asked.
 void InstallKeyHook(QLineEdit* box, Seam& seam,
                     std::function<bool(const QString& boxText, QChar key)> accepts);
 

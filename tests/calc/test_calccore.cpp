@@ -43,7 +43,9 @@ class TestCalcCore : public QObject {
     // Runs Apply on the default header.
     ApplyOutcome Apply(ScriptedSeam& seam, CalcWorking& working, CalcEntry entry,
                        HeaderRecord header = HeaderRecord::Defaults()) {
-        return ApplyTrip(entry, working, header, seam);
+        ApplyOutcome out = ApplyTrip(entry, working, header, seam);
+        ShowWarnings(out, seam);
+        return out;
     }
 
 private slots:

@@ -20,6 +20,13 @@ namespace {
 class PromptSeam : public ScriptedUiSeam {
 public:
     TCreateForm* prompt = nullptr;
+    std::function<void()> onInfo; // runs while a message is up
+    void ShowInfo(const std::string& text, int code) override {
+        ScriptedUiSeam::ShowInfo(text, code);
+        if (onInfo) {
+            onInfo();
+        }
+    }
     void ShowCreatePrompt(Database& db) override {
         if (prompt == nullptr) {
             ScriptedUiSeam::ShowCreatePrompt(db);
@@ -223,8 +230,12 @@ private slots:
         run.Type("Edit2", fuel);
         run.Type("Edit3", cost);
         run.Get<QWidget>("Edit2")->setFocus();
+        // A warning comes with the figures already on screen.
+        QStringList panelsDuringMessage;
+        run.seam.onInfo = [&run, &panelsDuringMessage]() { panelsDuringMessage = run.Panels(); };
         run.Click("CalcBtn");
         QCOMPARE(Texts(run.seam), messages);
+        QCOMPARE(panelsDuringMessage, run.Panels());
         QCOMPARE(run.Focused()->objectName(), focus);
     }
 
