@@ -72,7 +72,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     auto* find = new QToolButton(top);
     find->setObjectName(QStringLiteral("FindBtn"));
     find->setText(QStringLiteral("&Find"));
-    find->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    find->setIcon(Look::Picture(QStyle::SP_FileDialogContentsView));
     find->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     find->setGeometry(10, 22, 64, 66);
     find->setCursor(Qt::PointingHandCursor);

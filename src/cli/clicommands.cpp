@@ -229,7 +229,9 @@ bool Calculate(const Args& args, const HeaderRecord& header, ConsoleSeam& seam, 
     entry.costText = args.plain[2];
     entry.distUnit = args.Flag("--km") ? 1 : 0;
     entry.costMode = args.Flag("--per-litre") ? 1 : 0;
-    return ApplyTrip(entry, working, header, seam).complete;
+    const ApplyOutcome outcome = ApplyTrip(entry, working, header, seam);
+    ShowWarnings(outcome, seam);
+    return outcome.complete;
 }
 
 int CmdCalc(Database& db, ConsoleSeam& seam, const Args& args) {

@@ -4,6 +4,7 @@
 #include "store/seam.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
@@ -189,6 +190,16 @@ private:
 
 } // namespace
 
+QIcon Picture(QStyle::StandardPixmap picture) {
+    // Many buttons share a picture: each is drawn once.
+    static QHash<int, QIcon> drawn;
+    auto it = drawn.find(picture);
+    if (it == drawn.end()) {
+        it = drawn.insert(picture, DrawnPicture(picture));
+    }
+    return *it;
+}
+
 QIcon ProgramIcon() {
     // The same drawing as data/milebook.svg, the icon of the desktop menu: a fuel pump.
     QPixmap pixmap(64, 64);
@@ -305,7 +316,7 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setGeometry(geometry);
-    button->setIcon(DrawnPicture(picture));
+    button->setIcon(Picture(picture));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);

@@ -28,6 +28,8 @@ inline const QColor ButtonFaceGreen(204, 224, 208); // amend, settings and backu
 
 // The program's window icon, drawn like the desktop menu's icon.
 QIcon ProgramIcon();
+// A button picture, drawn rather than read from an image file (which would load every image plugin).
+QIcon Picture(QStyle::StandardPixmap picture);
 
 // The window every other one is centred over.
 void SetMainWindow(QWidget* window);
