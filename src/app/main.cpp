@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -66,23 +67,29 @@ int main(int argc, char** argv) {
     Database db(QDir::currentPath().toStdString(), seam);
     db.SetHelpFallback(HelpPage().toStdString());
 
-    // Every window is made once, hidden, main window first.
+    // Every window is made once, hidden, main window first. The prompt and the message dialog may be
+    // needed while the main window opens the database, so they are made before it is shown; the five
+    // hub windows are made as soon as it is on screen, before it takes any input, so that it appears
+    // without waiting for them.
     TCalcForm calcForm(db, seam);
     Look::SetMainWindow(&calcForm);
-    // ---- The other modules' windows are made here, in this order, with &calcForm as parent:
-    //      TAverageForm, TAmendForm, TBackupForm (then the prompt below), TDataForm, TSetupForm;
-    //      then handed over: calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm).
-    TAverageForm averageForm(db, seam, &calcForm);
-    TAmendForm amendForm(db, seam, &calcForm);
-    TBackupForm backupForm(db, seam, &calcForm);
     TCreateForm createForm(db, seam, &calcForm);
-    TDataForm dataForm(db, seam, amendForm, &calcForm);
-    TSetupForm setupForm(db, seam, &calcForm);
     TMessForm messForm(seam, &calcForm);
     seam.SetWindows(&messForm, &createForm);
-    // The other hub windows take their places in this call as they are built.
-    calcForm.SetHubWindows(&dataForm, &averageForm, &setupForm, &backupForm);
-    // ---- End of the window list.
+    // Declared after calcForm, their parent, so that they are destroyed before it.
+    std::optional<TAverageForm> averageForm;
+    std::optional<TAmendForm> amendForm;
+    std::optional<TBackupForm> backupForm;
+    std::optional<TDataForm> dataForm;
+    std::optional<TSetupForm> setupForm;
+    auto makeHubWindows = [&] {
+        averageForm.emplace(db, seam, &calcForm);
+        amendForm.emplace(db, seam, &calcForm);
+        backupForm.emplace(db, seam, &calcForm);
+        dataForm.emplace(db, seam, *amendForm, &calcForm);
+        setupForm.emplace(db, seam, &calcForm);
+        calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
+    };
 
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
     calcForm.show();
@@ -92,6 +99,8 @@ int main(int argc, char** argv) {
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return QApplication::exec();
     }
+    QTimer::singleShot(0, &calcForm, makeHubWindows);
     return QApplication::exec();
 }

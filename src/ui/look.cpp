@@ -4,11 +4,11 @@
 #include "store/seam.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,8 +171,12 @@ protected:
         if (ch.unicode() < 0x20 && ch.unicode() != 8 && ch.unicode() != 9) {
             return false;
         }
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-            return false;
+        if (key->modifiers() & Qt::ControlModifier) {
+            return false; // copy, paste, select all
+        }
+        // An Alt combination that reached the box pressed no button: it is no typed character either.
+        if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+            return true;
         }
         if (!FitsStore(text) || (accepts_ && !accepts_(box_->text(), ch))) {
             seam_.Beep(BeepKind::Default);
@@ -334,6 +338,11 @@ QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, 
     box->setMaxLength(maxLength);
     box->setToolTip(hint);
     box->setFont(ArialFont(12, true));
+    // White boxes with black text, whatever colour the panel around them has.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
     return box;
 }
 
@@ -345,8 +354,10 @@ QCheckBox* Check(QWidget* parent, const char* objectName, const QString& caption
     check->setCursor(Qt::PointingHandCursor);
     check->setFocusPolicy(Qt::NoFocus);
     check->setToolTip(hint);
+    // A white caption, and a white square also where the panel around it is dark.
     QPalette palette = check->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
     check->setPalette(palette);
     check->setFont(ArialFont(12, false));
     return check;

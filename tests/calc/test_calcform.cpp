@@ -326,6 +326,9 @@ private slots:
         }
         QCOMPARE(box->text(), QString("9999.9"));
         QCOMPARE(run.seam.beeps.size(), size_t(7));
+        // An Alt combination that pressed no button types nothing either.
+        QTest::keyClick(box, Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(box->text(), QString("9999.9"));
 
         run.seam.Clear();
         box->clear();
