@@ -3,7 +3,7 @@
 // whole processes, alternated; the medians and their ratio are printed. Target: within 2x.
 // Run by hand: average_bench. Internal: average_bench apply-once FOLDER.
 #include "average/averagecore.h"
-#include "average_common.h"
+#include "benchsupport.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "apply-once") == 0) {

@@ -3,7 +3,7 @@
 // as whole processes, alternated; the medians and their ratio are printed. Target: no slower than
 // sqlite3. Run by hand: export_bench. Internal: export_bench export-once FOLDER OUT, export_bench sql FOLDER.
 #include "average/averagecore.h"
-#include "average_common.h"
+#include "benchsupport.h"
 #include "store/oddprocs.h"
 
 #include <fstream>

@@ -1,6 +1,7 @@
 // Rebuild of a full database (65,535 records) whose dates run backwards, against cp of the same file,
 // measured side by side; beside it the exchange sort that the rebuild's ordering replaces, on the same
 // dates. Run by hand: rebuild_bench [folder [--full-exchange]]  (default: a new folder under /tmp).
+#include "benchsupport.h"
 #include "maint/backupscore.h"
 #include "store/datasets.h"
 
@@ -18,20 +19,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Answers every question with "Yes" and shows nothing.
-class QuietSeam : public Seam {
-public:
-    void ShowInfo(const std::string&, int) override {}
-    std::string AskYesNo(const std::string&, int) override { return "Yes"; }
-    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
-    void Beep(BeepKind) override {}
-    void SetClipboardText(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    void OpenDocument(const std::string&) override {}
-    CivilDate Today() override { return {2024, 3, 5}; }
-};
 
 // Two records a day, newest first, from 2079 back to 1990; every tenth record garbage.
 std::string BackwardsDatabase() {
@@ -99,7 +86,8 @@ int main(int argc, char** argv) {
     const std::string database = folder + "/" + DatabaseFileName;
     const std::string copy = folder + "/cp-copy.dbf";
     const std::string original = BackwardsDatabase();
-    QuietSeam seam;
+    bench::QuietSeam seam;
+    seam.answer = "Yes";
 
     constexpr int Runs = 5;
     double rebuildBest = 1e9;

@@ -7,6 +7,7 @@
 //
 // milebook quits right after showing its main window when the environment variable
 // MILEBOOK_QUIT_WHEN_SHOWN is set (to anything); it then writes nothing. Only main() reads it.
+#include "benchsupport.h"
 #include "store/records.h"
 
 #include <algorithm>
@@ -61,11 +62,6 @@ double TimeRun(const std::string& program, const std::string& folder) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,8 +104,8 @@ int main(int argc, char** argv) {
     std::remove(dbPath.c_str());
     rmdir(folder);
 
-    const double m = Median(milebook);
-    const double b = Median(bare);
+    const double m = bench::Median(milebook);
+    const double b = bench::Median(bare);
     std::printf("start to main window shown, offscreen, median of %d runs:\n", runs);
     std::printf("  milebook        %8.1f ms\n", m);
     std::printf("  bare Qt window  %8.1f ms\n", b);

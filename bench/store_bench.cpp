@@ -6,6 +6,7 @@
 //   store_bench make FOLDER  writes a 65,535-record Milebook.dbf into FOLDER (for the other benchmarks)
 //   store_bench sql FOLDER   prints the trips of FOLDER/Milebook.dbf as SQL for sqlite3
 // Internal: store_bench scan-once FOLDER (one scan, used by the comparison).
+#include "benchsupport.h"
 #include "store/datasets.h"
 #include "store/real48.h"
 
@@ -25,75 +26,23 @@ extern char** environ;
 
 namespace {
 
-class QuietSeam : public Seam {
-public:
-    void ShowInfo(const std::string&, int) override {}
-    std::string AskYesNo(const std::string&, int) override { return "No"; }
-    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
-    void Beep(BeepKind) override {}
-    void SetClipboardText(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    void OpenDocument(const std::string&) override {}
-    CivilDate Today() override { return {2024, 3, 5}; }
-};
-
-std::string MakeDatabase(std::string folder = {}) {
-    if (folder.empty()) {
-        char name[] = "/tmp/milebook-bench-XXXXXX";
-        folder = mkdtemp(name);
-    }
-    const std::string path = folder + "/Milebook.dbf";
-    std::vector<uint8_t> bytes(size_t{65535} * RecordSize);
-    HeaderRecord h = HeaderRecord::Defaults();
-    h.SetRecordCount(65535);
-    std::memcpy(bytes.data(), h.Data(), RecordSize);
-    for (int n = 1; n < 65535; ++n) {
-        TripRecord t;
-        t.SetDistance(300 + n % 97);
-        t.SetFuelLitres(40);
-        t.SetFuelCost(60);
-        t.SetDistUnit(n % 5 == 0 ? 1 : 0);
-        t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
-        t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
-        t.SetNote(1, "fill-up " + std::to_string(n));
-        std::memcpy(bytes.data() + size_t(n) * RecordSize, t.Data(), RecordSize);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return folder;
-}
-
-double RunSeconds(std::vector<std::string> args, const char* stdoutPath) {
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("spawn");
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+std::string MakeDatabase(const std::string& folder = {}) {
+    return bench::WriteDatabase(
+        [](int n, TripRecord& t) {
+            t.SetDistance(300 + n % 97);
+            t.SetFuelLitres(40);
+            t.SetFuelCost(60);
+            t.SetDistUnit(n % 5 == 0 ? 1 : 0);
+            t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
+            t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
+            t.SetNote(1, "fill-up " + std::to_string(n));
+        },
+        folder);
 }
 
 // The trips as a table for sqlite3, with the distance already in miles as the averages take it.
 int PrintSql(const std::string& folder) {
-    QuietSeam seam;
+    bench::QuietSeam seam;
     Database db(folder, seam);
     db.OpenDatabase();
     std::printf(
@@ -113,7 +62,7 @@ int PrintSql(const std::string& folder) {
 }
 
 int ScanOnce(const std::string& folder) {
-    QuietSeam seam;
+    bench::QuietSeam seam;
     Database db(folder, seam);
     db.OpenDatabase();
     TripRecord r;
@@ -134,10 +83,10 @@ void CompareScan(const char* self) {
     const std::string file = folder + "/Milebook.dbf";
     std::vector<double> scan, cat;
     for (int i = 0; i < 21; ++i) {
-        scan.push_back(RunSeconds({self, "scan-once", folder}, "/dev/null"));
-        cat.push_back(RunSeconds({"cat", file}, "/dev/null"));
+        scan.push_back(bench::RunSeconds({self, "scan-once", folder}, "/dev/null"));
+        cat.push_back(bench::RunSeconds({"cat", file}, "/dev/null"));
     }
-    const double s = Median(scan), c = Median(cat);
+    const double s = bench::Median(scan), c = bench::Median(cat);
     std::printf("scan of 65,535 records: %.2f ms (median of 21 runs)\n", s * 1e3);
     std::printf("cat of the same file:   %.2f ms\n", c * 1e3);
     std::printf("ratio scan / cat:       %.2f (target at most 2)\n", s / c);

@@ -1,4 +1,5 @@
 // Opens arbitrary bytes as Milebook.dbf and reads and formats every field of every record.
+#include "../bench/benchsupport.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
@@ -11,19 +12,6 @@
 
 namespace {
 
-class QuietSeam : public Seam {
-public:
-    void ShowInfo(const std::string&, int) override {}
-    std::string AskYesNo(const std::string&, int) override { return "No"; }
-    void ShowErrorBox(const std::string&) override {}
-    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
-    void Beep(BeepKind) override {}
-    void SetClipboardText(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    void OpenDocument(const std::string&) override {}
-    CivilDate Today() override { return {2024, 3, 5}; }
-};
-
 const std::string& Folder() {
     static const std::string folder = [] {
         char name[] = "/tmp/milebook-fuzz-XXXXXX";
@@ -34,7 +22,9 @@ const std::string& Folder() {
 
 size_t sink = 0;
 
-void Use(const std::string& s) { sink += s.size(); }
+void Use(const std::string& s) {
+    sink += s.size();
+}
 
 void FormatNumber(double v) {
     Use(FormatFixed(11, 2, v));
@@ -61,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    QuietSeam seam;
+    bench::QuietSeam seam;
+    seam.printErrors = false;
     Database db(Folder(), seam);
     db.OpenDatabase();
     const HeaderRecord& h = db.Header;
@@ -84,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FormatDate(r.AmendDate());
         const double miles = DistanceInMiles(r.Distance(), r.DistUnit());
         if (!IsNearZero(miles) && !IsNearZero(r.FuelLitres())) {
-            for (const ResultsSet& s : {ComputeResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize()),
-                                        ComputeBrowserResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize()),
-                                        ComputeAverageResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize())}) {
-                for (double v : {s.MilesPerGallon, s.MilesPerLitre, s.KmPerLitre, s.CostPer100Miles, s.CostPer100Km,
-                                 s.MaxMilesPerTank, s.MaxKmPerTank}) {
+            for (const ResultsSet& s :
+                 {ComputeResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize()),
+                  ComputeBrowserResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize()),
+                  ComputeAverageResults(miles, r.FuelLitres(), r.FuelCost(), h.TankSize())}) {
+                for (double v : {s.MilesPerGallon, s.MilesPerLitre, s.KmPerLitre, s.CostPer100Miles,
+                                 s.CostPer100Km, s.MaxMilesPerTank, s.MaxKmPerTank}) {
                     FormatNumber(v);
                 }
             }

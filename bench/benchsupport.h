@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the averages and export benchmarks: a 65,535-record database, a quiet seam, and timing of
+// Shared by the benchmarks (and the fuzz target's seam): a quiet seam, full databases, and timing of
 // whole processes run side by side.
 
 #include "store/datasets.h"
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -21,12 +22,18 @@ extern char** environ;
 
 namespace bench {
 
+// Shows nothing, answers every question alike and never creates a database.
 class QuietSeam : public Seam {
 public:
     std::string answer = "No";
+    bool printErrors = true;
     void ShowInfo(const std::string&, int) override {}
     std::string AskYesNo(const std::string&, int) override { return answer; }
-    void ShowErrorBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowErrorBox(const std::string& text) override {
+        if (printErrors) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    }
     void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
     void Beep(BeepKind) override {}
     void SetClipboardText(const std::string&) override {}
@@ -35,25 +42,20 @@ public:
     CivilDate Today() override { return {2024, 3, 5}; }
 };
 
-// Fill-ups over fifty years, every fifth in kilometres, some marked invalid or garbage, some with no
-// fuel, so that every test of the range applies.
-inline std::string MakeDatabase() {
-    char name[] = "/tmp/milebook-average-bench-XXXXXX";
-    const std::string folder = mkdtemp(name);
-    std::vector<uint8_t> bytes(size_t{65535} * RecordSize);
+// A Milebook.dbf of 65,535 records (the most a file holds) in `folder`, or in a new folder when none is
+// named: the default header and the trips that `fill` makes of zero-filled records 1 to 65,534.
+inline std::string WriteDatabase(const std::function<void(int, TripRecord&)>& fill, std::string folder = {}) {
+    if (folder.empty()) {
+        char name[] = "/tmp/milebook-bench-XXXXXX";
+        folder = mkdtemp(name);
+    }
+    std::vector<uint8_t> bytes(size_t{MaxRecordCount} * RecordSize);
     HeaderRecord h = HeaderRecord::Defaults();
-    h.SetRecordCount(65535);
+    h.SetRecordCount(MaxRecordCount);
     std::memcpy(bytes.data(), h.Data(), RecordSize);
-    for (int n = 1; n < 65535; ++n) {
+    for (int n = 1; n < MaxRecordCount; ++n) {
         TripRecord t;
-        t.SetDistance(250 + (n * 37) % 400 + (n % 100) / 100.0);
-        t.SetFuelLitres(n % 101 == 0 ? 0 : 30 + (n * 11) % 25 + (n % 10) / 10.0);
-        t.SetFuelCost(40 + (n * 13) % 45 + (n % 100) / 100.0);
-        t.SetDistUnit(n % 5 == 0 ? 1 : 0);
-        t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
-        t.SetGarbageFlag(n % 23 == 0 ? 1 : 0);
-        t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
-        t.SetNote(1, "fill-up " + std::to_string(n));
+        fill(n, t);
         std::memcpy(bytes.data() + size_t(n) * RecordSize, t.Data(), RecordSize);
     }
     FILE* f = std::fopen((folder + "/Milebook.dbf").c_str(), "wb");
@@ -62,8 +64,25 @@ inline std::string MakeDatabase() {
     return folder;
 }
 
-// Wall time of one process, its standard output sent to `stdoutPath`.
-inline double RunSeconds(std::vector<std::string> args, const char* stdoutPath = "/dev/null") {
+// Fill-ups over fifty years, every fifth in kilometres, some marked invalid or garbage, some with no
+// fuel, so that every test of the averages' range applies.
+inline std::string MakeDatabase() {
+    return WriteDatabase([](int n, TripRecord& t) {
+        t.SetDistance(250 + (n * 37) % 400 + (n % 100) / 100.0);
+        t.SetFuelLitres(n % 101 == 0 ? 0 : 30 + (n * 11) % 25 + (n % 10) / 10.0);
+        t.SetFuelCost(40 + (n * 13) % 45 + (n % 100) / 100.0);
+        t.SetDistUnit(n % 5 == 0 ? 1 : 0);
+        t.SetInvalidFlag(n % 17 == 0 ? 1 : 0);
+        t.SetGarbageFlag(n % 23 == 0 ? 1 : 0);
+        t.SetEntryDate(PackDate(2000 + n % 50, 1 + n % 12, 1 + n % 28));
+        t.SetNote(1, "fill-up " + std::to_string(n));
+    });
+}
+
+// Wall time of one process, its standard output sent to `stdoutPath`. A process that fails ends the
+// benchmark, unless `anyStatus` (grep -c exits 1 when it finds nothing).
+inline double RunSeconds(std::vector<std::string> args, const char* stdoutPath = "/dev/null",
+                         bool anyStatus = false) {
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -81,7 +100,7 @@ inline double RunSeconds(std::vector<std::string> args, const char* stdoutPath =
     int status = 0;
     waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !anyStatus)) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
     }
