@@ -29,14 +29,6 @@ constexpr char KeyDelete = 127; // not a typed character: it edits like backspac
 constexpr int PageFindLength = 5;
 constexpr int TextFindLength = 16;
 
-QFont ArialFont(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QString Latin(const std::string& text) {
     return Look::FromStore(text);
 }
@@ -78,7 +70,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     find->setCursor(Qt::PointingHandCursor);
     find->setFocusPolicy(Qt::NoFocus);
     find->setToolTip(QStringLiteral("Search for record or text."));
-    find->setFont(ArialFont(12, true));
+    find->setFont(Look::ArialFont(12, true));
     find->setAutoRaise(false);
     FindBtn = find;
 
@@ -137,7 +129,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     for (int i = 0; i < 3; ++i) {
         QLineEdit* box =
             Look::Edit(record, noteNames[i], QRect(10, 193 + i * 20, 400, 20), TripRecord::NoteCapacity);
-        box->setFont(ArialFont(13, false));
+        box->setFont(Look::ArialFont(13, false));
         Look::SetPanelColour(box, White);
         Look::InstallKeyHook(box, seam_, nullptr);
         connect(box, &QLineEdit::textEdited, this, &TDataForm::EditBoxChange);

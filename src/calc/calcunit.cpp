@@ -18,22 +18,6 @@
 
 namespace {
 
-QComboBox* Pick(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry,
-                const QString& hint) {
-    auto* pick = new QComboBox(parent);
-    pick->setObjectName(QString::fromLatin1(name));
-    pick->addItems(items);
-    pick->setGeometry(geometry);
-    pick->setToolTip(hint);
-    pick->setCursor(Qt::PointingHandCursor);
-    pick->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(12);
-    pick->setFont(font);
-    return pick;
-}
-
 QLabel* Heading(QWidget* panel, const QString& text, int width) {
     QLabel* label = Look::Label(panel, text, QRect(8, 6, width - 16, 18));
     QFont font = label->font();
@@ -64,8 +48,8 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     QFrame* entry = Look::GroupPanel(this, QRect(4, 68, 236, 296), "EntryPanel");
     Heading(entry, QStringLiteral("Enter Trip Details"), 236);
     Look::Label(entry, QStringLiteral("Trip Distance"), QRect(10, 28, 140, 16));
-    DistPick = Pick(entry, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
-                    QRect(10, 46, 112, 24), QStringLiteral("Choose Miles or Kilometres."));
+    DistPick = Look::Pick(entry, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
+                          QRect(10, 46, 112, 24), QStringLiteral("Choose Miles or Kilometres."));
     Edit1 = Look::Edit(entry, "Edit1", QRect(130, 46, 94, 24), 7, QStringLiteral("Enter Distance for Trip."));
     Look::Label(entry, QStringLiteral("Fuel Used"), QRect(130, 80, 94, 16));
     Edit2 = Look::Edit(entry, "Edit2", QRect(130, 98, 94, 24), 7,
@@ -74,8 +58,8 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     TankPan = Look::ValuePanel(entry, "TankPan", QRect(10, 98, 112, 24),
                                QStringLiteral("Fuel Tank Size - Litres."));
     Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 132, 140, 16));
-    CostPick = Pick(entry, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
-                    QRect(10, 150, 112, 24), QStringLiteral("Choose Total Cost or Per Litre."));
+    CostPick = Look::Pick(entry, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
+                          QRect(10, 150, 112, 24), QStringLiteral("Choose Total Cost or Per Litre."));
     Edit3 = Look::Edit(entry, "Edit3", QRect(130, 150, 94, 24), 7,
                        QStringLiteral("Enter Total Fuel Cost in \u00a3s"));
     Cost_Lab = Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 184, 140, 16), "Cost_Lab");

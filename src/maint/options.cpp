@@ -25,18 +25,6 @@ QFrame* Bevel(QWidget* parent, const char* name, const QRect& geometry) {
     return bevel;
 }
 
-QComboBox* Pick(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry,
-                const QString& hint) {
-    auto* pick = new QComboBox(parent);
-    pick->setObjectName(QString::fromLatin1(name));
-    pick->addItems(items);
-    pick->setGeometry(geometry);
-    pick->setToolTip(hint);
-    pick->setFocusPolicy(Qt::ClickFocus); // not reached by Tab
-    pick->setCursor(Qt::PointingHandCursor);
-    return pick;
-}
-
 QLabel* Heading(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
     QLabel* label = Look::Label(parent, text, geometry, name);
     QFont font = label->font();
@@ -74,11 +62,12 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("Totals in Kilometres"),
                             QRect(18, 36, 200, 22), QStringLiteral("Averages Calculated in Kilometres."));
     Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
-    DistPick = Pick(FrmPanel2, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
-                    QRect(18, 84, 112, 24), QStringLiteral("Miles or Kilometres."));
+    DistPick = Look::Pick(FrmPanel2, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
+                          QRect(18, 84, 112, 24), QStringLiteral("Miles or Kilometres."));
     Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
-    CostPick = Pick(FrmPanel2, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
-                    QRect(18, 138, 112, 24), QStringLiteral("Total Cost or Per Litre."));
+    CostPick =
+        Look::Pick(FrmPanel2, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
+                   QRect(18, 138, 112, 24), QStringLiteral("Total Cost or Per Litre."));
     Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
     Edit1 = Look::Edit(FrmPanel2, "Edit1", QRect(144, 84, 80, 24), 6,
                        QStringLiteral("Enter Fuel Tank Size in Litres."));

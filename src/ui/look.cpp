@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -26,14 +27,6 @@ namespace {
 QPointer<QWidget>& MainWindowStorage() {
     static QPointer<QWidget> window;
     return window;
-}
-
-QFont ArialFont(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
 }
 
 // The button pictures, drawn here rather than read from image files: reading any image makes Qt load
@@ -344,6 +337,27 @@ QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, 
     palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
     return box;
+}
+
+QFont ArialFont(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QComboBox* Pick(QWidget* parent, const char* objectName, const QStringList& items, const QRect& geometry,
+                const QString& hint) {
+    auto* pick = new QComboBox(parent);
+    pick->setObjectName(QString::fromLatin1(objectName));
+    pick->addItems(items);
+    pick->setGeometry(geometry);
+    pick->setToolTip(hint);
+    pick->setCursor(Qt::PointingHandCursor);
+    pick->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    pick->setFont(ArialFont(12, false));
+    return pick;
 }
 
 QCheckBox* Check(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QRect>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -53,6 +55,11 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
 // A one-line edit box with a maximum length, bold 12-pixel Arial.
 QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, int maxLength,
                 const QString& hint = {});
+// A drop-down list of fixed items, Arial 12 pixels, with a hand cursor; skipped by Tab.
+QComboBox* Pick(QWidget* parent, const char* objectName, const QStringList& items, const QRect& geometry,
+                const QString& hint = {});
+// The Arial font of the windows, at a pixel size.
+QFont ArialFont(int pixelSize, bool bold);
 // A check box with a white caption and a hand cursor.
 QCheckBox* Check(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,
                  const QString& hint = {});
