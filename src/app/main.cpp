@@ -6,7 +6,6 @@
 #include "maint/options.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
-#include "ui/creator.h"
 #include "ui/look.h"
 #include "ui/qtseam.h"
 #include "ui/showmessform.h"
@@ -67,15 +66,14 @@ int main(int argc, char** argv) {
     Database db(QDir::currentPath().toStdString(), seam);
     db.SetHelpFallback(HelpPage().toStdString());
 
-    // Every window is made once, hidden, main window first. The prompt and the message dialog may be
-    // needed while the main window opens the database, so they are made before it is shown; the five
-    // hub windows are made as soon as it is on screen, before it takes any input, so that it appears
-    // without waiting for them.
+    // Every window is made once, hidden, main window first. The message dialog may be needed while the
+    // main window opens the database, so it is made before the main window is shown, and the
+    // missing-database prompt when that finds no file; the five hub windows are made as soon as the main
+    // window is on screen, before it takes any input, so that it appears without waiting for them.
     TCalcForm calcForm(db, seam);
     Look::SetMainWindow(&calcForm);
-    TCreateForm createForm(db, seam, &calcForm);
     TMessForm messForm(seam, &calcForm);
-    seam.SetWindows(&messForm, &createForm);
+    seam.SetWindows(&messForm);
     // Declared after calcForm, their parent, so that they are destroyed before it.
     std::optional<TAverageForm> averageForm;
     std::optional<TAmendForm> amendForm;

@@ -39,8 +39,7 @@ void QtSeam::ShowErrorBox(const std::string& text) {
 
 void QtSeam::ShowCreatePrompt(Database& db) {
     if (createForm_ == nullptr) {
-        db.CreateDeclined = true;
-        return;
+        createForm_ = new TCreateForm(db, *this, Look::MainWindow()); // owned by the main window
     }
     ShowModal(*createForm_);
 }

@@ -6,10 +6,12 @@ class TCreateForm;
 class TMessForm;
 
 // The seam the program installs: the message dialog, the prompt, Qt's boxes, sound, clipboard, file
-// dialog and desktop services. The two windows are made at start and handed over with SetWindows.
+// dialog and desktop services. The message dialog is made at start and handed over with SetWindows; the
+// missing-database prompt is made the first time it is needed (most starts never need it), as a child of
+// the main window, unless one was handed over.
 class QtSeam : public UiSeam {
 public:
-    void SetWindows(TMessForm* messForm, TCreateForm* createForm);
+    void SetWindows(TMessForm* messForm, TCreateForm* createForm = nullptr);
 
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
