@@ -27,6 +27,8 @@ QLabel* Heading(QWidget* panel, const QString& text, int width) {
     return label;
 }
 
+constexpr char KeyDelete = 127; // not a typed character: it edits like backspace
+
 std::string StoreText(const QString& text) {
     return Look::FitsStore(text) ? Look::ToStore(text) : std::string();
 }
@@ -152,7 +154,7 @@ void TCalcForm::SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setu
 void TCalcForm::Edit1KeyPress(QLineEdit* box) {
     Look::InstallKeyHook(box, seam_, [](const QString& text, QChar key) {
         const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-        return RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
+        return typed == KeyDelete || RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
     });
 }
 

@@ -329,6 +329,12 @@ private slots:
         // An Alt combination that pressed no button types nothing either.
         QTest::keyClick(box, Qt::Key_X, Qt::AltModifier);
         QCOMPARE(box->text(), QString("9999.9"));
+        // Delete edits the box like backspace; X11 sends it with the character 127, which is not typed.
+        box->setCursorPosition(0);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(box, &del);
+        QCOMPARE(box->text(), QString("999.9"));
+        QCOMPARE(run.seam.beeps.size(), size_t(7));
 
         run.seam.Clear();
         box->clear();
