@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 
@@ -148,7 +149,10 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
 
 void TAverageForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // A window restored by the window manager keeps what it showed.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
 }
 
 void TAverageForm::FormShow() {

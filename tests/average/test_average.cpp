@@ -86,6 +86,7 @@ private slots:
     void BadDatesMoveTheFocus();
     void NoRecordFoundKeepsTheFigures();
     void ReopeningResetsTheDisplayButKeepsTheExport();
+    void RestoringFromMinimizedKeepsTheDisplay();
     void TotalsInKmSwitchesTheLabel();
     void ClipNeedsAnApply();
     void ClipReports_data();
@@ -213,6 +214,22 @@ void TestAverage::ReopeningResetsTheDisplayButKeepsTheExport() {
              (std::vector<std::string>{"Do you want to include a Header ?.", "2 Selected Results Filed."}));
     QCOMPARE(ReadFileBytes(w.PathOf("Average.csv")),
              std::string("10-Jan-24,300.00,40.00,60.00,34.10\r\n15-Dec-23,298.26,40.00,60.00,33.90\r\n"));
+}
+
+void TestAverage::RestoringFromMinimizedKeepsTheDisplay() {
+    // Only showing the window again starts it afresh; the window manager hiding and restoring it does not.
+    Window w;
+    w.Edit("Edit2")->setText(QStringLiteral("010224"));
+    w.Click("ApplyBtn");
+    const QString results = w.Results();
+    QVERIFY(results != QStringLiteral("0|0|0|0|0|0|0|0"));
+    w.form->showMinimized();
+    QApplication::processEvents();
+    w.form->showNormal();
+    QApplication::processEvents();
+    QCOMPARE(w.Edit("Edit2")->text(), QStringLiteral("010224"));
+    QCOMPARE(w.Text("RecoPan"), QStringLiteral("2"));
+    QCOMPARE(w.Results(), results);
 }
 
 void TestAverage::TotalsInKmSwitchesTheLabel() {
