@@ -157,8 +157,12 @@ void TSetupForm::FormShow() {
 
 bool TSetupForm::eventFilter(QObject* watched, QEvent* event) {
     // Any typed character counts as a change, accepted or refused (backspace and a refused Tab too).
-    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
-        SetupPending = true;
+    // Escape closes the window and is no typed character.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Escape) {
+            SetupPending = true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -183,6 +187,11 @@ void TSetupForm::SaveBtnClick() {
     entry.distUnit = std::max(0, DistPick->currentIndex());
     entry.costMode = std::max(0, CostPick->currentIndex());
 
+    // Refilled before any check, so a later check's message shows the box filled.
+    if (entry.tankSize.empty()) {
+        entry.tankSize = TankRefillText(db_.Header.TankSize());
+        Edit1->setText(Look::FromStore(entry.tankSize));
+    }
     const SetupOutcome outcome = SaveSetup(db_, entry);
     const QString tankText = Look::FromStore(entry.tankSize);
     if (Edit1->text() != tankText) {

@@ -14,6 +14,10 @@ std::string SetupNumberText(double value) {
     return FixedDigits(6, 2, value, DecimalSeparator());
 }
 
+std::string TankRefillText(double tankSize) {
+    return FormatFixed(6, 2, tankSize, ".");
+}
+
 std::string DatabaseLocation(const Database& db) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(db.PathOf(DatabaseFileName), error);
@@ -43,7 +47,7 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     constexpr int NumericError = 3;
 
     if (entry.tankSize.empty()) {
-        entry.tankSize = FormatFixed(6, 2, db.Header.TankSize(), ".");
+        entry.tankSize = TankRefillText(db.Header.TankSize());
     }
     double tank = 0;
     if (!ReadBox(entry.tankSize, tank)) {

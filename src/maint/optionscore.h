@@ -18,6 +18,10 @@ bool SetupKeyAccepts(std::string_view boxText, char key);
 // A stored figure as a box shows it: two decimals with the regional separator, six significant digits.
 std::string SetupNumberText(double value);
 
+// What an empty tank-size box is refilled with on Save: the stored size with two decimals and a point,
+// right-aligned in six characters (" 55.00").
+std::string TankRefillText(double tankSize);
+
 // The database file's full path, as the settings and backup windows show it.
 std::string DatabaseLocation(const Database& db);
 

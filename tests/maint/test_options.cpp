@@ -14,15 +14,39 @@ using Message = ScriptedSeam::Message;
 
 namespace {
 
+// Notes what the tank-size box holds whenever a message or question appears.
+class TankWatchingSeam : public ScriptedUiSeam {
+public:
+    QWidget* window = nullptr;
+    QStringList tankAtMessage;
+
+    void ShowInfo(const std::string& text, int code) override {
+        ScriptedUiSeam::ShowInfo(text, code);
+        Note();
+    }
+    std::string AskYesNo(const std::string& text, int code) override {
+        Note();
+        return ScriptedUiSeam::AskYesNo(text, code);
+    }
+
+private:
+    void Note() {
+        if (window != nullptr) {
+            tankAtMessage << window->findChild<QLineEdit*>("Edit1")->text();
+        }
+    }
+};
+
 struct SetupFixture {
     MaintFolder folder;
-    ScriptedUiSeam seam;
+    TankWatchingSeam seam;
     Database db{folder.dir.path().toStdString(), seam};
     TSetupForm form{db, seam};
 
     SetupFixture() {
         folder.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
         db.OpenDatabase();
+        seam.window = &form;
         form.show();
         QApplication::processEvents();
     }
@@ -49,6 +73,7 @@ private slots:
     void EmptyTankBoxIsRefilled();
     void AnswerNoStoresNothingAndClearsPending();
     void CloseWithoutTypingAsksNothing();
+    void EscapeInABoxAsksNothing();
     void TypingMakesClosingSave_data();
     void TypingMakesClosingSave();
     void NumberBoxKeys();
@@ -177,6 +202,16 @@ void TestOptions::EmptyTankBoxIsRefilled() {
     QCOMPARE(t.Box("Edit1")->text(), QStringLiteral(" 55.00"));
     QCOMPARE(t.seam.Texts(), std::vector<std::string>{"Do you want to Save changes ?."});
     QCOMPARE(t.db.Header.TankSize(), 55.0);
+
+    // The box is refilled before anything is checked, so it already shows the tank size behind a later
+    // check's message.
+    t.seam.Clear();
+    t.seam.tankAtMessage.clear();
+    t.Box("Edit1")->clear();
+    t.Box("Edit3")->clear();
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    QCOMPARE(t.seam.Texts(), std::vector<std::string>{"Error in Maximum Fuel Cost."});
+    QCOMPARE(t.seam.tankAtMessage, QStringList{QStringLiteral(" 55.00")});
 }
 
 void TestOptions::AnswerNoStoresNothingAndClearsPending() {
@@ -197,6 +232,16 @@ void TestOptions::AnswerNoStoresNothingAndClearsPending() {
 void TestOptions::CloseWithoutTypingAsksNothing() {
     SetupFixture t;
     QTest::mouseClick(t.form.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+    QVERIFY(!t.form.isVisible());
+    QVERIFY(t.seam.messages.empty());
+}
+
+void TestOptions::EscapeInABoxAsksNothing() {
+    // Escape closes the window; it is no key typed into the box.
+    SetupFixture t;
+    QLineEdit* box = t.Box("Edit3");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!t.form.isVisible());
     QVERIFY(t.seam.messages.empty());
 }
