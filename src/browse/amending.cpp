@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,11 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         });
     }
 
+    // Enter, which the key hook leaves alone, is a key like any other here: refused, yet an edit.
+    for (QLineEdit* box : {DateEdit, DistEdit, FuelEdit, CostEdit}) {
+        box->installEventFilter(this);
+    }
+
     const QColor face = Look::ButtonFaceGreen;
     CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("Close"), QRect(40, 280, 120, 34),
                             QStringLiteral("Close the Amend Form."), QStyle::SP_DialogCloseButton, face);
@@ -127,6 +133,19 @@ void TAmendForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
     }
+}
+
+bool TAmendForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == DateEdit || watched == DistEdit || watched == FuelEdit || watched == CostEdit)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            AmendPending = true;
+            seam_.Beep(BeepKind::Default);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAmendForm::FormShow() {

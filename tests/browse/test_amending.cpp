@@ -234,6 +234,24 @@ private slots:
         QCOMPARE(b.Asked().size(), size_t(1));
     }
 
+    void EnterIsARefusedKeyThatCountsAsAnEdit() {
+        Browser b({Valid(100)});
+        b.Open();
+        b.seam.answers = {"No"};
+        Amend(b, [&b](TAmendForm& f) {
+            for (const char* name : {"DateEdit", "DistEdit", "FuelEdit", "CostEdit"}) {
+                f.AmendPending = false;
+                const QString before = Box(f, name)->text();
+                QTest::keyClick(Box(f, name), Qt::Key_Return);
+                QVERIFY(f.AmendPending);
+                QVERIFY(f.isVisible());
+                QCOMPARE(Box(f, name)->text(), before);
+            }
+            QCOMPARE(b.seam.beeps, std::vector<BeepKind>(4, BeepKind::Default));
+        });
+        QCOMPARE(b.Asked(), std::vector<std::string>{Change});
+    }
+
     void PastedTextThatIsNotANumberKeepsTheDialogOpen() {
         Browser b({Valid(100)});
         b.Open();
