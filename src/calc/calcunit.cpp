@@ -131,6 +131,8 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
 
     for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
         Edit1KeyPress(box);
+        // Enter, which the key hook leaves alone, is refused here like any other key that is no number.
+        box->installEventFilter(this);
     }
 
     connect(CalcBtn, &QPushButton::clicked, this, &TCalcForm::CalcBtnClick);
@@ -299,6 +301,17 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TCalcForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2 || watched == Edit3)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            seam_.Beep(BeepKind::Default);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCalcForm::done(int result) {

@@ -369,6 +369,13 @@ private slots:
         run.Type("Edit1", "300");
         run.Type("Edit2", "40");
         run.Type("Edit3", "60");
+        // Enter in a box is a refused key like any other: a beep, and no Apply.
+        for (const char* box : {"Edit1", "Edit2", "Edit3"}) {
+            QTest::keyClick(run.Get<QWidget>(box), Qt::Key_Return);
+        }
+        QCOMPARE(run.seam.beeps.size(), size_t(3));
+        QCOMPARE(run.Text("CostPan"), QString("0"));
+        QCOMPARE(run.Text("Edit3"), QString("60"));
         QTest::keyClick(run.Get<QWidget>("Edit3"), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(run.Text("CostPan"), QString("1.500")); // a mnemonic clicks with a short animation
         QTest::keyClick(run.Get<QWidget>("Edit1"), Qt::Key_C, Qt::AltModifier);
