@@ -137,7 +137,8 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
         palette.setColor(QPalette::Text, Qt::black);
         edit->setPalette(palette);
         Look::InstallKeyHook(edit, seam_, [](const QString&, QChar key) {
-            return key.unicode() < 0x80 && DigitKeyAccepts(static_cast<char>(key.unicode()));
+            const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
+            return typed == KeyDelete || DigitKeyAccepts(typed);
         });
     }
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);

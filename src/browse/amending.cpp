@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr char KeyDelete = 127; // not a typed character: it edits like backspace
-
 QLabel* Heading(QWidget* parent, const QString& text, const QRect& geometry) {
     QLabel* label = Look::Label(parent, text, geometry);
     QFont font = label->font();

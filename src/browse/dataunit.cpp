@@ -25,7 +25,6 @@ const QColor White(255, 255, 255);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 
-constexpr char KeyDelete = 127; // not a typed character: it edits like backspace
 constexpr int PageFindLength = 5;
 constexpr int TextFindLength = 16;
 

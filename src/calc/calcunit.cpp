@@ -27,8 +27,6 @@ QLabel* Heading(QWidget* panel, const QString& text, int width) {
     return label;
 }
 
-constexpr char KeyDelete = 127; // not a typed character: it edits like backspace
-
 std::string StoreText(const QString& text) {
     return Look::FitsStore(text) ? Look::ToStore(text) : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include "maint/optionscore.h"
 #include "store/datasets.h"
+#include "store/oddprocs.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -110,7 +111,8 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     }
 
     auto realKey = [](const QString& text, QChar key) {
-        return key.unicode() < 0x80 && SetupKeyAccepts(text.toStdString(), static_cast<char>(key.unicode()));
+        const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
+        return typed == KeyDelete || SetupKeyAccepts(text.toStdString(), typed);
     };
     for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {
         Look::InstallKeyHook(box, seam_, realKey);

@@ -56,6 +56,8 @@ inline bool IsNearZero(double value) {
 // beeps and swallows the key. `boxText` is the box's whole current text; the key is taken as appended.
 constexpr char KeyBackspace = 8;
 constexpr char KeyTab = 9;
+// Delete arrives as character 127: it edits the box like backspace and is no typed character.
+constexpr char KeyDelete = 127;
 bool RealKeyAccepts(std::string_view boxText, char key, double limit);
 bool DigitKeyAccepts(char key);
 

@@ -144,6 +144,12 @@ void TestAverage::DateBoxesTakeDigitsOnly() {
     QTest::keyClicks(edit, QStringLiteral("12a-3.45678"));
     QCOMPARE(edit->text(), QStringLiteral("123456"));
     QCOMPARE(w.seam.beeps.size(), size_t{3});
+    // Delete (character 127 under X11) edits like backspace, without a beep.
+    edit->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    QApplication::sendEvent(edit, &del);
+    QCOMPARE(edit->text(), QStringLiteral("23456"));
+    QCOMPARE(w.seam.beeps.size(), size_t{3});
 }
 
 void TestAverage::BadDatesMoveTheFocus_data() {

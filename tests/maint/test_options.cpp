@@ -304,6 +304,12 @@ void TestOptions::NumberBoxKeys() {
     QTest::keyClicks(box, "1000x.5");
     QCOMPARE(box->text(), QStringLiteral("100.5")); // above 999.999, and a letter: refused
     t.seam.beeps.clear();
+    // Delete (character 127 under X11) edits like backspace, without a beep.
+    box->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    QApplication::sendEvent(box, &del);
+    QCOMPARE(box->text(), QStringLiteral("00.5"));
+    QVERIFY(t.seam.beeps.empty());
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(t.form.focusWidget(), box); // Tab is refused like any other key
     QCOMPARE(t.seam.beeps, std::vector<BeepKind>{BeepKind::Default});
