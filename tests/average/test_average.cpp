@@ -1,4 +1,5 @@
 #include "average/average.h"
+#include "periodtrips.h"
 #include "store/datasets.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The same six records as the core test: three usable, the earliest and the latest dates on marked ones.
-std::vector<TripRecord> PeriodTrips() {
-    return {
-        MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 1, 10)}),
-        MakeTrip({.entryDate = PackDate(2023, 12, 1), .invalid = 1}),
-        MakeTrip({.entryDate = PackDate(2024, 6, 30), .garbage = 1}),
-        MakeTrip({.distance = 300, .litres = 0, .cost = 60, .entryDate = PackDate(2024, 2, 1)}),
-        MakeTrip({.distance = 480, .litres = 40, .cost = 60, .unit = 1, .entryDate = PackDate(2023, 12, 15)}),
-        MakeTrip({.distance = 100, .litres = 10, .cost = 0, .entryDate = PackDate(2024, 4, 1)}),
-    };
-}
 
 const char* const ResultNames[8] = {"MpgPan",       "MplPan",      "KplPan",   "Cost100MilesPan",
                                     "Cost100KmPan", "MaxMilesPan", "MaxKmPan", "CostLitrePan"};
