@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -292,6 +293,39 @@ private slots:
         // The create fails (record 0), and so does the second open.
         QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(0), FileErrorAt(0)}));
         QVERIFY(!db.IsOpen());
+    }
+
+    // A folder the user may not write to: the create is reported and nothing is made. Root writes
+    // anywhere, so as root the check runs in a child that has become "nobody".
+    void CreateInAReadOnlyFolderIsReported() {
+        const QString folder = dir_.filePath("readonly");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(dir_.path().toUtf8().constData(), 0755) == 0);
+        QVERIFY(::chmod(folder.toUtf8().constData(), 0555) == 0);
+        auto check = [&folder]() {
+            ScriptedSeam seam;
+            seam.promptChoices = {"Create"};
+            Database db(folder.toStdString(), seam);
+            db.OpenDatabase();
+            return !db.IsOpen() && seam.Texts() == std::vector<std::string>{FileErrorAt(0), FileErrorAt(0)} &&
+                   !QFile::exists(folder + "/Milebook.dbf");
+        };
+        bool ok = false;
+        if (::geteuid() != 0) {
+            ok = check();
+        } else {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+                ::_exit(dropped && check() ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        ::chmod(folder.toUtf8().constData(), 0755);
+        QVERIFY(ok);
     }
 
     void FileOperationsOnAClosedDatabaseAreReported() {
