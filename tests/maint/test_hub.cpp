@@ -13,6 +13,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+
+// The main window with the settings and backup windows as its hub, shown on the folder's database.
+struct Hub {
+    explicit Hub(MaintFolder& f) : db(f.dir.path().toStdString(), seam), calc(db, seam) {
+        Look::SetMainWindow(&calc);
+        calc.SetHubWindows(nullptr, nullptr, &setup, &backup);
+        calc.show();
+        QApplication::processEvents();
+    }
+    ScriptedUiSeam seam;
+    Database db;
+    TCalcForm calc;
+    TBackupForm backup{db, seam, &calc};
+    TSetupForm setup{db, seam, &calc};
+};
+
+} // namespace
+
 class TestHub : public QObject {
     Q_OBJECT
 private slots:
@@ -23,15 +42,10 @@ private slots:
 void TestHub::SetupThenStartData() {
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips({1}));
-    ScriptedUiSeam seam;
-    Database db(f.dir.path().toStdString(), seam);
-    TCalcForm calc(db, seam);
-    Look::SetMainWindow(&calc);
-    TBackupForm backup(db, seam, &calc);
-    TSetupForm setup(db, seam, &calc);
-    calc.SetHubWindows(nullptr, nullptr, &setup, &backup);
-    calc.show();
-    QApplication::processEvents();
+    Hub hub(f);
+    ScriptedUiSeam& seam = hub.seam;
+    Database& db = hub.db;
+    TCalcForm& calc = hub.calc;
     calc.findChild<QComboBox*>("DistPick")->setCurrentIndex(1);
 
     seam.modalHandlers.push_back([](QDialog& window) {
@@ -57,15 +71,10 @@ void TestHub::SetupThenStartData() {
 void TestHub::BackupOpensTheBackupWindow() {
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
-    ScriptedUiSeam seam;
-    Database db(f.dir.path().toStdString(), seam);
-    TCalcForm calc(db, seam);
-    Look::SetMainWindow(&calc);
-    TBackupForm backup(db, seam, &calc);
-    TSetupForm setup(db, seam, &calc);
-    calc.SetHubWindows(nullptr, nullptr, &setup, &backup);
-    calc.show();
-    QApplication::processEvents();
+    Hub hub(f);
+    ScriptedUiSeam& seam = hub.seam;
+    Database& db = hub.db;
+    TCalcForm& calc = hub.calc;
 
     seam.modalHandlers.push_back([](QDialog& window) {
         QCOMPARE(window.objectName(), QStringLiteral("TBackupForm"));
