@@ -47,11 +47,10 @@ private:
 // A file descriptor that is closed, without a report, when the operation gives up on it.
 class Fd {
 public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
+    Fd(FileIo& io, int fd) : io_(io), fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            io_.Close(fd_);
         }
     }
     Fd(const Fd&) = delete;
@@ -61,19 +60,20 @@ public:
     // Closes and reports a failure: a close can be where a delayed write error shows.
     void Close(const std::string& path, Failure& failure) {
         Step("close");
-        if (fd_ >= 0 && ::close(fd_) != 0) {
+        if (fd_ >= 0 && io_.Close(fd_) != 0) {
             failure.Set("cannot close", path, errno);
         }
         fd_ = -1;
     }
 
 private:
+    FileIo& io_;
     int fd_ = -1;
 };
 
-int OpenForReading(const std::string& path, Failure& failure) {
+int OpenForReading(FileIo& io, const std::string& path, Failure& failure) {
     Step("open");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         failure.Set("cannot open", path, errno);
     }
@@ -82,25 +82,25 @@ int OpenForReading(const std::string& path, Failure& failure) {
 
 // A new, empty file. Whatever held the name before is removed first, so nothing is written through an
 // old link. It gets the permissions of the file it is made from.
-int CreateFresh(const std::string& path, mode_t mode, Failure& failure) {
+int CreateFresh(FileIo& io, const std::string& path, mode_t mode, Failure& failure) {
     Step("create");
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure.Set("cannot replace", path, errno);
         return -1;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = io.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         failure.Set("cannot create", path, errno);
         return -1;
     }
-    ::fchmod(fd, mode & 0666);
+    io.Fchmod(fd, mode & 0666);
     return fd;
 }
 
 // Whole records only: a partial record at the end of a file does not count (as when the file is opened).
-long long WholeRecords(int fd, mode_t& mode, const std::string& path, Failure& failure) {
+long long WholeRecords(FileIo& io, int fd, mode_t& mode, const std::string& path, Failure& failure) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (io.Fstat(fd, &st) != 0) {
         failure.Set("cannot read", path, errno);
         return 0;
     }
@@ -112,14 +112,12 @@ long long WholeRecords(int fd, mode_t& mode, const std::string& path, Failure& f
     return st.st_size / RecordSize;
 }
 
-bool ReadAt(int fd, uint8_t* data, size_t size, long long offset, const std::string& path, Failure& failure) {
+bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, const std::string& path,
+            Failure& failure) {
     Step("read");
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = io.Pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             failure.Set("cannot read", path, errno);
             return false;
@@ -133,14 +131,12 @@ bool ReadAt(int fd, uint8_t* data, size_t size, long long offset, const std::str
     return true;
 }
 
-bool WriteOut(int fd, const uint8_t* data, size_t size, const std::string& path, Failure& failure) {
+bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
+              Failure& failure) {
     Step("write");
     size_t done = 0;
     while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t put = io.Write(fd, data + done, size - done);
         if (put <= 0) {
             failure.Set("cannot write", path, put < 0 ? errno : EIO);
             return false;
@@ -150,9 +146,9 @@ bool WriteOut(int fd, const uint8_t* data, size_t size, const std::string& path,
     return true;
 }
 
-bool Flush(int fd, const std::string& path, Failure& failure) {
+bool Flush(FileIo& io, int fd, const std::string& path, Failure& failure) {
     Step("flush");
-    if (::fsync(fd) != 0) {
+    if (io.Fsync(fd) != 0) {
         failure.Set("cannot flush", path, errno);
         return false;
     }
@@ -164,10 +160,11 @@ bool Flush(int fd, const std::string& path, Failure& failure) {
 void FlushFolder(const Database& db) {
     Step("flush folder");
     const std::string folder = db.Folder().empty() ? std::string(".") : db.Folder();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileIo& io = db.Io();
+    const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        io.Fsync(fd);
+        io.Close(fd);
     }
 }
 
@@ -175,9 +172,10 @@ void FlushFolder(const Database& db) {
 // the file system cannot map files, they are read into memory instead.
 class Mapping {
 public:
-    Mapping(int fd, size_t size, const std::string& path, Failure& failure) : size_(size) {
+    Mapping(FileIo& io, int fd, size_t size, const std::string& path, Failure& failure)
+        : io_(io), size_(size) {
         Step("read");
-        void* at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+        void* at = io.Mmap(size, fd);
         if (at != MAP_FAILED) {
             data_ = static_cast<const uint8_t*>(at);
             mapped_ = true;
@@ -186,8 +184,8 @@ public:
         copy_.resize(size);
         constexpr size_t Chunk = static_cast<size_t>(ChunkRecords) * RecordSize;
         for (size_t done = 0; done < size; done += Chunk) {
-            if (!ReadAt(fd, copy_.data() + done, std::min(Chunk, size - done), static_cast<long long>(done),
-                        path, failure)) {
+            if (!ReadAt(io, fd, copy_.data() + done, std::min(Chunk, size - done),
+                        static_cast<long long>(done), path, failure)) {
                 return;
             }
         }
@@ -195,7 +193,7 @@ public:
     }
     ~Mapping() {
         if (mapped_) {
-            ::munmap(const_cast<uint8_t*>(data_), size_);
+            io_.Munmap(const_cast<uint8_t*>(data_), size_);
         }
     }
     Mapping(const Mapping&) = delete;
@@ -203,6 +201,7 @@ public:
     const uint8_t* data() const { return data_; }
 
 private:
+    FileIo& io_;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     bool mapped_ = false;
@@ -211,34 +210,35 @@ private:
 
 // Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
 // copied, or -1 after a failure (and `to` removed).
-long long CopyRecords(const std::string& from, const std::string& to, Failure& failure) {
-    Fd in(OpenForReading(from, failure));
+long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, Failure& failure) {
+    Fd in(io, OpenForReading(io, from, failure));
     if (!in.Valid()) {
         return -1;
     }
     mode_t mode = 0644;
-    const long long records = WholeRecords(in.Get(), mode, from, failure);
+    const long long records =
+        std::min<long long>(WholeRecords(io, in.Get(), mode, from, failure), MaxRecordCount);
     if (failure.Failed()) {
         return -1;
     }
-    Fd out(CreateFresh(to, mode, failure));
+    Fd out(io, CreateFresh(io, to, mode, failure));
     if (!out.Valid()) {
         return -1;
     }
     std::vector<uint8_t> buffer(static_cast<size_t>(ChunkRecords) * RecordSize);
     for (long long first = 0; first < records && !failure.Failed(); first += ChunkRecords) {
         const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
-        if (ReadAt(in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
-            WriteOut(out.Get(), buffer.data(), size, to, failure);
+        if (ReadAt(io, in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
+            WriteOut(io, out.Get(), buffer.data(), size, to, failure);
         }
     }
     if (!failure.Failed()) {
-        Flush(out.Get(), to, failure);
+        Flush(io, out.Get(), to, failure);
     }
     out.Close(to, failure);
     in.Close(from, failure);
     if (failure.Failed()) {
-        ::unlink(to.c_str());
+        io.Unlink(to.c_str());
         return -1;
     }
     return records;
@@ -247,9 +247,9 @@ long long CopyRecords(const std::string& from, const std::string& to, Failure& f
 // Puts a complete, flushed file in place of another in one step.
 bool Replace(const Database& db, const std::string& from, const std::string& to, Failure& failure) {
     Step("rename");
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (db.Io().Rename(from.c_str(), to.c_str()) != 0) {
         failure.Set("cannot rename " + from + " to", to, errno);
-        ::unlink(from.c_str());
+        db.Io().Unlink(from.c_str());
         return false;
     }
     FlushFolder(db);
@@ -270,10 +270,11 @@ void Show(const CountsChanged& changed, const MaintCounts& counts) {
 // Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
 // for the same file where the file system allows one, else a flushed copy.
 bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved) {
+    FileIo& io = db.Io();
     Step("delete");
-    ::unlink(saved.c_str());
+    io.Unlink(saved.c_str());
     Step("link");
-    if (::link(database.c_str(), saved.c_str()) == 0) {
+    if (io.Link(database.c_str(), saved.c_str()) == 0) {
         return true;
     }
     if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
@@ -281,13 +282,13 @@ bool KeepAsSaved(const Database& db, const std::string& database, const std::str
         return false;
     }
     Failure failure;
-    return CopyRecords(database, PassingName(saved), failure) >= 0 &&
+    return CopyRecords(io, database, PassingName(saved), failure) >= 0 &&
            Replace(db, PassingName(saved), saved, failure);
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(FileIo& io, const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return io.Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -314,15 +315,30 @@ bool ConfirmRebuild(Seam& seam, bool& deleteGarbage) {
     return true;
 }
 
+// Closes the database for an operation that replaces files, keeping the lock. False when the closing
+// write of record 0 failed (reported): the operation then stops with the database reopened.
+bool CloseForMaintenance(Database& db) {
+    db.CloseDatabase();
+    if (!db.IoOk) {
+        db.OpenDatabase();
+        return false;
+    }
+    return true;
+}
+
 bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
-    db.CloseDatabase();
+    // Held from the first read until the database is open again: no other Milebook can get in between.
+    const Database::LockHold hold(db);
+    if (!hold.Held() || !CloseForMaintenance(db)) {
+        return false;
+    }
     counts = {};
     Show(changed, counts);
 
     Failure failure;
-    const long long copied = CopyRecords(database, PassingName(backup), failure);
+    const long long copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
     if (failure.Failed() || !Replace(db, PassingName(backup), backup, failure)) {
         failure.Report(db.Ui(), "Backup", BackupFileName);
         db.OpenDatabase();
@@ -340,7 +356,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
 bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
-    if (!FileExists(backup)) {
+    if (!FileExists(db.Io(), backup)) {
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
     }
@@ -349,16 +365,19 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
     }
     const DateWord lastBackup = db.Header.LastBackupDate();
     const long long tripsBefore = db.LastRecordNumber();
-    db.CloseDatabase();
+    const Database::LockHold hold(db);
+    if (!hold.Held() || !CloseForMaintenance(db)) {
+        return false;
+    }
     counts = {};
     Show(changed, counts);
 
     Failure failure;
-    const long long copied = CopyRecords(backup, PassingName(database), failure);
+    const long long copied = CopyRecords(db.Io(), backup, PassingName(database), failure);
     if (!failure.Failed() && copied < 1) {
         // Without its record 0 it would be no database at all.
         failure.Set("cannot restore", backup, "it holds no complete record");
-        ::unlink(PassingName(database).c_str());
+        db.Io().Unlink(PassingName(database).c_str());
     }
     if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
@@ -378,32 +397,40 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string rebuilt = db.PathOf(RebuildFileName);
     const std::string saved = db.PathOf(SavedFileName);
+    FileIo& io = db.Io();
+    const Database::LockHold hold(db);
+    if (!hold.Held()) {
+        return false;
+    }
     db.Header.SetCurrentRecord(1);
-    db.CloseDatabase();
+    if (!CloseForMaintenance(db)) {
+        return false;
+    }
 
     Failure failure;
     auto giveUp = [&]() {
         failure.Report(db.Ui(), "Rebuild", DatabaseFileName);
-        ::unlink(rebuilt.c_str());
+        io.Unlink(rebuilt.c_str());
         db.OpenDatabase();
         return false;
     };
 
     // The old file is mapped whole, read once to build the index, then its records are copied out in their
     // new order.
-    Fd in(OpenForReading(database, failure));
+    Fd in(io, OpenForReading(io, database, failure));
     if (!in.Valid()) {
         return giveUp();
     }
     mode_t mode = 0644;
-    const long long records = WholeRecords(in.Get(), mode, database, failure);
+    const long long records =
+        std::min<long long>(WholeRecords(io, in.Get(), mode, database, failure), MaxRecordCount);
     if (!failure.Failed() && records < 1) {
         failure.Set("cannot rebuild", database, "it holds no complete record");
     }
     if (failure.Failed()) {
         return giveUp();
     }
-    Mapping old(in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
+    Mapping old(io, in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
     if (failure.Failed()) {
         return giveUp();
     }
@@ -429,7 +456,7 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         SortRebuildIndex(index);
     }
 
-    Fd out(CreateFresh(rebuilt, mode, failure));
+    Fd out(io, CreateFresh(io, rebuilt, mode, failure));
     if (!out.Valid()) {
         return giveUp();
     }
@@ -441,17 +468,17 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         const uint8_t* record = old.data() + static_cast<size_t>(entry.record) * RecordSize;
         buffer.insert(buffer.end(), record, record + RecordSize);
         if (buffer.size() == ChunkBytes) {
-            if (!WriteOut(out.Get(), buffer.data(), buffer.size(), rebuilt, failure)) {
+            if (!WriteOut(io, out.Get(), buffer.data(), buffer.size(), rebuilt, failure)) {
                 return giveUp();
             }
             buffer.clear();
         }
     }
     if (!buffer.empty()) {
-        WriteOut(out.Get(), buffer.data(), buffer.size(), rebuilt, failure);
+        WriteOut(io, out.Get(), buffer.data(), buffer.size(), rebuilt, failure);
     }
     if (!failure.Failed()) {
-        Flush(out.Get(), rebuilt, failure);
+        Flush(io, out.Get(), rebuilt, failure);
     }
     out.Close(rebuilt, failure);
     in.Close(database, failure);
@@ -469,10 +496,10 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         return false;
     }
     Step("rename");
-    if (::rename(rebuilt.c_str(), database.c_str()) != 0) {
+    if (io.Rename(rebuilt.c_str(), database.c_str()) != 0) {
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
         // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
-        ::unlink(saved.c_str());
+        io.Unlink(saved.c_str());
         FlushFolder(db);
         db.OpenDatabase();
         return false;

@@ -15,9 +15,10 @@ namespace {
 
 constexpr long long ScanRecords = 256; // records per read of a sequential scan
 
-long long WholeRecords(int fd) {
+// Whole records of the file; 0 when its size cannot be read.
+long long WholeRecords(FileIo& io, int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    if (io.Fstat(fd, &st) != 0) {
         return 0;
     }
     return st.st_size / RecordSize;
@@ -32,7 +33,10 @@ Database::Database(std::string folder, Seam& seam) : folder_(std::move(folder)),
 
 Database::~Database() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        Io().Close(fd_);
+    }
+    if (lockFd_ >= 0) {
+        Io().Close(lockFd_);
     }
 }
 
@@ -55,19 +59,150 @@ void Database::CheckIo(int n) {
     }
 }
 
-void Database::OpenDatabase() {
+// The lock is taken on the data folder itself: Milebook.dbf is replaced by renames, so a lock on the
+// file would stay with the old file, while the folder is never replaced and needs no file of its own
+// (nothing to create on a read-only disk, nothing left behind).
+bool Database::TakeLock() {
+    if (lockFd_ >= 0) {
+        return true;
+    }
+    const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(DatabaseFileName);
-    auto tryOpen = [&path]() { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); };
+    const int fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return true; // no folder, no database: the open that follows says so
+        }
+        seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
+                           std::strerror(error) + ".\nNothing has been changed.");
+        return false;
+    }
+    // A reader that is opening the file holds the lock shared for a moment: wait that out.
+    int result = -1;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        result = Io().Flock(fd, LOCK_EX | LOCK_NB);
+        if (result == 0 || errno != EWOULDBLOCK) {
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (result != 0) {
+        const int error = errno;
+        Io().Close(fd);
+        if (error == EWOULDBLOCK) {
+            seam_.ShowErrorBox(
+                "The database file " + path +
+                " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
+                "changed.");
+        } else {
+            seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " +
+                               folder + " refused the lock (" + std::strerror(error) +
+                               ").\nNothing has been changed.");
+        }
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void Database::ReleaseLockIfIdle() {
+    if (lockHolds_ == 0 && fd_ < 0 && lockFd_ >= 0) {
+        Io().Close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+Database::LockHold::LockHold(Database& db) : db_(db) {
+    if (db_.readOnly_) {
+        db_.seam_.ShowErrorBox("The database file " + db_.PathOf(DatabaseFileName) +
+                               " is open for reading only; nothing has been changed.");
+        return;
+    }
+    held_ = db_.TakeLock() && db_.lockFd_ >= 0;
+    if (held_) {
+        ++db_.lockHolds_;
+    }
+}
+
+Database::LockHold::~LockHold() {
+    if (held_) {
+        --db_.lockHolds_;
+        db_.ReleaseLockIfIdle();
+    }
+}
+
+bool Database::LoadHeader(int fd) {
+    const std::string path = PathOf(DatabaseFileName);
+    struct stat st {};
+    if (Io().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        Io().Close(fd);
+        seam_.ShowErrorBox("The database file " + path +
+                           (S_ISREG(st.st_mode) || st.st_mode == 0
+                                ? " cannot be read: " + std::string(std::strerror(error)) + "."
+                                : std::string(" is not a regular file.")) +
+                           "\nIt has been left as it is.");
+        return false;
+    }
+    HeaderRecord header;
+    const ssize_t got = Io().Pread(fd, header.Data(), RecordSize, 0);
+    if (got != RecordSize) {
+        const int error = errno;
+        Io().Close(fd);
+        headerDamaged_ = true;
+        if (got < 0) {
+            seam_.ShowErrorBox("The database file " + path +
+                               " is damaged: its header (record 0) cannot be read: " + std::strerror(error) +
+                               ".\nIt has been left as it is.");
+        } else {
+            seam_.ShowErrorBox("The database file " + path + " is damaged: it holds " +
+                               std::to_string(st.st_size) +
+                               " bytes, less than its header (record 0).\nIt has been left as it is; only a "
+                               "restore can replace it.");
+        }
+        return false;
+    }
+    const long long records = st.st_size / RecordSize;
+    fd_ = fd;
+    Header = header;
+    scanCount_ = 0;
+    position_ = 1;
+    fileRecords_ = std::min<long long>(records, MaxRecordCount);
+    recordsBeyondLimit_ = records - fileRecords_;
+    Header.SetRecordCount(static_cast<uint16_t>(fileRecords_));
+    if (recordsBeyondLimit_ > 0) {
+        seam_.ShowErrorBox("The database file " + path + " is damaged beyond record " +
+                           std::to_string(MaxRecordCount - 1) + ": it holds " + std::to_string(records) +
+                           " records, more than a database can hold.\nThe records behind it are not read.");
+    }
+    return true;
+}
+
+void Database::OpenDatabase() {
+    if (fd_ >= 0) {
+        return;
+    }
+    headerDamaged_ = false;
+    recordsBeyondLimit_ = 0;
+    lockedByOther_ = false;
+    if (!TakeLock()) {
+        return;
+    }
+    const std::string path = PathOf(DatabaseFileName);
+    auto tryOpen = [this, &path]() { return Io().Open(path.c_str(), O_RDWR | O_CLOEXEC); };
     int fd = tryOpen();
     if (fd < 0 && errno == ENOENT) {
         seam_.ShowCreatePrompt(*this);
         if (CreateDeclined) {
+            ReleaseLockIfIdle();
             return;
         }
         fd = tryOpen();
         if (fd < 0) {
             Fail(errno);
             CheckIo(0);
+            ReleaseLockIfIdle();
             return;
         }
     }
@@ -75,49 +210,82 @@ void Database::OpenDatabase() {
         const int error = errno;
         seam_.ShowErrorBox("The database file " + path + " exists but cannot be opened: " +
                            std::strerror(error) + ".\nIt has been left as it is.");
+        ReleaseLockIfIdle();
         return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!LoadHeader(fd)) {
+        ReleaseLockIfIdle();
+    }
+}
+
+bool Database::OpenForReading() {
+    if (fd_ >= 0) {
+        return true;
+    }
+    headerDamaged_ = false;
+    recordsBeyondLimit_ = 0;
+    lockedByOther_ = false;
+    // The lock is only tried, shared, while the file is opened: a reader never makes a writer wait
+    // longer than that, and never stops one.
+    const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    const int lockFd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd >= 0 && Io().Flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        lockedByOther_ = true;
+    }
+    const std::string path = PathOf(DatabaseFileName);
+    auto tryOpen = [this, &path]() { return Io().Open(path.c_str(), O_RDONLY | O_CLOEXEC); };
+    int fd = tryOpen();
+    if (fd < 0 && errno == ENOENT) {
+        seam_.ShowCreatePrompt(*this);
+        if (!CreateDeclined) {
+            fd = tryOpen();
+        }
+    }
+    const int error = errno;
+    bool opened = false;
+    if (fd >= 0) {
+        opened = LoadHeader(fd);
+    } else if (!CreateDeclined) {
         seam_.ShowErrorBox("The database file " + path +
-                           " is not a regular file.\nIt has been left as it is.");
-        return;
+                           " cannot be opened for reading: " + std::strerror(error) + ".");
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        seam_.ShowErrorBox(
-            "The database file " + path +
-            " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
-            "changed.");
-        return;
+    if (lockFd >= 0) {
+        Io().Close(lockFd);
     }
-    fd_ = fd;
-    scanCount_ = 0;
-    fileRecords_ = WholeRecords(fd_);
-    ReadRecord(0, Header);
-    Header.SetRecordCount(static_cast<uint16_t>(std::min<long long>(fileRecords_, MaxRecordCount)));
+    readOnly_ = opened;
+    return opened;
 }
 
 void Database::CloseDatabase() {
     if (fd_ < 0) {
         return;
     }
+    if (readOnly_) {
+        Io().Close(fd_);
+        fd_ = -1;
+        readOnly_ = false;
+        scanCount_ = 0;
+        return;
+    }
     WriteRecord(0, Header);
-    if (::fdatasync(fd_) != 0) {
+    const bool headerWritten = IoOk;
+    if (Io().Fdatasync(fd_) != 0) {
         Fail(errno);
     }
-    if (::close(fd_) != 0) {
+    if (Io().Close(fd_) != 0) {
         Fail(errno);
     }
     fd_ = -1;
     scanCount_ = 0;
+    ReleaseLockIfIdle();
     CheckIo(0);
+    // The close's own check must not hide a failed header write.
+    IoOk = IoOk && headerWritten;
 }
 
 void Database::CreateDatabase() {
     const std::string path = PathOf(DatabaseFileName);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) {
         IoOk = false;
         seam_.ShowErrorBox("The database file " + path + " already exists; it has not been replaced.");
@@ -132,13 +300,16 @@ void Database::CreateDatabase() {
     }
     Header = HeaderRecord::Defaults();
     const int openFd = fd_;
+    const bool openReadOnly = readOnly_;
     fd_ = fd;
+    readOnly_ = false;
     WriteRecord(0, Header);
-    if (::fdatasync(fd) != 0) {
+    if (Io().Fdatasync(fd) != 0) {
         Fail(errno);
     }
     fd_ = openFd;
-    if (::close(fd) != 0) {
+    readOnly_ = openReadOnly;
+    if (Io().Close(fd) != 0) {
         Fail(errno);
     }
     CheckIo(2);
@@ -152,8 +323,12 @@ void Database::ReadRecord(int n, RecordBytes& buffer) {
     CheckIo(n);
     if (fd_ >= 0 && n >= 0) {
         position_ = n;
+        if (n >= MaxRecordCount) {
+            CheckIo(n);
+            return; // behind the last record a database can hold: as behind the end
+        }
         uint8_t data[RecordSize];
-        const ssize_t got = ::pread(fd_, data, RecordSize, static_cast<off_t>(n) * RecordSize);
+        const ssize_t got = Io().Pread(fd_, data, RecordSize, static_cast<off_t>(n) * RecordSize);
         if (got < 0) {
             Fail(errno);
         } else if (got == RecordSize) {
@@ -170,11 +345,9 @@ void Database::ReadRecord(int n, RecordBytes& buffer) {
 bool Database::TransferOut(int fd, const uint8_t* data, long long offset) {
     size_t done = 0;
     while (done < RecordSize) {
-        const ssize_t put = ::pwrite(fd, data + done, RecordSize - done, static_cast<off_t>(offset + done));
+        const ssize_t put =
+            Io().Pwrite(fd, data + done, RecordSize - done, static_cast<off_t>(offset + done));
         if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             Fail(errno);
             return false;
         }
@@ -188,11 +361,11 @@ bool Database::TransferOut(int fd, const uint8_t* data, long long offset) {
 }
 
 void Database::WriteRecord(int n, const RecordBytes& buffer) {
-    if (fd_ < 0 || n < 0) {
-        Fail(fd_ < 0 ? EBADF : EINVAL);
+    if (fd_ < 0 || n < 0 || readOnly_) {
+        Fail(fd_ < 0 || readOnly_ ? EBADF : EINVAL);
     }
     CheckIo(n);
-    if (fd_ >= 0 && n >= 0) {
+    if (fd_ >= 0 && n >= 0 && !readOnly_) {
         scanCount_ = 0;
         position_ = n;
         if (TransferOut(fd_, buffer.Data(), static_cast<long long>(n) * RecordSize)) {
@@ -200,12 +373,16 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
             fileRecords_ = std::max<long long>(fileRecords_, n + 1);
         }
     } else {
-        Fail(fd_ < 0 ? EBADF : EINVAL);
+        Fail(fd_ < 0 || readOnly_ ? EBADF : EINVAL);
     }
     CheckIo(n);
 }
 
 int Database::AppendRecord(const RecordBytes& buffer) {
+    if (readOnly_ || fd_ < 0) {
+        WriteRecord(std::max<int>(Header.RecordCount(), 1), buffer); // reported as a failed write
+        return 0;
+    }
     const int count = Header.RecordCount();
     if (count >= MaxRecordCount) {
         seam_.ShowErrorBox("The database is full: " + PathOf(DatabaseFileName) +
@@ -218,7 +395,7 @@ int Database::AppendRecord(const RecordBytes& buffer) {
     WriteRecord(n, buffer);
     if (!IoOk) {
         // Leave no partial record behind for the next append to build on.
-        if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(n) * RecordSize) == 0) {
+        if (fd_ >= 0 && Io().Ftruncate(fd_, static_cast<off_t>(n) * RecordSize) == 0) {
             fileRecords_ = n;
         }
         Header.SetRecordCount(static_cast<uint16_t>(count));
@@ -235,7 +412,7 @@ void Database::SeekRecord(int n) {
     position_ = std::max(n, 0);
     scanError_ = 0;
     if (fd_ >= 0) {
-        fileRecords_ = WholeRecords(fd_);
+        fileRecords_ = std::min<long long>(WholeRecords(Io(), fd_), MaxRecordCount);
     }
 }
 
@@ -250,11 +427,8 @@ bool Database::ReadNextRecord(RecordBytes& buffer) {
     if (position_ < scanFirst_ || position_ >= scanFirst_ + scanCount_) {
         scan_.resize(ScanRecords * RecordSize);
         const long long want = std::min(ScanRecords, fileRecords_ - position_);
-        ssize_t got;
-        do {
-            got = ::pread(fd_, scan_.data(), static_cast<size_t>(want * RecordSize),
-                          static_cast<off_t>(position_ * RecordSize));
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = Io().Pread(fd_, scan_.data(), static_cast<size_t>(want * RecordSize),
+                                       static_cast<off_t>(position_ * RecordSize));
         if (got < RecordSize) {
             scanError_ = got < 0 ? errno : EIO;
             scanCount_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/fileio.h"
 #include "store/records.h"
 #include "store/seam.h"
 
@@ -25,10 +26,19 @@ public:
     bool CreateDeclined = false;
     bool ChangedFlag = false;
 
-    // Opens Milebook.dbf, offering to create it when it does not exist. A file that exists but cannot be
-    // opened (no permission, not a file, in use by another Milebook) is reported and left alone.
+    // Opens Milebook.dbf for reading and writing, offering to create it when it does not exist. The
+    // folder's lock is taken first and kept until CloseDatabase. A file that exists but cannot be opened
+    // (no permission, not a file, in use by another Milebook) or whose header cannot be read whole is
+    // reported and left alone; the database then stays closed.
     void OpenDatabase();
-    // Writes Header as record 0 and closes the file. Does nothing when the file is not open.
+    // For commands that only read: opens Milebook.dbf read-only (a 0444 file or a read-only mount will
+    // do) and never writes anything; every write is refused as a file error. A writer holding the lock
+    // does not stop it: LockedByOther() then says so. False (reported) when the file cannot be read.
+    bool OpenForReading();
+    bool IsReadOnly() const { return readOnly_; }
+    bool LockedByOther() const { return lockedByOther_; }
+    // Writes Header as record 0 and closes the file (a read-only one is only closed). Does nothing when
+    // the file is not open. The lock goes with it unless a LockHold keeps it.
     void CloseDatabase();
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     void CreateDatabase();
@@ -51,6 +61,34 @@ public:
     void ShowHelp();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The last open found Milebook.dbf shorter than one header record, or could not read its header: it
+    // was reported and not opened, and only a restore may replace it.
+    bool HeaderDamaged() const { return headerDamaged_; }
+    // Whole records of the file behind the last one a database can hold (record 65534): never read,
+    // listed or copied; reported at open.
+    long long RecordsBeyondLimit() const { return recordsBeyondLimit_; }
+    // The open descriptor, for a check that reads the file as it is on disk; -1 when closed.
+    int Descriptor() const { return fd_; }
+
+    // Every file operation goes through this; the process-wide one unless one was installed here.
+    FileIo& Io() const { return io_ != nullptr ? *io_ : ProcessFileIo(); }
+    void SetFileIo(FileIo* io) { io_ = io; }
+
+    // Keeps the folder's lock from its making until its end, even across CloseDatabase and OpenDatabase,
+    // so that nothing else can open Milebook.dbf while it is being replaced. Takes the lock when the
+    // database does not hold it yet (reported through the seam when refused: Held() is then false).
+    class LockHold {
+    public:
+        explicit LockHold(Database& db);
+        ~LockHold();
+        LockHold(const LockHold&) = delete;
+        LockHold& operator=(const LockHold&) = delete;
+        bool Held() const { return held_; }
+
+    private:
+        Database& db_;
+        bool held_ = false;
+    };
     const std::string& Folder() const { return folder_; }
     std::string PathOf(const std::string& fileName) const;
     Seam& Ui() { return seam_; }
@@ -59,15 +97,28 @@ public:
 
 private:
     void Fail(int error);
+    // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
+    bool TakeLock();
+    void ReleaseLockIfIdle();
+    // Reads record 0 and the record count of a file just opened as fd; false (reported, fd closed and
+    // the database left closed) when the header cannot be read whole.
+    bool LoadHeader(int fd);
     bool TransferOut(int fd, const uint8_t* data, long long offset);
 
     std::string folder_;
     Seam& seam_;
     std::string helpFallback_;
+    FileIo* io_ = nullptr;
     int fd_ = -1;
+    int lockFd_ = -1; // the data folder, flocked
+    int lockHolds_ = 0;
+    bool readOnly_ = false;
+    bool lockedByOther_ = false;
+    bool headerDamaged_ = false;
+    long long recordsBeyondLimit_ = 0;
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer
-    long long fileRecords_ = 0; // whole records in the file
+    long long fileRecords_ = 0; // whole records in the file, at most MaxRecordCount
     std::vector<uint8_t> scan_;
     long long scanFirst_ = 0;
     long long scanCount_ = 0;

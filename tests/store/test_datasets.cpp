@@ -1,9 +1,12 @@
 #include "store/datasets.h"
+#include "support/faultyfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,16 +167,195 @@ private slots:
         QVERIFY(seam.messages.empty());
     }
 
-    // An empty file has no header record: the first append still lands at record 1.
-    void EmptyFileNeverAppendsOverTheHeader() {
-        WriteFileBytes(DbPath(), "");
+    // A file without a whole header is damaged: reported, not opened, and never written, not even at
+    // close. One whole header opens.
+    void ShortHeaderIsNeverWritten_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("empty") << 0 << false;
+        QTest::newRow("100 bytes") << 100 << false;
+        QTest::newRow("255 bytes") << 255 << false;
+        QTest::newRow("256 bytes") << 256 << true;
+    }
+    void ShortHeaderIsNeverWritten() {
+        QFETCH(int, size);
+        QFETCH(bool, opens);
+        WriteDatabaseFile(DbPath(), {});
+        WriteFileBytes(DbPath(), ReadFileBytes(DbPath()).substr(0, size));
+        const std::string before = ReadFileBytes(DbPath());
+        for (bool reading : {false, true}) {
+            ScriptedSeam seam;
+            seam.promptChoices = {"Create"};
+            Database db(Folder(), seam);
+            if (reading) {
+                QCOMPARE(db.OpenForReading(), opens);
+            } else {
+                db.OpenDatabase();
+            }
+            QCOMPARE(db.IsOpen(), opens);
+            QCOMPARE(db.HeaderDamaged(), !opens);
+            QCOMPARE(seam.prompts, 0);
+            QCOMPARE(seam.messages.size(), size_t{opens ? 0u : 1u});
+            if (!opens) {
+                QVERIFY(QString::fromStdString(seam.messages[0].text).contains("damaged"));
+                QCOMPARE(db.AppendRecord(MakeTrip({})), 0);
+            }
+            db.CloseDatabase();
+            QCOMPARE(ReadFileBytes(DbPath()), before);
+        }
+    }
+
+    // A header read that fails at open: reported, the database is not opened, nothing is written.
+    void FailedHeaderReadOpensNothing() {
+        WriteDatabaseFile(DbPath(), Trips(2));
+        const std::string before = ReadFileBytes(DbPath());
+        FaultyFileIo io;
+        io.FailAt("pread", 1, EIO);
         ScriptedSeam seam;
         Database db(Folder(), seam);
+        db.SetFileIo(&io);
         db.OpenDatabase();
-        QCOMPARE(db.LastRecordNumber(), 0);
-        QCOMPARE(db.AppendRecord(MakeTrip({})), 1);
+        QVERIFY(!db.IsOpen());
+        QCOMPARE(seam.messages.size(), size_t{1});
+        QVERIFY(QString::fromStdString(seam.messages[0].text).contains("cannot be read"));
         db.CloseDatabase();
-        QCOMPARE(ReadFileBytes(DbPath()).size(), size_t{2 * 256});
+        QCOMPARE(io.calls["pwrite"], 0);
+        QCOMPARE(ReadFileBytes(DbPath()), before);
+        // Nor is the lock kept: the next start gets in.
+        ScriptedSeam next;
+        Database again(Folder(), next);
+        again.OpenDatabase();
+        QVERIFY(again.IsOpen());
+    }
+
+    // An append is one write; when it fails the count and the file stay as they were. A failed header
+    // write at close is a failure too.
+    void InjectedWriteFailures() {
+        WriteDatabaseFile(DbPath(), Trips(2));
+        const std::string before = ReadFileBytes(DbPath());
+        FaultyFileIo io;
+        ScriptedSeam seam;
+        Database db(Folder(), seam);
+        db.SetFileIo(&io);
+        db.OpenDatabase();
+        io.FailAt("pwrite", 1, ENOSPC);
+        QCOMPARE(db.AppendRecord(MakeTrip({})), 0);
+        QVERIFY(!db.IoOk);
+        QCOMPARE(int(db.Header.RecordCount()), 3);
+        QCOMPARE(io.calls["pwrite"], 1);
+        QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(3)}));
+        io.FailAt("pwrite", 1, EIO);
+        db.CloseDatabase();
+        QVERIFY(!db.IoOk);
+        QCOMPARE(seam.Texts().back(), FileErrorAt(0));
+        QCOMPARE(ReadFileBytes(DbPath()), before);
+    }
+
+    // A 0444 file is read without write access; the read-only database refuses every write.
+    void ReadOnlyFileIsRead() {
+        WriteDatabaseFile(DbPath(), Trips(3));
+        QVERIFY(::chmod(DbPath().c_str(), 0444) == 0);
+        const std::string before = ReadFileBytes(DbPath());
+        ScriptedSeam seam;
+        Database db(Folder(), seam);
+        QVERIFY(db.OpenForReading());
+        QVERIFY(db.IsReadOnly());
+        QVERIFY(!db.LockedByOther());
+        QCOMPARE(db.LastRecordNumber(), 3);
+        db.SeekRecord(1);
+        int read = 0;
+        while (db.ReadNextRecord(db.RecordBuffer)) {
+            ++read;
+        }
+        QCOMPARE(read, 3);
+        QVERIFY(seam.messages.empty());
+        db.WriteRecord(1, db.RecordBuffer);
+        QVERIFY(!db.IoOk);
+        QCOMPARE(db.AppendRecord(MakeTrip({})), 0);
+        QCOMPARE(db.LastRecordNumber(), 3);
+        {
+            const Database::LockHold hold(db);
+            QVERIFY(!hold.Held());
+        }
+        db.CloseDatabase();
+        QCOMPARE(ReadFileBytes(DbPath()), before);
+        ::chmod(DbPath().c_str(), 0644);
+    }
+
+    // A writer holds the lock: a reader reads anyway and is told; a second writer is refused.
+    void ReaderBesideAWriter() {
+        WriteDatabaseFile(DbPath(), Trips(2));
+        ScriptedSeam first, second;
+        Database writer(Folder(), first);
+        writer.OpenDatabase();
+        QVERIFY(writer.IsOpen());
+        Database reader(Folder(), second);
+        QVERIFY(reader.OpenForReading());
+        QVERIFY(reader.LockedByOther());
+        QCOMPARE(reader.LastRecordNumber(), 2);
+        QVERIFY(second.messages.empty());
+        reader.CloseDatabase();
+        // A reader does not keep a writer out.
+        QVERIFY(reader.OpenForReading());
+        writer.CloseDatabase();
+        Database next(Folder(), first);
+        next.OpenDatabase();
+        QVERIFY(next.IsOpen());
+    }
+
+    // A lock the file system refuses is not "in use by another Milebook".
+    void LockRefusedByTheFileSystem_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("busy") << int(EWOULDBLOCK) << "in use by another Milebook";
+        QTest::newRow("ENOLCK") << int(ENOLCK) << QString::fromUtf8(std::strerror(ENOLCK));
+        QTest::newRow("EOPNOTSUPP") << int(EOPNOTSUPP) << QString::fromUtf8(std::strerror(EOPNOTSUPP));
+    }
+    void LockRefusedByTheFileSystem() {
+        QFETCH(int, error);
+        QFETCH(QString, said);
+        WriteDatabaseFile(DbPath(), Trips(1));
+        FaultyFileIo io;
+        io.FailAlways("flock", error);
+        ScriptedSeam seam;
+        Database db(Folder(), seam);
+        db.SetFileIo(&io);
+        db.OpenDatabase();
+        QVERIFY(!db.IsOpen());
+        QCOMPARE(seam.messages.size(), size_t{1});
+        const QString text = QString::fromStdString(seam.messages[0].text);
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QCOMPARE(text.contains("in use"), error == EWOULDBLOCK);
+    }
+
+    // A file longer than a database can hold: reported, and nothing behind record 65534 is read.
+    void RecordsBeyondTheLimit() {
+        WriteDatabaseFile(DbPath(), Trips(1));
+        QVERIFY(::truncate(DbPath().c_str(), off_t{65537} * 256) == 0);
+        for (bool reading : {false, true}) {
+            ScriptedSeam seam;
+            Database db(Folder(), seam);
+            if (reading) {
+                QVERIFY(db.OpenForReading());
+            } else {
+                db.OpenDatabase();
+            }
+            QVERIFY(db.IsOpen());
+            QCOMPARE(db.RecordsBeyondLimit(), 2LL);
+            QCOMPARE(seam.messages.size(), size_t{1});
+            QVERIFY(QString::fromStdString(seam.messages[0].text).contains("damaged beyond record 65534"));
+            QCOMPARE(db.LastRecordNumber(), 65534);
+            db.SeekRecord(65530);
+            int read = 0;
+            while (db.ReadNextRecord(db.RecordBuffer)) {
+                ++read;
+            }
+            QCOMPARE(read, 5);
+            TripRecord r = MakeTrip({.note1 = "kept"});
+            db.ReadRecord(65535, r);
+            QCOMPARE(r.Note(1), std::string("kept"));
+            db.CloseDatabase();
+        }
     }
 
     void RandomBytesOpenAndRead() {
