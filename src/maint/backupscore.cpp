@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -318,6 +319,11 @@ bool ConfirmRebuild(Seam& seam, bool& deleteGarbage) {
 // Closes the database for an operation that replaces files, keeping the lock. False when the closing
 // write of record 0 failed (reported): the operation then stops with the database reopened.
 bool CloseForMaintenance(Database& db) {
+    if (!db.IsOpen()) {
+        db.Ui().ShowErrorBox("The database file " + db.PathOf(DatabaseFileName) +
+                             " is not open; nothing has been changed.");
+        return false;
+    }
     db.CloseDatabase();
     if (!db.IoOk) {
         db.OpenDatabase();
@@ -354,7 +360,6 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
 }
 
 bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed) {
-    const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
     if (!FileExists(db.Io(), backup)) {
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
@@ -363,25 +368,34 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
         return false;
     }
+    return RestoreFrom(db, backup, counts, changed);
+}
+
+bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
+    const std::string database = db.PathOf(DatabaseFileName);
+    // A database whose header could not be read was never opened: it can only be replaced whole.
+    const bool wasOpen = db.IsOpen();
     const DateWord lastBackup = db.Header.LastBackupDate();
-    const long long tripsBefore = db.LastRecordNumber();
+    const long long tripsBefore = wasOpen ? db.LastRecordNumber() : 0;
     const Database::LockHold hold(db);
-    if (!hold.Held() || !CloseForMaintenance(db)) {
+    if (!hold.Held() || (wasOpen && !CloseForMaintenance(db))) {
         return false;
     }
     counts = {};
     Show(changed, counts);
 
     Failure failure;
-    const long long copied = CopyRecords(db.Io(), backup, PassingName(database), failure);
-    if (!failure.Failed() && copied < 1) {
-        // Without its record 0 it would be no database at all.
-        failure.Set("cannot restore", backup, "it holds no complete record");
-        db.Io().Unlink(PassingName(database).c_str());
+    const std::string problem = DatabaseFileProblem(db.Io(), source);
+    if (!problem.empty()) {
+        failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
     }
+    const long long copied =
+        failure.Failed() ? -1 : CopyRecords(db.Io(), source, PassingName(database), failure);
     if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
-        db.OpenDatabase();
+        if (wasOpen) {
+            db.OpenDatabase();
+        }
         return false;
     }
     counts.oldRecords = tripsBefore;
@@ -389,8 +403,47 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
     Show(changed, counts);
     db.Ui().ShowInfo("Backup File Restored.", 0);
     db.OpenDatabase();
-    db.Header.SetLastBackupDate(lastBackup);
+    if (wasOpen) {
+        db.Header.SetLastBackupDate(lastBackup);
+    }
     return true;
+}
+
+std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    struct stat st {};
+    HeaderRecord header;
+    std::string problem;
+    if (io.Fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "it is not a regular file";
+    } else if (st.st_size < RecordSize) {
+        problem = "it holds " + std::to_string(st.st_size) + " bytes, less than one header record";
+    } else if (st.st_size % RecordSize != 0) {
+        problem = "its " + std::to_string(st.st_size) + " bytes are not a whole number of 256-byte records";
+    } else if (st.st_size / RecordSize > MaxRecordCount) {
+        problem = "it holds " + std::to_string(st.st_size / RecordSize) +
+                  " records, more than the 65535 a database can hold";
+    } else if (io.Pread(fd, header.Data(), RecordSize, 0) != RecordSize) {
+        problem = "its header cannot be read";
+    } else if (header.Data()[0] > HeaderRecord::VehicleNameCapacity) {
+        problem = "its vehicle name is longer than its field";
+    } else if (header.Data()[13] > HeaderRecord::SearchTextCapacity) {
+        problem = "its search text is longer than its field";
+    } else {
+        for (const double value :
+             {header.TankSize(), header.MpgHigh(), header.MpgLow(), header.CostHigh(), header.CostLow()}) {
+            if (!std::isfinite(value)) {
+                problem = "its header holds a number that is not finite";
+            }
+        }
+    }
+    io.Close(fd);
+    return problem;
 }
 
 bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed) {

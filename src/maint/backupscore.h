@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class Database;
+class FileIo;
 class Seam;
 
 // Backup, restore and rebuild of Milebook.dbf, without the window. Each operation closes the database,
@@ -45,6 +47,16 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
 // Puts Milebook.Bak back as Milebook.dbf, after checking that it exists and asking a second time.
 // Header's LastBackupDate keeps the value it had before. True when the database was restored.
 bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed = {});
+
+// Puts a copy of `source` in place of Milebook.dbf, after checking that it is a database. Works on a
+// database that is open, or that was not opened because its header is damaged.
+bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts,
+                 const CountsChanged& changed = {});
+
+// Why a file cannot be restored as Milebook.dbf, or "" when it can: it must be a regular file of whole
+// 256-byte records, at least a header and at most 65535 records, whose header texts fit their fields
+// and whose numbers are finite.
+std::string DatabaseFileProblem(FileIo& io, const std::string& path);
 
 // Rewrites Milebook.dbf with its trip records in order of EntryDate (records of one date in their old
 // order), dropping the garbage records when asked; the old file is kept as Milebook.Sav. Sets

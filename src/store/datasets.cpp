@@ -119,7 +119,8 @@ Database::LockHold::LockHold(Database& db) : db_(db) {
                                " is open for reading only; nothing has been changed.");
         return;
     }
-    held_ = db_.TakeLock() && db_.lockFd_ >= 0;
+    // A missing folder has nothing to lock; whatever the operation tries there fails and says so.
+    held_ = db_.TakeLock();
     if (held_) {
         ++db_.lockHolds_;
     }
@@ -283,28 +284,36 @@ void Database::CloseDatabase() {
     IoOk = IoOk && headerWritten;
 }
 
-void Database::CreateDatabase() {
+bool Database::CreateDatabase() {
     const std::string path = PathOf(DatabaseFileName);
+    // Made under the lock, like every other change of the folder's database.
+    const LockHold hold(*this);
+    if (!hold.Held()) {
+        IoOk = false;
+        return false;
+    }
     const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) {
         IoOk = false;
         seam_.ShowErrorBox("The database file " + path + " already exists; it has not been replaced.");
-        return;
+        return false;
     }
     if (fd < 0) {
         Fail(errno);
     }
     CheckIo(0);
     if (!IoOk) {
-        return;
+        return false;
     }
+    const HeaderRecord previous = Header;
     Header = HeaderRecord::Defaults();
     const int openFd = fd_;
     const bool openReadOnly = readOnly_;
     fd_ = fd;
     readOnly_ = false;
     WriteRecord(0, Header);
-    if (Io().Fdatasync(fd) != 0) {
+    bool complete = IoOk;
+    if (complete && Io().Fdatasync(fd) != 0) {
         Fail(errno);
     }
     fd_ = openFd;
@@ -313,7 +322,16 @@ void Database::CreateDatabase() {
         Fail(errno);
     }
     CheckIo(2);
+    complete = complete && IoOk;
+    if (!complete) {
+        // A file without its whole header is no database: it goes, and nothing says it was created.
+        Io().Unlink(path.c_str());
+        Header = previous;
+        IoOk = false;
+        return false;
+    }
     seam_.ShowInfo("New Database Created.", 0);
+    return true;
 }
 
 void Database::ReadRecord(int n, RecordBytes& buffer) {

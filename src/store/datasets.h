@@ -41,7 +41,8 @@ public:
     // the file is not open. The lock goes with it unless a LockHold keeps it.
     void CloseDatabase();
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
-    void CreateDatabase();
+    // False when it failed (reported, and the file it made removed): no database was created.
+    bool CreateDatabase();
     void ReadRecord(int n, RecordBytes& buffer);
     void WriteRecord(int n, const RecordBytes& buffer);
     // The new record's number, or 0 when nothing was appended (the file is full, or the write failed and

@@ -90,8 +90,8 @@ void TCreateForm::CloseBtnClick() {
 }
 
 void TCreateForm::CreateBtnClick() {
-    db_.CreateDatabase();
-    db_.CreateDeclined = false;
+    // A create that failed leaves the prompt as Close does: the program ends.
+    db_.CreateDeclined = !db_.CreateDatabase();
     accept();
 }
 

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The scripted seam, but the missing-database prompt is the real window.
@@ -428,6 +430,37 @@ private slots:
         run.Click("AddBtn");
         run.Click("AverageBtn");
         QCOMPARE(run.seam.modalWindows.last(), QString("TAverageForm"));
+    }
+
+    // A database shorter than its header: reported at the start, and the exit writes nothing.
+    void DamagedHeaderIsLeftAlone() {
+        WriteFileBytes(DbPath(), std::string(100, 'x'));
+        Run run(dir_.path().toStdString());
+        run.form.show();
+        QCOMPARE(run.seam.messages.size(), size_t{1});
+        QVERIFY(QString::fromStdString(run.seam.messages[0].text).contains("damaged"));
+        QVERIFY(!run.db.IsOpen());
+        run.Click("ExitBtn");
+        QCOMPARE(ReadFileBytes(DbPath()), std::string(100, 'x'));
+    }
+
+    // Create under a file-size limit of 0: the error only, no file left, and the program ends as after
+    // Close on the prompt.
+    void FailedCreateEnds() {
+        Run run(dir_.path().toStdString());
+        run.seam.modalHandlers.push_back([](QDialog& prompt) {
+            rlimit old{};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+            rlimit none = old;
+            none.rlim_cur = 0;
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &none) == 0);
+            QTest::mouseClick(prompt.findChild<QPushButton*>("CreateBtn"), Qt::LeftButton);
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+        });
+        run.form.show();
+        QVERIFY(run.form.EndRequested());
+        QCOMPARE(Texts(run.seam), QStringList{"File Error:\n\rAt Record No: 0"});
+        QVERIFY(!QFile::exists(dir_.filePath("Milebook.dbf")));
     }
 
     void EmptyDatabaseAndMissingWindows() {

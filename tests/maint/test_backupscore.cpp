@@ -2,10 +2,14 @@
 
 #include "maintfixture.h"
 #include "store/oddprocs.h"
+#include "support/faultyfileio.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -101,6 +105,10 @@ private slots:
     void RestoreAnsweredNoChangesNothing();
     void RestoreBringsBackTheBackupButNotItsDate();
     void RestoreRefusesABackupWithoutRecords();
+    void RestoreRefusesANonDatabase_data();
+    void RestoreRefusesANonDatabase();
+    void DamagedHeaderIsOnlyReplacedByARestore();
+    void CopiesStopAtTheLastPossibleRecord();
     void Rebuild_data();
     void Rebuild();
     void RebuildKeepsEveryByteButCurrentRecord();
@@ -231,9 +239,109 @@ void TestBackupsCore::RestoreRefusesABackupWithoutRecords() {
     MaintCounts counts;
     QVERIFY(!RestoreBackup(db, counts));
     QCOMPARE(seam.messages.back().kind, std::string("error"));
-    QVERIFY(seam.messages.back().text.find("no complete record") != std::string::npos);
+    QVERIFY(seam.messages.back().text.find("less than one header record") != std::string::npos);
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
     QVERIFY(!f.Exists("Milebook.dbf.new"));
+}
+
+// Only a file that is a database is restored; anything else is refused and nothing changes.
+void TestBackupsCore::RestoreRefusesANonDatabase_data() {
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QString>("said");
+    QByteArray passwd;
+    while (passwd.size() < 2 * RecordSize) {
+        passwd += "root:x:0:0:root:/root:/bin/bash\n";
+    }
+    QTest::newRow("a text file") << passwd + "end\n"
+                                 << "not a whole number";
+    QTest::newRow("a text file of whole records") << passwd.left(2 * RecordSize) << "vehicle name";
+    QByteArray header(RecordSize, '\0');
+    header[0] = 13;
+    QTest::newRow("vehicle name of 13") << header << "vehicle name";
+    header[0] = 12;
+    header[13] = 22;
+    QTest::newRow("search text of 22") << header << "search text";
+    header[13] = 21;
+    QTest::newRow("a partial record") << header + QByteArray(10, 'x') << "not a whole number";
+    QTest::newRow("255 bytes") << header.left(RecordSize - 1) << "less than one header record";
+    QTest::newRow("too many records") << QByteArray() << "more than the 65535";
+}
+
+void TestBackupsCore::RestoreRefusesANonDatabase() {
+    QFETCH(QByteArray, backup);
+    QFETCH(QString, said);
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    if (backup.isEmpty()) {
+        f.Write("Milebook.Bak", MaintFolder::Trips({3}));
+        QVERIFY(::truncate(f.Path("Milebook.Bak").c_str(), off_t{65536} * RecordSize) == 0);
+    } else {
+        WriteFileBytes(f.Path("Milebook.Bak"), backup.toStdString());
+    }
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(!RestoreBackup(db, counts));
+    QVERIFY(db.IsOpen());
+    QCOMPARE(seam.messages.back().kind, std::string("error"));
+    QVERIFY2(QString::fromStdString(seam.messages.back().text).contains(said),
+             seam.messages.back().text.c_str());
+    db.CloseDatabase();
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
+    QVERIFY(!f.Exists("Milebook.dbf.new"));
+}
+
+// A database shorter than its header is never written by a backup, a rebuild or a restore without a
+// backup; a restore replaces it whole.
+void TestBackupsCore::DamagedHeaderIsOnlyReplacedByARestore() {
+    MaintFolder f;
+    WriteFileBytes(f.Path("Milebook.dbf"), std::string(100, 'x'));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(!db.IsOpen());
+    QVERIFY(db.HeaderDamaged());
+    MaintCounts counts;
+    QVERIFY(!MakeBackupFile(db, counts));
+    QVERIFY(!RebuildData(db, true, counts));
+    QVERIFY(!RestoreBackup(db, counts));
+    QCOMPARE(seam.messages.back().text, std::string("Backup File does not Exist."));
+    db.CloseDatabase();
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), std::string(100, 'x'));
+    for (const char* leftover : {"Milebook.Bak", "Milebook.Sav", "Milebook.Tmp"}) {
+        QVERIFY2(!f.Exists(leftover), leftover);
+    }
+
+    f.Write("Milebook.Bak", MaintFolder::Trips({7, 8}));
+    seam.Clear();
+    QVERIFY(RestoreBackup(db, counts));
+    QVERIFY(db.IsOpen());
+    QCOMPARE(db.LastRecordNumber(), 2);
+    QCOMPARE(seam.Texts(),
+             (std::vector<std::string>{"Are you SURE you want to Restore ?.", "Backup File Restored."}));
+    db.CloseDatabase();
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
+}
+
+// A file longer than a database can hold: a backup and a rebuild copy no record behind 65534.
+void TestBackupsCore::CopiesStopAtTheLastPossibleRecord() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+    QVERIFY(::truncate(f.Path("Milebook.dbf").c_str(), off_t{65537} * RecordSize) == 0);
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(db.IsOpen());
+    MaintCounts counts;
+    QVERIFY(MakeBackupFile(db, counts));
+    QCOMPARE(counts.oldRecords, 65534LL);
+    QCOMPARE(QFileInfo(QString::fromStdString(f.Path("Milebook.Bak"))).size(), qint64{65535} * RecordSize);
+    QVERIFY(RebuildData(db, false, counts));
+    QCOMPARE(counts.newRecords, 65534LL);
+    db.CloseDatabase();
+    QCOMPARE(QFileInfo(QString::fromStdString(f.Path("Milebook.dbf"))).size(), qint64{65535} * RecordSize);
 }
 
 void TestBackupsCore::Rebuild_data() {
@@ -384,8 +492,11 @@ void TestBackupsCore::FailureKeepsEveryFile_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("fault");
     for (const char* operation : {"backup", "restore", "rebuild"}) {
-        for (const char* fault : {"read-only folder", "size limit"}) {
-            QTest::newRow((std::string(operation) + ", " + fault).c_str()) << operation << fault;
+        for (const char* fault : {"read-only folder", "size limit", "write", "fsync", "rename"}) {
+            // A rebuild's failed rename has messages of its own (RenameOfRebuiltFileFails).
+            if (std::string(operation) != "rebuild" || std::string(fault) != "rename") {
+                QTest::newRow((std::string(operation) + ", " + fault).c_str()) << operation << fault;
+            }
         }
     }
 }
@@ -394,6 +505,16 @@ void TestBackupsCore::FailureKeepsEveryFile() {
     QFETCH(QString, operation);
     QFETCH(QString, fault);
     const bool sizeLimit = fault == "size limit";
+    // The other faults are injected at every call of that name through the store's I/O seam.
+    const bool injected = fault != "size limit" && fault != "read-only folder";
+    FaultyFileIo io;
+    if (injected) {
+        io.FailAlways(fault.toStdString(), fault == "write" ? ENOSPC : EIO);
+    }
+    const std::string said = sizeLimit          ? "File too large"
+                             : !injected        ? "Permission denied"
+                             : fault == "write" ? std::strerror(ENOSPC)
+                                                : std::strerror(EIO);
     MaintFolder f;
     // The file that is copied is larger than the size limit; the database and the backup differ.
     const std::vector<int> large = Days(300, 1, 28);
@@ -405,6 +526,7 @@ void TestBackupsCore::FailureKeepsEveryFile() {
     ScriptedSeam seam;
     Database db(f.dir.path().toStdString(), seam);
     db.OpenDatabase();
+    db.SetFileIo(&io);
     MaintCounts counts;
     bool done = true;
     {
@@ -412,10 +534,11 @@ void TestBackupsCore::FailureKeepsEveryFile() {
         std::unique_ptr<FileSizeLimit> limit;
         if (sizeLimit) {
             limit = std::make_unique<FileSizeLimit>(100 * RecordSize);
-        } else {
+        } else if (!injected) {
             readOnly = std::make_unique<ReadOnlyFolder>(f.dir.path());
         }
         done = Run(operation, db, counts);
+        db.SetFileIo(nullptr);
         db.CloseDatabase();
     }
     QVERIFY(!done);
@@ -423,8 +546,7 @@ void TestBackupsCore::FailureKeepsEveryFile() {
     const auto error = std::find_if(seam.messages.begin(), seam.messages.end(),
                                     [](const Message& m) { return m.kind == "error"; });
     QVERIFY(error != seam.messages.end());
-    QVERIFY2(error->text.find(sizeLimit ? "File too large" : "Permission denied") != std::string::npos,
-             error->text.c_str());
+    QVERIFY2(error->text.find(said) != std::string::npos, error->text.c_str());
     QVERIFY(error->text.find("has been left as it was.") != std::string::npos);
     for (const char* success :
          {"Backup File Created.", "Backup File Restored.", "Database Rebuild Complete."}) {

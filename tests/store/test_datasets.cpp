@@ -472,9 +472,10 @@ private slots:
         seam.promptChoices = {"Create"};
         Database db(Folder() + "/no/such/folder", seam);
         db.OpenDatabase();
-        // The create fails (record 0), and so does the second open.
-        QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(0), FileErrorAt(0)}));
+        // The create fails (record 0); the prompt then counts as closed and nothing more is tried.
+        QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(0)}));
         QVERIFY(!db.IsOpen());
+        QVERIFY(db.CreateDeclined);
     }
 
     // A folder the user may not write to: the create is reported and nothing is made. Root writes
@@ -489,8 +490,8 @@ private slots:
             seam.promptChoices = {"Create"};
             Database db(folder.toStdString(), seam);
             db.OpenDatabase();
-            return !db.IsOpen() && seam.Texts() == std::vector<std::string>{FileErrorAt(0), FileErrorAt(0)} &&
-                   !QFile::exists(folder + "/Milebook.dbf");
+            return !db.IsOpen() && seam.Texts() == std::vector<std::string>{FileErrorAt(0)} &&
+                   db.CreateDeclined && !QFile::exists(folder + "/Milebook.dbf");
         };
         bool ok = false;
         if (::geteuid() != 0) {
@@ -508,6 +509,27 @@ private slots:
         }
         ::chmod(folder.toUtf8().constData(), 0755);
         QVERIFY(ok);
+    }
+
+    // A create cut short by a file-size limit of 0: the error is shown, the file it made is removed,
+    // nothing says the database was created, and the prompt counts as closed.
+    void CreateUnderAFileSizeLimit() {
+        ScriptedSeam seam;
+        seam.promptChoices = {"Create"};
+        Database db(Folder(), seam);
+        rlimit old{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &none) == 0);
+        db.OpenDatabase();
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+        QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(0)}));
+        QVERIFY(db.CreateDeclined);
+        QVERIFY(!db.IsOpen());
+        QVERIFY(!QFile::exists(QString::fromStdString(DbPath())));
+        db.CloseDatabase();
+        QVERIFY(!QFile::exists(QString::fromStdString(DbPath())));
     }
 
     void FileOperationsOnAClosedDatabaseAreReported() {

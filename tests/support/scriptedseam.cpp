@@ -27,8 +27,7 @@ void ScriptedSeam::ShowCreatePrompt(Database& db) {
         promptChoices.pop_front();
     }
     if (choice == "Create") {
-        db.CreateDatabase();
-        db.CreateDeclined = false;
+        db.CreateDeclined = !db.CreateDatabase();
     }
 }
 
