@@ -1,0 +1,73 @@
+# bash completion for milebook-cli: its commands, each command's options, the -C folder, setting names.
+# Plain bash, so it also works where the bash-completion helpers are not loaded.
+
+_milebook_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="init calc add list show average export settings backup restore rebuild check"
+    local i command=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            -C) ((i++)) ;;
+            -*) ;;
+            *)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+    COMPREPLY=()
+
+    if [[ $prev == -C ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+    fi
+
+    local options=""
+    case $command in
+        "")
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "-C --help --version" -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+            fi
+            return
+            ;;
+        calc) options="--km --per-litre" ;;
+        add) options="--km --per-litre --date --note" ;;
+        list | average) options="--from --to --json" ;;
+        show) options="--json" ;;
+        export)
+            options="--from --to --header"
+            if [[ $cur != -* && $prev != --from && $prev != --to ]]; then
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return
+            fi
+            ;;
+        settings)
+            options="--json"
+            # bash splits NAME=VALUE at the '=': after it, offer the values the name takes.
+            if [[ $prev == = || $cur == =* ]]; then
+                local values=""
+                case ${COMP_WORDS[COMP_CWORD - 2]} in
+                    dist-unit) values="miles km" ;;
+                    cost-mode) values="total per-litre" ;;
+                    totals-in-km) values="yes no" ;;
+                esac
+                mapfile -t COMPREPLY < <(compgen -W "$values" -- "${cur#=}")
+                return
+            fi
+            if [[ $cur != -* ]]; then
+                compopt -o nospace 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -W "vehicle= tank= mpg-high= mpg-low= cost-high= cost-low=
+                    dist-unit= cost-mode= totals-in-km=" -- "$cur")
+                return
+            fi
+            ;;
+        rebuild) options="--delete-garbage" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+    fi
+} && complete -F _milebook_cli milebook-cli
