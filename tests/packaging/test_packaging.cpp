@@ -78,6 +78,11 @@ private slots:
         manual_ = QString::fromUtf8(manual.readAll());
     }
 
+    void VersionIsTheProjectVersion() {
+        QCOMPARE(Run(QStringLiteral(MILEBOOK_CLI), {QStringLiteral("--version")}),
+                 QStringLiteral("milebook-cli " MILEBOOK_VERSION "\n"));
+    }
+
     void ManualDescribesEveryCommandAndOption() {
         for (const Command& command : commands_) {
             const QString entry = ManualEntry(command.name);
