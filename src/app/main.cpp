@@ -3,6 +3,7 @@
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
 #include "maint/backups.h"
+#include "maint/backupscore.h"
 #include "maint/options.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -99,6 +100,16 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return QApplication::exec();
     }
+    // The lock stays from here to the end, so that the dated copy of a run that changed the database is
+    // made from the file as this run left it.
+    std::optional<Database::LockHold> hold;
+    if (db.IsOpen()) {
+        hold.emplace(db);
+    }
     QTimer::singleShot(0, &calcForm, makeHubWindows);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (!db.IsOpen() && !KeepCopyAtExit(db)) {
+        return 1;
+    }
+    return status;
 }

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -156,17 +158,19 @@ bool Flush(FileIo& io, int fd, const std::string& path, Failure& failure) {
     return true;
 }
 
-// Makes the renames in the folder durable. Some file systems cannot flush a folder; the files are in
+// Makes the renames in a folder durable. Some file systems cannot flush a folder; the files are in
 // place either way, so this is best effort.
-void FlushFolder(const Database& db) {
+void FlushFolderAt(FileIo& io, const std::string& folder) {
     Step("flush folder");
-    const std::string folder = db.Folder().empty() ? std::string(".") : db.Folder();
-    FileIo& io = db.Io();
     const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         io.Fsync(fd);
         io.Close(fd);
     }
+}
+
+void FlushFolder(const Database& db) {
+    FlushFolderAt(db.Io(), db.Folder().empty() ? std::string(".") : db.Folder());
 }
 
 // A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer. Where
@@ -287,12 +291,177 @@ bool KeepAsSaved(const Database& db, const std::string& database, const std::str
            Replace(db, PassingName(saved), saved, failure);
 }
 
+WallClock datedClock = nullptr;
+
+std::time_t Now() {
+    return datedClock != nullptr ? datedClock() : std::time(nullptr);
+}
+
+// "Milebook-YYYYMMDD-HHMMSS.dbf": 28 characters, digits where the pattern has them.
+bool IsDatedCopyName(const std::string& name) {
+    const std::string pattern = "Milebook-DDDDDDDD-DDDDDD.dbf";
+    if (name.size() != pattern.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (pattern[i] == 'D' ? (name[i] < '0' || name[i] > '9') : name[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The dated copies in the folder, oldest first (their names sort by time); and the passing names left
+// behind by a copy that was cut short.
+void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
+                   std::vector<std::string>& stale) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsDatedCopyName(name)) {
+            copies.push_back(name);
+        } else if (name.size() > 4 && IsDatedCopyName(name.substr(0, name.size() - 4)) &&
+                   name.ends_with(".new")) {
+            stale.push_back(name);
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+}
+
+// Keeps Milebook.dbf, closed and locked, as a new dated copy; only then are the oldest copies beyond
+// the newest ten removed.
+bool MakeDatedCopy(Database& db, Failure& failure) {
+    FileIo& io = db.Io();
+    const std::string folder = db.PathOf(DatedFolderName);
+    Step("mkdir");
+    if (io.Mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        failure.Set("cannot create", folder, errno);
+        return false;
+    }
+    // A second copy within the same second takes the next free second.
+    const std::time_t now = Now();
+    std::string target;
+    for (int later = 0; later < 60; ++later) {
+        target = folder + "/" + DatedCopyName(now + later);
+        struct stat st {};
+        if (io.Stat(target.c_str(), &st) != 0) {
+            break;
+        }
+    }
+    if (CopyRecords(io, db.PathOf(DatabaseFileName), PassingName(target), failure) < 0) {
+        return false;
+    }
+    Step("rename");
+    if (io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
+        failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
+        io.Unlink(PassingName(target).c_str());
+        return false;
+    }
+    FlushFolderAt(io, folder);
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(folder, copies, stale);
+    for (const std::string& name : stale) {
+        io.Unlink((folder + "/" + name).c_str());
+    }
+    for (size_t i = 0; i + DatedCopiesKept < copies.size(); ++i) {
+        Step("delete");
+        io.Unlink((folder + "/" + copies[i]).c_str());
+    }
+    return true;
+}
+
+std::string LocalTimeText(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return DateText(TodayDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}), 0) + " " + text;
+}
+
 bool FileExists(FileIo& io, const std::string& path) {
     struct stat st {};
     return io.Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 } // namespace
+
+std::string DatedCopyName(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char name[40];
+    std::strftime(name, sizeof name, "Milebook-%Y%m%d-%H%M%S.dbf", &local);
+    return name;
+}
+
+void SetDatedCopyClock(WallClock clock) {
+    datedClock = clock;
+}
+
+bool KeepCopyAtExit(Database& db) {
+    if (!db.WroteChanges() || db.IsOpen()) {
+        return true;
+    }
+    Failure failure;
+    if (MakeDatedCopy(db, failure)) {
+        return true;
+    }
+    failure.Report(db.Ui(), "Keeping a dated copy", "Every older copy");
+    return false;
+}
+
+std::vector<BackupFile> ListBackupFiles(const Database& db) {
+    std::vector<BackupFile> files;
+    FileIo& io = db.Io();
+    auto add = [&](const std::string& name, std::time_t time) {
+        BackupFile file;
+        file.name = name;
+        file.path = db.PathOf(name);
+        struct stat st {};
+        if (io.Stat(file.path.c_str(), &st) != 0) {
+            return;
+        }
+        file.time = time != 0 ? time : st.st_mtime;
+        file.size = st.st_size;
+        file.records =
+            std::max<long long>(0, std::min<long long>(st.st_size / RecordSize, MaxRecordCount) - 1);
+        file.problem = DatabaseFileProblem(io, file.path);
+        files.push_back(file);
+    };
+    add(BackupFileName, 0);
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(db.PathOf(DatedFolderName), copies, stale);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        std::tm local{};
+        local.tm_isdst = -1;
+        const std::string& n = *it;
+        local.tm_year = std::stoi(n.substr(9, 4)) - 1900;
+        local.tm_mon = std::stoi(n.substr(13, 2)) - 1;
+        local.tm_mday = std::stoi(n.substr(15, 2));
+        local.tm_hour = std::stoi(n.substr(18, 2));
+        local.tm_min = std::stoi(n.substr(20, 2));
+        local.tm_sec = std::stoi(n.substr(22, 2));
+        add(std::string(DatedFolderName) + "/" + n, std::mktime(&local));
+    }
+    return files;
+}
+
+std::string RestoreComparison(const Database& db, const std::string& source) {
+    auto describe = [&db](const std::string& path, const std::string& name) {
+        struct stat st {};
+        if (db.Io().Stat(path.c_str(), &st) != 0) {
+            return name + " cannot be read";
+        }
+        const long long records =
+            std::max<long long>(0, std::min<long long>(st.st_size / RecordSize, MaxRecordCount) - 1);
+        return name + " of " + LocalTimeText(st.st_mtime) + " holds " + std::to_string(records) +
+               (records == 1 ? " record" : " records");
+    };
+    const std::string slash = source.substr(source.find_last_of('/') + 1);
+    return describe(source, slash) + ";\n" + describe(db.PathOf(DatabaseFileName), DatabaseFileName) +
+           " now.\nIt is kept in " + DatedFolderName + " before it is replaced.";
+}
 
 void SetMaintStepHook(MaintStepHook hook) {
     stepHook = hook;
@@ -344,7 +513,10 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     Show(changed, counts);
 
     Failure failure;
-    const long long copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
+    long long copied = -1;
+    if (MakeDatedCopy(db, failure)) {
+        copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
+    }
     if (failure.Failed() || !Replace(db, PassingName(backup), backup, failure)) {
         failure.Report(db.Ui(), "Backup", BackupFileName);
         db.OpenDatabase();
@@ -365,6 +537,8 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
     }
+    // What would be replaced with what, before the last question.
+    db.Ui().ShowNotice(RestoreComparison(db, backup));
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
         return false;
     }
@@ -388,6 +562,11 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     const std::string problem = DatabaseFileProblem(db.Io(), source);
     if (!problem.empty()) {
         failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+    }
+    // The database as it is now is kept first, so that no restore can lose it. A database that was not
+    // opened (its header is damaged) holds nothing a copy could keep.
+    if (!failure.Failed() && wasOpen) {
+        MakeDatedCopy(db, failure);
     }
     const long long copied =
         failure.Failed() ? -1 : CopyRecords(db.Io(), source, PassingName(database), failure);

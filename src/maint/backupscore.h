@@ -3,6 +3,7 @@
 #include "store/records.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ class Seam;
 inline constexpr const char* BackupFileName = "Milebook.Bak";
 inline constexpr const char* RebuildFileName = "Milebook.Tmp";
 inline constexpr const char* SavedFileName = "Milebook.Sav";
+
+// Dated copies: every backup, every restore (of the database it replaces) and the end of a run that
+// changed the database keep one in Backups/ of the data folder; the newest ten are kept.
+inline constexpr const char* DatedFolderName = "Backups";
+inline constexpr int DatedCopiesKept = 10;
 
 // The window's "Old Records", "New Records" and "Garbage" panels.
 struct MaintCounts {
@@ -57,6 +63,31 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts,
 // 256-byte records, at least a header and at most 65535 records, whose header texts fit their fields
 // and whose numbers are finite.
 std::string DatabaseFileProblem(FileIo& io, const std::string& path);
+
+// "Milebook-20240305-140211.dbf" for a time, in local time.
+std::string DatedCopyName(std::time_t time);
+// The clock of the dated copies' names; tests set their own (nullptr: the system clock).
+using WallClock = std::time_t (*)();
+void SetDatedCopyClock(WallClock clock);
+
+// At the end of a run, with the database closed and its lock still held: keeps a dated copy when the run
+// changed the database. A failure is reported (nothing removed). True when nothing failed.
+bool KeepCopyAtExit(Database& db);
+
+// Milebook.Bak and the dated copies, as `milebook-cli backups` lists them.
+struct BackupFile {
+    std::string name;      // "Milebook.Bak", "Backups/Milebook-20240305-140211.dbf"
+    std::string path;      // the full path
+    std::time_t time = 0;  // a dated copy's time from its name; Milebook.Bak's modification time
+    long long records = 0; // trip records
+    long long size = 0;    // bytes
+    std::string problem;   // why it could not be restored; "" when it can
+};
+// Milebook.Bak first when it exists, then the dated copies, newest first.
+std::vector<BackupFile> ListBackupFiles(const Database& db);
+// What a restore of `source` would replace it with, for the restore question: "Milebook.Bak of
+// 05 Mar 2024 14:02 holds 120 records; Milebook.dbf of ... holds 131." and a line on the copy kept.
+std::string RestoreComparison(const Database& db, const std::string& source);
 
 // Rewrites Milebook.dbf with its trip records in order of EntryDate (records of one date in their old
 // order), dropping the garbage records when asked; the old file is kept as Milebook.Sav. Sets

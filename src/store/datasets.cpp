@@ -167,6 +167,7 @@ bool Database::LoadHeader(int fd) {
     const long long records = st.st_size / RecordSize;
     fd_ = fd;
     Header = header;
+    openedHeader_ = header;
     scanCount_ = 0;
     position_ = 1;
     fileRecords_ = std::min<long long>(records, MaxRecordCount);
@@ -387,6 +388,11 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
         scanCount_ = 0;
         position_ = n;
         if (TransferOut(fd_, buffer.Data(), static_cast<long long>(n) * RecordSize)) {
+            // Of record 0 the last-backup date (bytes 248, 249) and the two counters (252 to 255) do not
+            // count.
+            wroteChanges_ = wroteChanges_ || n > 0 ||
+                            std::memcmp(buffer.Data(), openedHeader_.Data(), 248) != 0 ||
+                            std::memcmp(buffer.Data() + 250, openedHeader_.Data() + 250, 2) != 0;
             ++position_;
             fileRecords_ = std::max<long long>(fileRecords_, n + 1);
         }

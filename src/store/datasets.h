@@ -71,6 +71,10 @@ public:
     // The open descriptor, for a check that reads the file as it is on disk; -1 when closed.
     int Descriptor() const { return fd_; }
 
+    // True once this run has written a trip record, or record 0 with settings other than those it was
+    // opened with (the last-backup date and the current record do not count).
+    bool WroteChanges() const { return wroteChanges_; }
+
     // Every file operation goes through this; the process-wide one unless one was installed here.
     FileIo& Io() const { return io_ != nullptr ? *io_ : ProcessFileIo(); }
     void SetFileIo(FileIo* io) { io_ = io; }
@@ -116,6 +120,8 @@ private:
     bool readOnly_ = false;
     bool lockedByOther_ = false;
     bool headerDamaged_ = false;
+    bool wroteChanges_ = false;
+    HeaderRecord openedHeader_;
     long long recordsBeyondLimit_ = 0;
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer

@@ -79,6 +79,10 @@ int FileIo::Unlink(const char* path) {
     return ::unlink(path);
 }
 
+int FileIo::Mkdir(const char* path, mode_t mode) {
+    return ::mkdir(path, mode);
+}
+
 int FileIo::Flock(int fd, int operation) {
     return Retrying([&] { return ::flock(fd, operation); });
 }

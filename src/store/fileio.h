@@ -25,6 +25,7 @@ public:
     virtual int Rename(const char* from, const char* to);
     virtual int Link(const char* from, const char* to);
     virtual int Unlink(const char* path);
+    virtual int Mkdir(const char* path, mode_t mode);
     virtual int Flock(int fd, int operation);
     virtual void* Mmap(size_t size, int fd);
     virtual int Munmap(void* at, size_t size);

@@ -35,6 +35,9 @@ public:
     virtual void ShowInfo(const std::string& text, int code) = 0;
     // The message dialog as a question; returns "Yes" or "No".
     virtual std::string AskYesNo(const std::string& text, int code) = 0;
+    // A note of several lines in the platform's information box, for what the message dialog's one
+    // line cannot hold. Where no such box exists it goes as an information message.
+    virtual void ShowNotice(const std::string& text) { ShowInfo(text, 0); }
     // The platform's standard error box: title "Error", error icon, one OK button.
     virtual void ShowErrorBox(const std::string& text) = 0;
     // The missing-database prompt, modal. It sets db.CreateDeclined on showing and runs

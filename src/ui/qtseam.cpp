@@ -37,6 +37,11 @@ void QtSeam::ShowErrorBox(const std::string& text) {
     QMessageBox::critical(Look::MainWindow(), QStringLiteral("Error"), shown);
 }
 
+void QtSeam::ShowNotice(const std::string& text) {
+    QMessageBox::information(Look::MainWindow(), QStringLiteral(" Information."),
+                             QString::fromStdString(text));
+}
+
 void QtSeam::ShowCreatePrompt(Database& db) {
     if (createForm_ == nullptr) {
         createForm_ = new TCreateForm(db, *this, Look::MainWindow()); // owned by the main window

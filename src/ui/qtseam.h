@@ -16,6 +16,7 @@ public:
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
     void ShowErrorBox(const std::string& text) override;
+    void ShowNotice(const std::string& text) override;
     void ShowCreatePrompt(Database& db) override;
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;

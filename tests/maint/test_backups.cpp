@@ -144,6 +144,10 @@ void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
     t.seam.panelsAtMessage.clear();
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
     t.Click("RestoreBtn");
+    // Before the last question, a note of what replaces what (its wording: test_datedcopies).
+    QCOMPARE(t.seam.messages.size(), size_t{4});
+    QCOMPARE(t.seam.messages[1].kind, std::string("notice"));
+    t.seam.messages.erase(t.seam.messages.begin() + 1);
     QCOMPARE(t.seam.Texts(),
              (std::vector<std::string>{"Restore Database Backup ?.", "Are you SURE you want to Restore ?.",
                                        "Backup File Restored."}));

@@ -84,6 +84,12 @@ void SabotageHook(const char* step) {
     }
 }
 
+// The messages without the restore's comparison notice (DatedCopies tests it).
+std::vector<Message> WithoutNotices(std::vector<Message> messages) {
+    std::erase_if(messages, [](const Message& m) { return m.kind == "notice"; });
+    return messages;
+}
+
 std::vector<int> Days(int count, int seed, int distinct) {
     std::mt19937 random(static_cast<unsigned>(seed));
     std::uniform_int_distribution<int> day(1, distinct);
@@ -193,7 +199,8 @@ void TestBackupsCore::RestoreAnsweredNoChangesNothing() {
     const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
     MaintCounts counts;
     QVERIFY(!RestoreBackup(db, counts));
-    QCOMPARE(seam.messages, (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0}}));
+    QCOMPARE(WithoutNotices(seam.messages),
+             (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0}}));
     QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
 }
 
@@ -215,8 +222,9 @@ void TestBackupsCore::RestoreBringsBackTheBackupButNotItsDate() {
 
     MaintCounts counts;
     QVERIFY(RestoreBackup(db, counts));
-    QCOMPARE(seam.messages, (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0},
-                                                  {"info", "Backup File Restored.", 0}}));
+    QCOMPARE(WithoutNotices(seam.messages),
+             (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0},
+                                   {"info", "Backup File Restored.", 0}}));
     QCOMPARE(counts.oldRecords, 4);
     QCOMPARE(counts.newRecords, 2);
     QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), backup);
@@ -319,8 +327,9 @@ void TestBackupsCore::DamagedHeaderIsOnlyReplacedByARestore() {
     QVERIFY(RestoreBackup(db, counts));
     QVERIFY(db.IsOpen());
     QCOMPARE(db.LastRecordNumber(), 2);
-    QCOMPARE(seam.Texts(),
-             (std::vector<std::string>{"Are you SURE you want to Restore ?.", "Backup File Restored."}));
+    QCOMPARE(WithoutNotices(seam.messages),
+             (std::vector<Message>{{"ask", "Are you SURE you want to Restore ?.", 0},
+                                   {"info", "Backup File Restored.", 0}}));
     db.CloseDatabase();
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
 }

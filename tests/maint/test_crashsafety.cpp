@@ -2,6 +2,7 @@
 // open and hold, complete, the records from before or those from after the operation.
 #include "maintfixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -91,6 +92,16 @@ void CheckFolder(const MaintFolder& f, const QString& operation, const Scenario&
         QCOMPARE(notes, after);
     } else {
         QVERIFY(notes == s.database || notes == after);
+    }
+    // Backup and restore keep the database as it was before as a dated copy: complete once it has its name.
+    const QStringList copies =
+        QDir(QString::fromStdString(f.Path("Backups"))).entryList({"Milebook-*.dbf"}, QDir::Files);
+    QVERIFY(copies.size() <= 1);
+    for (const QString& copy : copies) {
+        QCOMPARE(f.Notes("Backups/" + copy.toStdString()), s.database);
+    }
+    if (finished && operation != "rebuild") {
+        QCOMPARE(copies.size(), 1);
     }
     if (operation == "backup") {
         const std::vector<std::string> backup = f.Notes("Milebook.Bak");

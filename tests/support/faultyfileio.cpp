@@ -79,6 +79,9 @@ int FaultyFileIo::Link(const char* from, const char* to) {
 int FaultyFileIo::Unlink(const char* path) {
     return Trips("unlink", path) ? -1 : FileIo::Unlink(path);
 }
+int FaultyFileIo::Mkdir(const char* path, mode_t mode) {
+    return Trips("mkdir", path) ? -1 : FileIo::Mkdir(path, mode);
+}
 int FaultyFileIo::Flock(int fd, int operation) {
     return Trips("flock") ? -1 : FileIo::Flock(fd, operation);
 }

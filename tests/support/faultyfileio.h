@@ -8,7 +8,8 @@
 
 // The real file calls, except the ones a test chose to fail: "the 2nd pwrite fails with ENOSPC".
 // Calls are counted by name ("open", "close", "pread", "pwrite", "write", "fsync", "fdatasync",
-// "ftruncate", "fstat", "fchmod", "stat", "rename", "link", "unlink", "flock", "mmap", "munmap").
+// "ftruncate", "fstat", "fchmod", "stat", "rename", "link", "unlink", "mkdir", "flock", "mmap",
+// "munmap").
 class FaultyFileIo : public FileIo {
 public:
     // The nth call (from 1) of `call` made after this fails with `error`, doing nothing. With a path
@@ -35,6 +36,7 @@ public:
     int Rename(const char* from, const char* to) override;
     int Link(const char* from, const char* to) override;
     int Unlink(const char* path) override;
+    int Mkdir(const char* path, mode_t mode) override;
     int Flock(int fd, int operation) override;
     void* Mmap(size_t size, int fd) override;
     int Munmap(void* at, size_t size) override;

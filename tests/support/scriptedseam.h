@@ -37,6 +37,7 @@ public:
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
     void ShowErrorBox(const std::string& text) override;
+    void ShowNotice(const std::string& text) override { messages.push_back({"notice", text, 0}); }
     void ShowCreatePrompt(Database& db) override;
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;

@@ -1,0 +1,230 @@
+// Dated copies: made by every backup, by a restore (of the database it replaces) and at the end of a run
+// that changed the database; the newest ten are kept.
+#include "maint/backupscore.h"
+
+#include "maintfixture.h"
+#include "support/faultyfileio.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::time_t clockNow = 0;
+std::time_t FixedClock() {
+    return clockNow;
+}
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+QStringList DatedCopies(const MaintFolder& f) {
+    return QDir(QString::fromStdString(f.Path("Backups"))).entryList(QDir::Files, QDir::Name);
+}
+
+// Ten copies from March 2023, each holding one trip whose note names its day.
+void TenOldCopies(const MaintFolder& f, int count = 10) {
+    QVERIFY(QDir().mkpath(QString::fromStdString(f.Path("Backups"))));
+    for (int day = 1; day <= count; ++day) {
+        std::vector<TripRecord> trips = MaintFolder::Trips({day});
+        trips[0].SetNote(1, "old" + std::to_string(day));
+        f.Write("Backups/" + DatedCopyName(LocalTime(2023, 3, day, 12, 0, 0)), trips);
+    }
+}
+
+} // namespace
+
+class TestDatedCopies : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        clockNow = LocalTime(2024, 3, 5, 14, 2, 11);
+        SetDatedCopyClock(FixedClock);
+    }
+    void cleanup() { SetDatedCopyClock(nullptr); }
+
+    void NamesFollowTheLocalTime() {
+        QCOMPARE(DatedCopyName(LocalTime(2024, 3, 5, 14, 2, 11)),
+                 std::string("Milebook-20240305-140211.dbf"));
+        QCOMPARE(DatedCopyName(LocalTime(2099, 12, 31, 23, 59, 59)),
+                 std::string("Milebook-20991231-235959.dbf"));
+    }
+
+    // Each backup keeps a copy of the database as it was backed up; two in one second get two names.
+    void BackupKeepsADatedCopy() {
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(MakeBackupFile(db, counts));
+        QVERIFY(MakeBackupFile(db, counts));
+        db.CloseDatabase();
+        QCOMPARE(DatedCopies(f),
+                 (QStringList{"Milebook-20240305-140211.dbf", "Milebook-20240305-140212.dbf"}));
+        QCOMPARE(ReadFileBytes(f.Path("Backups/Milebook-20240305-140211.dbf")), before);
+        QCOMPARE(seam.Texts(), (std::vector<std::string>{"Backup File Created.", "Backup File Created."}));
+    }
+
+    // The tenth copy removes nothing; the eleventh removes the oldest, once it is complete.
+    void TheNewestTenAreKept() {
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        TenOldCopies(f, 9);
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(MakeBackupFile(db, counts));
+        QStringList copies = DatedCopies(f);
+        QCOMPARE(copies.size(), 10);
+        QCOMPARE(copies.first(), QString("Milebook-20230301-120000.dbf"));
+        clockNow += 60;
+        QVERIFY(MakeBackupFile(db, counts));
+        db.CloseDatabase();
+        copies = DatedCopies(f);
+        QCOMPARE(copies.size(), 10);
+        QCOMPARE(copies.first(), QString("Milebook-20230302-120000.dbf"));
+        QCOMPARE(copies.last(), QString("Milebook-20240305-140311.dbf"));
+    }
+
+    // A full disk: the error is said, no success message, and no copy is removed or left half-made.
+    void FullDiskRemovesNothing_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
+    }
+    void FullDiskRemovesNothing() {
+        QFETCH(QString, operation);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+        TenOldCopies(f);
+        const QStringList copies = DatedCopies(f);
+        const std::string database = ReadFileBytes(f.Path("Milebook.dbf"));
+        const std::string backup = ReadFileBytes(f.Path("Milebook.Bak"));
+        FaultyFileIo io;
+        io.FailAlways("write", ENOSPC);
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        db.SetFileIo(&io);
+        MaintCounts counts;
+        QVERIFY(!(operation == "backup" ? MakeBackupFile(db, counts) : RestoreBackup(db, counts)));
+        db.SetFileIo(nullptr);
+        db.CloseDatabase();
+        QVERIFY(seam.messages.back().kind == "error");
+        QVERIFY2(seam.messages.back().text.find(std::strerror(ENOSPC)) != std::string::npos,
+                 seam.messages.back().text.c_str());
+        for (const std::string& text : seam.Texts()) {
+            QVERIFY(text != "Backup File Created." && text != "Backup File Restored.");
+        }
+        QCOMPARE(DatedCopies(f), copies);
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
+        QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
+    }
+
+    // A restore keeps the database it replaces, and its question is preceded by what it replaces with what.
+    void RestoreKeepsTheCurrentDatabase() {
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+        const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(RestoreBackup(db, counts));
+        db.CloseDatabase();
+        QCOMPARE(DatedCopies(f), QStringList{"Milebook-20240305-140211.dbf"});
+        QCOMPARE(ReadFileBytes(f.Path("Backups/Milebook-20240305-140211.dbf")), before);
+        QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1"}));
+        QCOMPARE(seam.messages.size(), size_t{3});
+        QCOMPARE(seam.messages[0].kind, std::string("notice"));
+        const QString notice = QString::fromStdString(seam.messages[0].text);
+        QVERIFY2(notice.contains("Milebook.Bak of ") && notice.contains("holds 1 record;") &&
+                     notice.contains("Milebook.dbf of ") && notice.contains("holds 3 records now.") &&
+                     notice.contains("kept in Backups"),
+                 qPrintable(notice));
+        QCOMPARE(seam.messages[1].text, std::string("Are you SURE you want to Restore ?."));
+    }
+
+    // At the end of a run: a copy only when the run changed a record or a setting.
+    void CopyAtExit_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("nothing") << "nothing" << false;
+        QTest::newRow("current record") << "current record" << false;
+        QTest::newRow("last backup date") << "last backup date" << false;
+        QTest::newRow("vehicle") << "vehicle" << true;
+        QTest::newRow("an added record") << "add" << true;
+    }
+    void CopyAtExit() {
+        QFETCH(QString, change);
+        QFETCH(bool, copied);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        const Database::LockHold hold(db);
+        if (change == "current record") {
+            db.Header.SetCurrentRecord(2);
+        } else if (change == "last backup date") {
+            db.Header.SetLastBackupDate(PackDate(2024, 3, 5));
+        } else if (change == "vehicle") {
+            db.Header.SetVehicleName("Van");
+            db.WriteRecord(0, db.Header);
+        } else if (change == "add") {
+            QCOMPARE(db.AppendRecord(MakeTrip({})), 3);
+        }
+        db.CloseDatabase();
+        QVERIFY(KeepCopyAtExit(db));
+        QCOMPARE(DatedCopies(f).size(), copied ? 1 : 0);
+        if (copied) {
+            QCOMPARE(ReadFileBytes(f.Path("Backups/Milebook-20240305-140211.dbf")),
+                     ReadFileBytes(f.Path("Milebook.dbf")));
+        }
+        QVERIFY(seam.messages.empty());
+    }
+
+    void ListsBackupsNewestFirst() {
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7, 8, 9}));
+        TenOldCopies(f, 2);
+        WriteFileBytes(f.Path("Backups/Milebook-20230310-120000.dbf"), "not a database");
+        WriteFileBytes(f.Path("Backups/notes.txt"), "mine");
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        const std::vector<BackupFile> files = ListBackupFiles(db);
+        QCOMPARE(files.size(), size_t{4});
+        QCOMPARE(files[0].name, std::string("Milebook.Bak"));
+        QCOMPARE(files[0].records, 3LL);
+        QCOMPARE(files[0].size, 4LL * RecordSize);
+        QVERIFY(files[0].problem.empty());
+        QCOMPARE(files[1].name, std::string("Backups/Milebook-20230310-120000.dbf"));
+        QVERIFY(!files[1].problem.empty());
+        QCOMPARE(files[2].name, std::string("Backups/Milebook-20230302-120000.dbf"));
+        QCOMPARE(files[2].time, LocalTime(2023, 3, 2, 12, 0, 0));
+        QCOMPARE(files[2].records, 1LL);
+        QCOMPARE(files[3].name, std::string("Backups/Milebook-20230301-120000.dbf"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDatedCopies)
+#include "test_datedcopies.moc"
