@@ -460,7 +460,9 @@ std::string RestoreComparison(const Database& db, const std::string& source) {
     };
     const std::string slash = source.substr(source.find_last_of('/') + 1);
     return describe(source, slash) + ";\n" + describe(db.PathOf(DatabaseFileName), DatabaseFileName) +
-           " now.\nIt is kept in " + DatedFolderName + " before it is replaced.";
+           " now.\n" +
+           (db.IsOpen() ? "It is kept in " + std::string(DatedFolderName) + " before it is replaced."
+                        : std::string("Its header is damaged: nothing of it can be kept."));
 }
 
 void SetMaintStepHook(MaintStepHook hook) {
@@ -532,17 +534,20 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
 }
 
 bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed) {
-    const std::string backup = db.PathOf(BackupFileName);
-    if (!FileExists(db.Io(), backup)) {
+    return RestoreCopy(db, db.PathOf(BackupFileName), counts, changed);
+}
+
+bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
+    if (!FileExists(db.Io(), source)) {
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
     }
     // What would be replaced with what, before the last question.
-    db.Ui().ShowNotice(RestoreComparison(db, backup));
+    db.Ui().ShowNotice(RestoreComparison(db, source));
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
         return false;
     }
-    return RestoreFrom(db, backup, counts, changed);
+    return RestoreFrom(db, source, counts, changed);
 }
 
 bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {

@@ -54,6 +54,11 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
 // Header's LastBackupDate keeps the value it had before. True when the database was restored.
 bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& changed = {});
 
+// RestoreBackup from another copy (a dated copy, a file the user names): the same checks, note and
+// question.
+bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts,
+                 const CountsChanged& changed = {});
+
 // Puts a copy of `source` in place of Milebook.dbf, after checking that it is a database. Works on a
 // database that is open, or that was not opened because its header is damaged.
 bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts,

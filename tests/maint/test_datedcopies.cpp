@@ -161,6 +161,15 @@ private slots:
                      notice.contains("kept in Backups"),
                  qPrintable(notice));
         QCOMPARE(seam.messages[1].text, std::string("Are you SURE you want to Restore ?."));
+
+        // The dated copy brings the database back, and the restored backup is kept in turn.
+        db.OpenDatabase();
+        QVERIFY(RestoreCopy(db, f.Path("Backups/Milebook-20240305-140211.dbf"), counts));
+        db.CloseDatabase();
+        QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
+        QCOMPARE(DatedCopies(f),
+                 (QStringList{"Milebook-20240305-140211.dbf", "Milebook-20240305-140212.dbf"}));
+        QCOMPARE(f.Notes("Backups/Milebook-20240305-140212.dbf"), NoteList({"r1"}));
     }
 
     // At the end of a run: a copy only when the run changed a record or a setting.
