@@ -268,5 +268,5 @@ void TAverageForm::MakeBtnClick() {
 }
 
 void TAverageForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Averages);
 }

@@ -251,7 +251,7 @@ bool TAmendForm::TryChange() {
 }
 
 void TAmendForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Amend);
 }
 
 void TAmendForm::CloseBtnClick() {

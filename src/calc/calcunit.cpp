@@ -281,7 +281,7 @@ void TCalcForm::BackupBtnClick() {
 }
 
 void TCalcForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Main);
 }
 
 void TCalcForm::ExitBtnClick() {

@@ -467,11 +467,12 @@ bool Database::ReadNextRecord(RecordBytes& buffer) {
     return true;
 }
 
-void Database::ShowHelp() {
+void Database::ShowHelp(const std::string& section) {
     const std::string chm = PathOf(HelpFileName);
     if (access(chm.c_str(), F_OK) != 0 && !helpFallback_.empty()) {
-        seam_.OpenDocument(helpFallback_);
+        seam_.OpenDocument(helpFallback_, section);
         return;
     }
-    seam_.OpenDocument(chm);
+    // The user's own help file has sections of its own.
+    seam_.OpenDocument(chm, {});
 }

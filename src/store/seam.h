@@ -47,7 +47,8 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     // The chosen absolute path, or nothing when the user cancels.
     virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
-    // Opens a document with the desktop's default viewer; the outcome is not reported.
-    virtual void OpenDocument(const std::string& path) = 0;
+    // Opens a document with the desktop's default viewer, at `section` (a fragment of its URL) when the
+    // section is not empty and the viewer can go there; the outcome is not reported.
+    virtual void OpenDocument(const std::string& path, const std::string& section) = 0;
     virtual CivilDate Today() = 0;
 };

@@ -91,9 +91,12 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
     return dialog.selectedFiles().first().toStdString();
 }
 
-void QtSeam::OpenDocument(const std::string& path) {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
+void QtSeam::OpenDocument(const std::string& path, const std::string& section) {
+    QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+    if (!section.empty()) {
+        url.setFragment(QString::fromStdString(section));
+    }
+    QDesktopServices::openUrl(url);
 }
 
 CivilDate QtSeam::Today() {

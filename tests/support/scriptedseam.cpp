@@ -52,8 +52,9 @@ std::optional<std::string> ScriptedSeam::AskSaveFileName(const SaveFileRequest& 
     return name;
 }
 
-void ScriptedSeam::OpenDocument(const std::string& path) {
+void ScriptedSeam::OpenDocument(const std::string& path, const std::string& section) {
     documents.push_back(path);
+    documentSections.push_back(section);
 }
 
 std::vector<std::string> ScriptedSeam::Texts() const {
@@ -69,6 +70,7 @@ void ScriptedSeam::Clear() {
     beeps.clear();
     clipboard.clear();
     documents.clear();
+    documentSections.clear();
     saveRequests.clear();
     prompts = 0;
 }

@@ -31,6 +31,7 @@ public:
     std::vector<BeepKind> beeps;
     std::vector<std::string> clipboard;
     std::vector<std::string> documents;
+    std::vector<std::string> documentSections; // one for each of documents
     std::vector<SaveFileRequest> saveRequests;
     int prompts = 0;
 
@@ -42,7 +43,7 @@ public:
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
-    void OpenDocument(const std::string& path) override;
+    void OpenDocument(const std::string& path, const std::string& section) override;
     CivilDate Today() override { return today; }
 
     // The texts of all messages, in order.
