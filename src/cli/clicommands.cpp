@@ -21,6 +21,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterExport(app, ctx);
     RegisterSettings(app, ctx);
     RegisterBackup(app, ctx);
+    RegisterBackups(app, ctx);
     RegisterRestore(app, ctx);
     RegisterRebuild(app, ctx);
     RegisterCheck(app, ctx);

@@ -19,6 +19,7 @@ void RegisterAverage(CLI::App& app, CliContext& ctx);
 void RegisterExport(CLI::App& app, CliContext& ctx);
 void RegisterSettings(CLI::App& app, CliContext& ctx);
 void RegisterBackup(CLI::App& app, CliContext& ctx);
+void RegisterBackups(CLI::App& app, CliContext& ctx);
 void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);
