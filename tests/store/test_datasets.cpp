@@ -555,6 +555,22 @@ private slots:
                                            Folder() + "/Tankguide.chm"}));
         QVERIFY(seam.messages.empty());
     }
+
+    // With no program to open it, Help names the page it tried, once per press.
+    void HelpWithNoViewerNamesThePage() {
+        ScriptedSeam seam;
+        seam.documentsOpen = false;
+        Database db(Folder(), seam);
+        db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
+        db.ShowHelp();
+        WriteFileBytes(Folder() + "/Tankguide.chm", "x");
+        db.ShowHelp();
+        QCOMPARE(seam.messages.size(), size_t{2});
+        QCOMPARE(seam.messages[0].kind, std::string("error"));
+        QCOMPARE(seam.messages[0].text, HelpNotOpenedText("/usr/share/milebook/Tankguide.html"));
+        QCOMPARE(seam.messages[1].text, HelpNotOpenedText(Folder() + "/Tankguide.chm"));
+        QVERIFY(seam.messages[1].text.find(Folder() + "/Tankguide.chm") != std::string::npos);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDatasets)
