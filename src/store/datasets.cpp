@@ -205,6 +205,10 @@ void Database::OpenDatabase() {
             ReleaseLockIfIdle();
             return;
         }
+        // The prompt may have made the data folder, which had nothing to lock before.
+        if (!TakeLock()) {
+            return;
+        }
         fd = tryOpen();
         if (fd < 0) {
             Fail(errno);

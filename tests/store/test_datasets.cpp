@@ -3,6 +3,7 @@
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -301,6 +302,28 @@ private slots:
         Database next(Folder(), first);
         next.OpenDatabase();
         QVERIFY(next.IsOpen());
+    }
+
+    // A data folder that the prompt makes (a folder named at start) is locked once it exists.
+    void FolderMadeByThePromptIsLocked() {
+        struct MakingSeam : ScriptedSeam {
+            void ShowCreatePrompt(Database& db) override {
+                QDir().mkpath(QString::fromStdString(db.Folder()));
+                ScriptedSeam::ShowCreatePrompt(db);
+            }
+        } seam;
+        seam.promptChoices = {"Create"};
+        const std::string folder = Folder() + "/new/data";
+        Database db(folder, seam);
+        db.OpenDatabase();
+        QVERIFY(db.IsOpen());
+        ScriptedSeam other;
+        Database second(folder, other);
+        second.OpenDatabase();
+        QVERIFY(!second.IsOpen());
+        QCOMPARE(other.messages.size(), size_t{1});
+        QVERIFY(other.messages[0].text.find("in use by another Milebook") != std::string::npos);
+        db.CloseDatabase();
     }
 
     // A lock the file system refuses is not "in use by another Milebook".
