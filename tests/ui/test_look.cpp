@@ -5,6 +5,7 @@
 #include "ui/look.h"
 #include "ui/showmessform.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -65,6 +66,11 @@ private slots:
                                     .arg(offset.y())));
         }
         Look::SetMainWindow(nullptr);
+    }
+
+    // Arial is Liberation Sans, which has its metrics, so that texts fit their described places.
+    void ArialHasItsMetrics() {
+        QCOMPARE(QFontInfo(Look::ArialFont(12, true)).family(), QStringLiteral("Liberation Sans"));
     }
 
     // The focused button, and only that one, shows the frame.
