@@ -38,7 +38,7 @@ public:
     void Beep(BeepKind) override {}
     void SetClipboardText(const std::string&) override {}
     std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    void OpenDocument(const std::string&) override {}
+    bool OpenDocument(const std::string&) override { return false; }
     CivilDate Today() override { return {2024, 3, 5}; }
 };
 

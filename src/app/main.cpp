@@ -19,9 +19,77 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 namespace {
+
+constexpr const char* Usage = R"(usage: milebook [DIR]
+Milebook, the fuel log of one vehicle, with its data in the folder DIR (by default the folder it is
+started in). When DIR holds no Milebook.dbf you are asked whether to create one; DIR itself is made
+then, not before.
+
+  -h, --help     show this help and exit
+  --version      show the version and exit
+)";
+
+struct StartOptions {
+    std::string folder; // empty: the working directory
+    int exitCode = -1;  // 0 or more: end at once with this status
+};
+
+StartOptions ParseArguments(int argc, char** argv) {
+    StartOptions options;
+    bool optionsEnded = false;
+    bool haveFolder = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!optionsEnded && std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0)) {
+            std::fputs(Usage, stdout);
+            options.exitCode = 0;
+            return options;
+        } else if (!optionsEnded && std::strcmp(word, "--version") == 0) {
+            std::printf("milebook %s\n", MILEBOOK_VERSION);
+            options.exitCode = 0;
+            return options;
+        } else if (!optionsEnded && word[0] == '-' && word[1] != '\0') {
+            std::fprintf(stderr, "milebook: unknown option %s\n\n%s", word, Usage);
+            options.exitCode = 2;
+            return options;
+        } else if (haveFolder || word[0] == '\0') {
+            std::fprintf(stderr, "milebook: %s\n\n%s",
+                         haveFolder ? "only one data folder can be given" : "the data folder name is empty",
+                         Usage);
+            options.exitCode = 2;
+            return options;
+        } else {
+            options.folder = word;
+            haveFolder = true;
+        }
+    }
+    if (haveFolder) {
+        // A folder that does not exist yet is fine (the prompt makes it); anything else must be a folder.
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::file_status status = fs::status(options.folder, error);
+        if (fs::exists(status) ? !fs::is_directory(status)
+                               : error && error != std::errc::no_such_file_or_directory) {
+            std::fprintf(stderr, "milebook: %s cannot be a data folder: %s\n", options.folder.c_str(),
+                         error ? error.message().c_str() : "it is not a folder");
+            options.exitCode = 1;
+            return options;
+        }
+        options.folder = fs::absolute(options.folder, error).lexically_normal().string();
+        while (options.folder.size() > 1 && options.folder.back() == '/') {
+            options.folder.pop_back();
+        }
+    }
+    return options;
+}
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -50,21 +118,27 @@ QString HelpPage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const StartOptions options = ParseArguments(argc, argv);
+    if (options.exitCode >= 0) {
+        return options.exitCode;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "milebook: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                              "start Milebook from a desktop session.\n");
         return 1;
     }
-    QApplication app(argc, argv);
+    // Qt sees no arguments: the data folder is ours, and Qt's own options are not offered.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Milebook"));
     QApplication::setDesktopFileName(QStringLiteral("milebook"));
     QApplication::setWindowIcon(Look::ProgramIcon());
     // Numbers are shown with the regional separator; a typed point is read under any locale.
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
 
-    // The data folder is the working directory.
+    // The data folder is the one named, or the working directory.
     QtSeam seam;
-    Database db(QDir::currentPath().toStdString(), seam);
+    Database db(options.folder.empty() ? QDir::currentPath().toStdString() : options.folder, seam);
     db.SetHelpFallback(HelpPage().toStdString());
 
     // Every window is made once, hidden, main window first. The message dialog may be needed while the

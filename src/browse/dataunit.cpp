@@ -185,6 +185,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
         return Searching || c == KeyDelete || DigitKeyAccepts(c);
     });
     EditFind->installEventFilter(this); // Enter, which the key hook leaves alone
+    SetSearchFaces(Look::ButtonFace);   // the page-mode faces from the start
 
     connect(FindBtn, &QAbstractButton::clicked, this, &TDataForm::FindBtnClick);
     connect(TextBtn, &QPushButton::clicked, this, &TDataForm::TextBtnClick);

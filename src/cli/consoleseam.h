@@ -25,7 +25,7 @@ public:
     void Beep(BeepKind) override {}
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    void OpenDocument(const std::string&) override {}
+    bool OpenDocument(const std::string&) override { return false; }
     CivilDate Today() override;
 
     // Prints a report (Windows-1252, CR LF lines) to standard output as UTF-8; on a terminal the lines

@@ -26,6 +26,11 @@ long long WholeRecords(FileIo& io, int fd) {
 
 } // namespace
 
+std::string HelpNotOpenedText(const std::string& path) {
+    return "There is no program to open the help page:\n" + path +
+           "\nOpen it in a web browser, or install xdg-utils.";
+}
+
 Database::Database(std::string folder, Seam& seam) : folder_(std::move(folder)), seam_(seam) {
     // A write past a file-size limit must fail with EFBIG and be reported, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -198,6 +203,10 @@ void Database::OpenDatabase() {
         seam_.ShowCreatePrompt(*this);
         if (CreateDeclined) {
             ReleaseLockIfIdle();
+            return;
+        }
+        // The prompt may have made the data folder, which had nothing to lock before.
+        if (!TakeLock()) {
             return;
         }
         fd = tryOpen();
@@ -469,9 +478,10 @@ bool Database::ReadNextRecord(RecordBytes& buffer) {
 
 void Database::ShowHelp() {
     const std::string chm = PathOf(HelpFileName);
-    if (access(chm.c_str(), F_OK) != 0 && !helpFallback_.empty()) {
-        seam_.OpenDocument(helpFallback_);
-        return;
+    const std::string page = access(chm.c_str(), F_OK) != 0 && !helpFallback_.empty() ? helpFallback_ : chm;
+    // What a started viewer does with the page is not seen here; with no program to start at all, Help
+    // would otherwise do nothing.
+    if (!seam_.OpenDocument(page)) {
+        seam_.ShowErrorBox(HelpNotOpenedText(page));
     }
-    seam_.OpenDocument(chm);
 }

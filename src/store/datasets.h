@@ -10,6 +10,9 @@
 inline constexpr const char* DatabaseFileName = "Milebook.dbf";
 inline constexpr const char* HelpFileName = "Tankguide.chm";
 
+// The message when no program could be started to show the help page at path.
+std::string HelpNotOpenedText(const std::string& path);
+
 // The access layer: the one owner of the open database file, the in-memory header, the shared record
 // buffer and the flags. Made once by main() (tests make their own) and handed to every window.
 // Every failure of a positioning, transfer, create or close is reported by CheckIo through the seam.

@@ -47,7 +47,7 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     // The chosen absolute path, or nothing when the user cancels.
     virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
-    // Opens a document with the desktop's default viewer; the outcome is not reported.
-    virtual void OpenDocument(const std::string& path) = 0;
+    // Opens a document with the desktop's default viewer; false when there is no program to ask.
+    virtual bool OpenDocument(const std::string& path) = 0;
     virtual CivilDate Today() = 0;
 };

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <filesystem>
+
 namespace {
 
 // Clicks on a panel belong to the panel: only the bare background opens help.
@@ -90,8 +92,19 @@ void TCreateForm::CloseBtnClick() {
 }
 
 void TCreateForm::CreateBtnClick() {
-    // A create that failed leaves the prompt as Close does: the program ends.
-    db_.CreateDeclined = !db_.CreateDatabase();
+    // A data folder named at start is made only now: declining leaves nothing behind.
+    std::error_code error;
+    if (!db_.Folder().empty()) {
+        std::filesystem::create_directories(db_.Folder(), error);
+    }
+    if (error) {
+        seam_.ShowErrorBox("The folder " + db_.Folder() + " cannot be made: " + error.message() +
+                           ".\nNo database has been created.");
+        db_.CreateDeclined = true;
+    } else {
+        // A create that failed leaves the prompt as Close does: the program ends.
+        db_.CreateDeclined = !db_.CreateDatabase();
+    }
     accept();
 }
 

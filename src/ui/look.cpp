@@ -17,8 +17,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 
 namespace Look {
 
@@ -133,6 +135,44 @@ QIcon DrawnPicture(QStyle::StandardPixmap picture) {
     return QIcon(pixmap);
 }
 
+// The style's own focus mark is a faint line in the highlight colour, lost on the light button faces:
+// a focused button gets a clear dark frame inside its edge.
+class FocusFrameStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(FocusFrame, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(3, 3, -3, -3));
+            painter->restore();
+        }
+    }
+};
+
+QStyle* ButtonStyle() {
+    // One for all buttons; qApp deletes it, and a widget whose style is gone falls back to qApp's.
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = new FocusFrameStyle;
+        style->setParent(qApp);
+    }
+    return style.data();
+}
+
+// Linux has no Arial; Liberation Sans has its metrics, so the described sizes hold. Without this the
+// general fallback may pick a wider face that cuts or joins texts.
+void SubstituteArial() {
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)done;
+}
+
 class KeyHook : public QObject {
 public:
     KeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts)
@@ -241,17 +281,29 @@ QWidget* MainWindow() {
 void CenterOver(QWidget& window) {
     QWidget* main = MainWindow();
     QRect area;
+    QMargins frame; // the window manager's frame around a window; nothing on the first showing
     if (main != nullptr && main != &window && main->isVisible()) {
         area = QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+        // A window's own frame is not known before its first showing, so every window is taken to
+        // have the main window's frame: the same estimate on every showing puts it in the same place.
+        const QRect outer = main->frameGeometry();
+        const QRect inner = main->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     } else if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     } else {
         return;
     }
-    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    const QSize outerSize = window.size().grownBy(frame);
+    const QPoint outerTopLeft = area.center() - QPoint(outerSize.width() / 2, outerSize.height() / 2);
+    // The client area's position, not move(): move() places the frame, which the first showing does
+    // not have yet, so later showings would sit lower by the frame's height.
+    window.setGeometry(QRect(outerTopLeft + QPoint(frame.left(), frame.top()), window.size()));
 }
 
 void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox) {
+    SubstituteArial();
     window.setWindowTitle(caption);
     window.setFixedSize(width, height);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -319,6 +371,7 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
     button->setAutoDefault(false);
     button->setToolTip(hint);
     button->setFont(ArialFont(12, true));
+    button->setStyle(ButtonStyle());
     SetFaceColour(button, face);
     return button;
 }
@@ -340,6 +393,7 @@ QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, 
 }
 
 QFont ArialFont(int pixelSize, bool bold) {
+    SubstituteArial();
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);

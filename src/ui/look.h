@@ -27,6 +27,7 @@ inline const QColor Background(64, 96, 128);
 inline const QColor PanelColour(232, 240, 255);
 inline const QColor ButtonFace(204, 221, 255);
 inline const QColor ButtonFaceGreen(204, 224, 208); // amend, settings and backup windows
+inline const QColor FocusFrame(16, 32, 64);         // the frame inside a button that has the focus
 
 // The program's window icon, drawn like the desktop menu's icon.
 QIcon ProgramIcon();
@@ -36,7 +37,8 @@ QIcon Picture(QStyle::StandardPixmap picture);
 // The window every other one is centred over.
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
-// Centres the window over the main window's client area (over the screen when there is none).
+// Centres the window, frame included, over the main window's client area (over the screen when there is
+// none), in the same place on every showing.
 void CenterOver(QWidget& window);
 
 // Fixed client size, the shared background, caption; only a close box, or no title-bar buttons at all.
@@ -49,7 +51,8 @@ QLabel* Label(QWidget* parent, const QString& text, const QRect& geometry, const
 // A value panel: light background, lowered bevel, bold Arial, centred text.
 QLabel* ValuePanel(QWidget* parent, const char* objectName, const QRect& geometry, const QString& hint = {},
                    int pixelSize = 12);
-// A picture button with a hand cursor, the given face colour and a hint; not reached by Tab.
+// A picture button with a hand cursor, the given face colour and a hint; not reached by Tab. When it has
+// the focus it shows a dark frame inside its edge.
 QPushButton* Button(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,
                     const QString& hint, QStyle::StandardPixmap picture, const QColor& face = ButtonFace);
 // A one-line edit box with a maximum length, bold 12-pixel Arial.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
@@ -61,9 +62,12 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
     QFileDialog dialog(Look::MainWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog, whose filter list can show the captions as written.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // An existing file is replaced without a further question, as the callers expect.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     QStringList filters;
+    QStringList captions;
     for (const auto& [caption, pattern] : request.filters) {
         // Qt reads the patterns from the brackets; "*.*" would hide files without an extension.
         const QString qtPattern = pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
@@ -72,11 +76,20 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
         if (bracket >= 0) {
             name.truncate(bracket);
         }
-        filters << name.trimmed() + QStringLiteral("  (") + qtPattern + QLatin1Char(')');
+        filters << name.trimmed() + QStringLiteral(" (") + qtPattern + QLatin1Char(')');
+        captions << QString::fromStdString(caption);
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.first());
+        // Qt squeezes the blanks of a filter and reads the patterns from it: the list shows the captions
+        // as written, while the filters behind them stay Qt's.
+        if (auto* list = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            list != nullptr && list->count() == captions.size()) {
+            for (int i = 0; i < captions.size(); ++i) {
+                list->setItemText(i, captions[i]);
+            }
+        }
     }
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (!request.initialFolder.empty()) {
@@ -91,8 +104,8 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
     return dialog.selectedFiles().first().toStdString();
 }
 
-void QtSeam::OpenDocument(const std::string& path) {
-    QDesktopServices::openUrl(
+bool QtSeam::OpenDocument(const std::string& path) {
+    return QDesktopServices::openUrl(
         QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
 }
 

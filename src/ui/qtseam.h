@@ -21,7 +21,7 @@ public:
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
-    void OpenDocument(const std::string& path) override;
+    bool OpenDocument(const std::string& path) override;
     CivilDate Today() override;
     void ShowModal(QDialog& window) override;
 

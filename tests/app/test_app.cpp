@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,6 +54,70 @@ private slots:
         QVERIFY(app.waitForFinished(20000));
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(ReadFileBytes(db), before);
+    }
+
+    // The options work without a display and touch nothing; faults in them end with a status, not a window.
+    void CommandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out"); // the start of standard output
+        QTest::addColumn<QString>("err"); // a part of standard error
+        const QString usage = "usage: milebook [DIR]\n";
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
+        QTest::newRow("-h after a folder") << QStringList{"somewhere", "-h"} << 0 << usage << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "milebook " MILEBOOK_VERSION "\n"
+                                   << "";
+        QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << ""
+                                        << "unknown option --colour";
+        QTest::newRow("after --, a folder") << QStringList{"--", "--help"} << 1 << ""
+                                            << "no display";
+        QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << ""
+                                     << "only one data folder";
+        QTest::newRow("empty folder name") << QStringList{""} << 2 << ""
+                                           << "name is empty";
+        QTest::newRow("a file as folder") << QStringList{"file"} << 1 << ""
+                                          << "not a folder";
+        QTest::newRow("below a file") << QStringList{"file/sub"} << 1 << ""
+                                      << "cannot be a data folder";
+    }
+    void CommandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        WriteFileBytes(dir.filePath("file").toStdString(), "x");
+        QProcess app;
+        app.setProcessEnvironment(BaseEnvironment());
+        app.setWorkingDirectory(dir.path());
+        app.start(MILEBOOK_PROGRAM, args);
+        QVERIFY(app.waitForFinished(10000));
+        QCOMPARE(app.exitCode(), status);
+        const QString stdoutText = QString::fromUtf8(app.readAllStandardOutput());
+        const QString stderrText = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
+        QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"file"});
+    }
+
+    // A folder named on the command line is the data folder, whatever the working directory.
+    void StartsInTheNamedFolder() {
+        QTemporaryDir data, elsewhere;
+        const std::string db = data.filePath("Milebook.dbf").toStdString();
+        WriteDatabaseFile(db, {MakeTrip({})});
+        const std::string before = ReadFileBytes(db);
+        QProcess app;
+        QProcessEnvironment env = BaseEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("MILEBOOK_QUIT_WHEN_SHOWN", "1");
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(elsewhere.path());
+        // Relative to the working directory, as a shell would give it.
+        app.start(MILEBOOK_PROGRAM, {QDir(elsewhere.path()).relativeFilePath(data.path()) + "/"});
+        QVERIFY(app.waitForFinished(20000)); // a prompt for a missing database would never end
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(ReadFileBytes(db), before);
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
 
     void HelpPageSitsBesideTheProgram() {

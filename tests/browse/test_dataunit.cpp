@@ -299,6 +299,11 @@ private slots:
     void TextSearchThroughThreeMatches() {
         Browser b(NotedTrips(), 4);
         b.Open();
+        // Page mode shows the light-blue faces from the first showing, before any search.
+        const QColor pageFace(204, 221, 255);
+        for (const char* button : {"FindBtn", "TextBtn"}) {
+            QCOMPARE(b.In<QAbstractButton>(b.form, button)->palette().color(QPalette::Button), pageFace);
+        }
         b.Click("TextBtn");
         QCOMPARE(b.Text("Label14"), QStringLiteral("Text"));
         QCOMPARE(b.In<QAbstractButton>(b.form, "TextBtn")->text(), QStringLiteral("&Stop Search"));
@@ -343,6 +348,7 @@ private slots:
         QCOMPARE(b.Box("EditFind")->maxLength(), 5);
         QCOMPARE(BoxColour(b.Box("EditNote3")), White);
         QCOMPARE(b.db.Header.SearchText(), std::string("FERRY"));
+        QCOMPARE(b.In<QAbstractButton>(b.form, "FindBtn")->palette().color(QPalette::Button), pageFace);
         QVERIFY(b.seam.messages.empty());
     }
 

@@ -3,6 +3,7 @@
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -303,6 +304,28 @@ private slots:
         QVERIFY(next.IsOpen());
     }
 
+    // A data folder that the prompt makes (a folder named at start) is locked once it exists.
+    void FolderMadeByThePromptIsLocked() {
+        struct MakingSeam : ScriptedSeam {
+            void ShowCreatePrompt(Database& db) override {
+                QDir().mkpath(QString::fromStdString(db.Folder()));
+                ScriptedSeam::ShowCreatePrompt(db);
+            }
+        } seam;
+        seam.promptChoices = {"Create"};
+        const std::string folder = Folder() + "/new/data";
+        Database db(folder, seam);
+        db.OpenDatabase();
+        QVERIFY(db.IsOpen());
+        ScriptedSeam other;
+        Database second(folder, other);
+        second.OpenDatabase();
+        QVERIFY(!second.IsOpen());
+        QCOMPARE(other.messages.size(), size_t{1});
+        QVERIFY(other.messages[0].text.find("in use by another Milebook") != std::string::npos);
+        db.CloseDatabase();
+    }
+
     // A lock the file system refuses is not "in use by another Milebook".
     void LockRefusedByTheFileSystem_data() {
         QTest::addColumn<int>("error");
@@ -554,6 +577,22 @@ private slots:
                  (std::vector<std::string>{Folder() + "/Tankguide.chm", "/usr/share/milebook/Tankguide.html",
                                            Folder() + "/Tankguide.chm"}));
         QVERIFY(seam.messages.empty());
+    }
+
+    // With no program to open it, Help names the page it tried, once per press.
+    void HelpWithNoViewerNamesThePage() {
+        ScriptedSeam seam;
+        seam.documentsOpen = false;
+        Database db(Folder(), seam);
+        db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
+        db.ShowHelp();
+        WriteFileBytes(Folder() + "/Tankguide.chm", "x");
+        db.ShowHelp();
+        QCOMPARE(seam.messages.size(), size_t{2});
+        QCOMPARE(seam.messages[0].kind, std::string("error"));
+        QCOMPARE(seam.messages[0].text, HelpNotOpenedText("/usr/share/milebook/Tankguide.html"));
+        QCOMPARE(seam.messages[1].text, HelpNotOpenedText(Folder() + "/Tankguide.chm"));
+        QVERIFY(seam.messages[1].text.find(Folder() + "/Tankguide.chm") != std::string::npos);
     }
 };
 

@@ -52,8 +52,9 @@ std::optional<std::string> ScriptedSeam::AskSaveFileName(const SaveFileRequest& 
     return name;
 }
 
-void ScriptedSeam::OpenDocument(const std::string& path) {
+bool ScriptedSeam::OpenDocument(const std::string& path) {
     documents.push_back(path);
+    return documentsOpen;
 }
 
 std::vector<std::string> ScriptedSeam::Texts() const {

@@ -26,6 +26,8 @@ public:
     // Save dialog results in order: a path, or "" to cancel; empty cancels.
     std::deque<std::string> saveNames;
     CivilDate today{2024, 3, 5};
+    // False: there is no program to open documents with.
+    bool documentsOpen = true;
 
     std::vector<Message> messages;
     std::vector<BeepKind> beeps;
@@ -42,7 +44,7 @@ public:
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
-    void OpenDocument(const std::string& path) override;
+    bool OpenDocument(const std::string& path) override;
     CivilDate Today() override { return today; }
 
     // The texts of all messages, in order.

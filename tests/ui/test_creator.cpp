@@ -4,6 +4,8 @@
 #include "support/windowtest.h"
 #include "ui/creator.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,7 +16,10 @@ class TestCreator : public QObject {
     QTemporaryDir dir_;
 
 private slots:
-    void init() { QFile::remove(dir_.filePath("Milebook.dbf")); }
+    void init() {
+        QFile::remove(dir_.filePath("Milebook.dbf"));
+        QDir(dir_.filePath("new")).removeRecursively();
+    }
 
     void LooksAsDescribed() {
         ScriptedUiSeam seam;
@@ -41,7 +46,8 @@ private slots:
         }
     }
 
-    // Create makes the file; every other way out leaves the prompt declined and the folder empty.
+    // Create makes the file, and the data folder when it does not exist yet; every other way out leaves
+    // the prompt declined and makes neither.
     void Choices_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("created");
@@ -55,7 +61,8 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, created);
         ScriptedUiSeam seam;
-        Database db(dir_.path().toStdString(), seam);
+        const QString folder = dir_.filePath("new/data");
+        Database db(folder.toStdString(), seam);
         TCreateForm form(db, seam);
         bool declinedWhileOpen = false;
         seam.modalHandlers.push_back([&](QDialog& d) {
@@ -75,12 +82,30 @@ private slots:
         seam.ShowModal(form);
         QVERIFY(declinedWhileOpen);
         QCOMPARE(db.CreateDeclined, !created);
-        QCOMPARE(QFile::exists(dir_.filePath("Milebook.dbf")), created);
+        QCOMPARE(QFile::exists(folder + "/Milebook.dbf"), created);
+        QCOMPARE(QFileInfo::exists(dir_.filePath("new")), created);
         QCOMPARE(seam.messages.size(), size_t(created ? 1 : 0));
         if (created) {
             QCOMPARE(seam.messages[0].text, std::string("New Database Created."));
-            QCOMPARE(QFileInfo(dir_.filePath("Milebook.dbf")).size(), 256);
+            QCOMPARE(QFileInfo(folder + "/Milebook.dbf").size(), 256);
         }
+    }
+
+    // A data folder that cannot be made is reported; nothing is created and the program ends as on Close.
+    void FolderThatCannotBeMade() {
+        ScriptedUiSeam seam;
+        WriteFileBytes(dir_.filePath("plain").toStdString(), "x");
+        Database db(dir_.filePath("plain/data").toStdString(), seam);
+        TCreateForm form(db, seam);
+        seam.modalHandlers.push_back(
+            [](QDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>("CreateBtn"), Qt::LeftButton); });
+        seam.ShowModal(form);
+        QVERIFY(db.CreateDeclined);
+        QCOMPARE(seam.messages.size(), size_t{1});
+        QCOMPARE(seam.messages[0].kind, std::string("error"));
+        QVERIFY(seam.messages[0].text.find("plain/data cannot be made") != std::string::npos);
+        QCOMPARE(ReadFileBytes(dir_.filePath("plain").toStdString()), std::string("x"));
+        QFile::remove(dir_.filePath("plain"));
     }
 
     // Help, from its button or a click on the bare background, leaves the prompt open.

@@ -5,6 +5,7 @@
 #include "ui/showmessform.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
 #include <QLabel>
@@ -92,15 +93,22 @@ private slots:
     }
     void SaveDialog() {
         QFETCH(bool, accept);
-        SaveFileRequest request{"csv",
-                                "Average.csv",
-                                dir_.path().toStdString(),
-                                {{"CSV Files  (*.csv)", "*.csv"}, {"All Files  (*.*)", "*.*"}}};
-        QStringList filters;
+        const QStringList captions = {"CSV Files  (*.csv)", "Text Files  (*.txt)", "All Files  (*.*)"};
+        SaveFileRequest request{
+            "csv",
+            "Average.csv",
+            dir_.path().toStdString(),
+            {{"CSV Files  (*.csv)", "*.csv"}, {"Text Files  (*.txt)", "*.txt"}, {"All Files  (*.*)", "*.*"}}};
+        QStringList filters, shown;
         QString suffix, folder, selected;
         WhenModal([&](QWidget& w) {
             auto& dialog = dynamic_cast<QFileDialog&>(w);
             filters = dialog.nameFilters();
+            auto* list = dialog.findChild<QComboBox*>("fileTypeCombo");
+            QVERIFY(list != nullptr);
+            for (int i = 0; i < list->count(); ++i) {
+                shown << list->itemText(i);
+            }
             selected = dialog.selectedNameFilter();
             suffix = dialog.defaultSuffix();
             folder = dialog.directory().absolutePath();
@@ -112,9 +120,10 @@ private slots:
             }
         });
         const auto chosen = seam_.AskSaveFileName(request);
-        // Qt shows each caption with single blanks.
-        QCOMPARE(filters, QStringList({"CSV Files (*.csv)", "All Files (*)"}));
-        QCOMPARE(selected, filters.first());
+        // The list shows the captions as written; behind them are the patterns Qt reads ("*" for all).
+        QCOMPARE(shown, captions);
+        QCOMPARE(filters, QStringList({"CSV Files (*.csv)", "Text Files (*.txt)", "All Files (*)"}));
+        QCOMPARE(selected, captions.first());
         QCOMPARE(suffix, QString("csv"));
         QCOMPARE(folder, QDir(dir_.path()).absolutePath());
         QCOMPARE(chosen.has_value(), accept);

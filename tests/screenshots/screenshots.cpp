@@ -1,0 +1,224 @@
+// Draws every window offscreen into PNG files, from a small example database, for the README and the
+// help page: milebook-screenshots [FOLDER] (default docs/pictures). tools/screenshots builds and runs it.
+//
+// Each picture is one row of Pictures(): a file name and the steps that bring its window up through the
+// real classes. A window that the main window opens is pictured by Open(button, file).
+#include "average/average.h"
+#include "browse/amending.h"
+#include "browse/dataunit.h"
+#include "calc/calcunit.h"
+#include "maint/backups.h"
+#include "maint/options.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "support/scripteduiseam.h"
+#include "support/testsupport.h"
+#include "ui/creator.h"
+#include "ui/look.h"
+#include "ui/showmessform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A few fill-ups with notes, as a new user's first months would give.
+std::vector<TripRecord> ExampleTrips() {
+    struct Trip {
+        double miles, litres, cost;
+        int day, month;
+        const char* notes[3];
+    };
+    const Trip trips[] = {
+        {312.4, 41.2, 59.70, 6, 1, {"Full tank at Kendal services.", "", ""}},
+        {287.9, 39.8, 57.31, 24, 1, {"Motorway run to Leeds and back.", "Tyres checked: 32 psi.", ""}},
+        {301.6, 40.5, 58.73, 12, 2, {"Mostly town driving.", "", ""}},
+        {344.0, 43.1, 61.20, 3, 3, {"Holiday trip to the Lakes.", "Roof box fitted.", "New wiper blades."}},
+        {295.2, 40.0, 57.60, 22, 3, {"Service at 42,000 miles.", "New tyres on the front.", ""}},
+    };
+    std::vector<TripRecord> records;
+    for (const Trip& t : trips) {
+        TripRecord r = MakeTrip({t.miles, t.litres, t.cost, 0, PackDate(2024, t.month, t.day)});
+        for (int line = 1; line <= 3; ++line) {
+            r.SetNote(line, t.notes[line - 1]);
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+class Pictures {
+public:
+    explicit Pictures(QString folder) : folder_(std::move(folder)) {
+        const std::string path = data_.filePath("Milebook.dbf").toStdString();
+        const std::vector<TripRecord> trips = ExampleTrips();
+        HeaderRecord header = HeaderRecord::Defaults();
+        header.SetCurrentRecord(static_cast<uint16_t>(trips.size()));
+        header.SetLastBackupDate(PackDate(2024, 3, 22));
+        WriteDatabaseFile(path, trips, header);
+        seam.today = {2024, 3, 26};
+        Look::SetMainWindow(&calc);
+        calc.SetHubWindows(&browser, &averages, &setup, &backup);
+        calc.show();
+        QApplication::processEvents();
+    }
+    ~Pictures() { db.CloseDatabase(); }
+
+    // Saves what the window shows, client area only.
+    void Save(QWidget& window, const QString& file) {
+        QApplication::processEvents();
+        const QString path = QDir(folder_).filePath(file);
+        if (!window.grab().save(path, "PNG")) {
+            std::fprintf(stderr, "milebook-screenshots: cannot write %s\n", qPrintable(path));
+            failed_ = true;
+        }
+        written_ << file;
+    }
+
+    // Presses a button of the main window and runs `inside` in the window it opens.
+    void Within(const char* button, std::function<void(QDialog&)> inside) {
+        seam.modalHandlers.push_back(std::move(inside));
+        Click(calc, button);
+    }
+    // Presses a button of the main window and saves the window it opens, after `prepare` worked in it.
+    void Open(const char* button, const QString& file, std::function<void(QDialog&)> prepare = nullptr) {
+        Within(button, [this, file, prepare](QDialog& window) {
+            if (prepare) {
+                prepare(window);
+            }
+            Save(window, file);
+        });
+    }
+
+    // The example lives in a scratch folder with a random name; the pictures show a user's usual one,
+    // so that drawing them again changes no byte.
+    static void UsualLocation(QDialog& window) {
+        window.findChild<QLabel*>(QStringLiteral("Panel1"))
+            ->setText(QStringLiteral("/home/driver/Milebook/Milebook.dbf"));
+    }
+
+    static void Click(QWidget& window, const char* button) {
+        QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    static void Type(QWidget& window, const char* box, const QString& text) {
+        auto* edit = window.findChild<QLineEdit*>(box);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    bool Failed() const { return failed_; }
+    const QStringList& Written() const { return written_; }
+
+    QTemporaryDir data_;
+    ScriptedUiSeam seam;
+    Database db{data_.path().toStdString(), seam};
+    // Made in the program's order, main window first.
+    TCalcForm calc{db, seam};
+    TAverageForm averages{db, seam, &calc};
+    TAmendForm amend{db, seam, &calc};
+    TBackupForm backup{db, seam, &calc};
+    TDataForm browser{db, seam, amend, &calc};
+    TSetupForm setup{db, seam, &calc};
+    TMessForm mess{seam, &calc};
+
+private:
+    QString folder_;
+    QStringList written_;
+    bool failed_ = false;
+};
+
+struct Picture {
+    const char* file;
+    std::function<void(Pictures&)> take;
+};
+
+const std::vector<Picture>& AllPictures() {
+    static const std::vector<Picture> pictures = {
+        {"main.png",
+         [](Pictures& p) {
+             Pictures::Type(p.calc, "Edit1", "295.2");
+             Pictures::Type(p.calc, "Edit2", "40");
+             Pictures::Type(p.calc, "Edit3", "57.60");
+             Pictures::Click(p.calc, "CalcBtn");
+             p.Save(p.calc, "main.png");
+         }},
+        {"prompt.png",
+         [](Pictures& p) {
+             QTemporaryDir empty;
+             Database none(empty.path().toStdString(), p.seam);
+             TCreateForm prompt(none, p.seam, &p.calc);
+             p.seam.modalHandlers.push_back([&p](QDialog& w) { p.Save(w, "prompt.png"); });
+             p.seam.ShowModal(prompt);
+         }},
+        {"message.png",
+         [](Pictures& p) {
+             p.seam.modalHandlers.push_back([&p](QDialog& w) { p.Save(w, "message.png"); });
+             p.mess.AskYesNo("Do you want to ADD this record.", 0);
+         }},
+        {"browser.png", [](Pictures& p) { p.Open("BrowseBtn", "browser.png"); }},
+        {"browser-search.png",
+         [](Pictures& p) {
+             p.Open("BrowseBtn", "browser-search.png", [](QDialog& w) {
+                 Pictures::Click(w, "TextBtn");
+                 Pictures::Type(w, "EditFind", "tyres");
+                 QTest::mouseClick(w.findChild<QWidget*>("FindBtn"), Qt::LeftButton);
+             });
+         }},
+        {"amend.png",
+         [](Pictures& p) {
+             p.Within("BrowseBtn", [&p](QDialog& w) {
+                 p.seam.modalHandlers.push_front([&p](QDialog& amend) { p.Save(amend, "amend.png"); });
+                 Pictures::Click(w, "AmendBtn");
+             });
+         }},
+        {"averages.png",
+         [](Pictures& p) {
+             p.Open("AverageBtn", "averages.png", [](QDialog& w) { Pictures::Click(w, "ApplyBtn"); });
+         }},
+        {"settings.png", [](Pictures& p) { p.Open("SetupBtn", "settings.png", Pictures::UsualLocation); }},
+        {"backup.png", [](Pictures& p) { p.Open("BackupBtn", "backup.png", Pictures::UsualLocation); }},
+    };
+    return pictures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QApplication app(argc, argv);
+    SetDecimalSeparator(".");
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/pictures");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "milebook-screenshots: cannot make the folder %s\n", qPrintable(folder));
+        return 1;
+    }
+    Pictures pictures(folder);
+    for (const Picture& picture : AllPictures()) {
+        picture.take(pictures);
+    }
+    // The example must open every window without a fault: a file error here is a fault of the tool.
+    for (const auto& message : pictures.seam.messages) {
+        if (message.kind == "error") {
+            std::fprintf(stderr, "milebook-screenshots: %s\n", message.text.c_str());
+            return 1;
+        }
+    }
+    for (const Picture& picture : AllPictures()) {
+        if (!pictures.Written().contains(QString::fromLatin1(picture.file))) {
+            std::fprintf(stderr, "milebook-screenshots: %s was not drawn\n", picture.file);
+            return 1;
+        }
+    }
+    return pictures.Failed() ? 1 : 0;
+}
