@@ -246,7 +246,7 @@ int CmdCalc(Database& db, ConsoleSeam& seam, const Args& args) {
         return error.empty() ? 1 : Fail(error);
     }
     const CivilDate today = seam.Today();
-    ConsoleSeam::PrintReport(CalcReport(db.Header.VehicleName(), today, MonthAbbrevs[today.month],
+    ConsoleSeam::PrintReport(CalcReport(db.Header.VehicleName(), today, SystemReportMonthName(today.month),
                                         entry.distUnit, working, db.Header.TankSize()));
     return 0;
 }
@@ -438,7 +438,7 @@ int CmdShow(Database& db, ConsoleSeam& seam, const Args& args) {
     WorkOutFigures(shown, db.RecordBuffer, db.Header.TankSize());
     const CivilDate today = seam.Today();
     ConsoleSeam::PrintReport(BrowserReport(shown, db.RecordBuffer.DistUnit(), db.Header,
-                                           ReportDateText(today, MonthAbbrevs[today.month])));
+                                           ReportDateText(today, SystemReportMonthName(today.month))));
     return 0;
 }
 
