@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
     calcForm.show();
     if (calcForm.EndRequested()) {
-        return 0; // the missing database was not created: nothing was opened or written
+        return calcForm.ExitStatus(); // no database was opened, so nothing was written
     }
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {

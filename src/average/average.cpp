@@ -136,10 +136,13 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
         palette.setColor(QPalette::Base, Qt::white);
         palette.setColor(QPalette::Text, Qt::black);
         edit->setPalette(palette);
-        Look::InstallKeyHook(edit, seam_, [](const QString&, QChar key) {
-            const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            return typed == KeyDelete || DigitKeyAccepts(typed);
-        });
+        Look::InstallKeyHook(
+            edit, seam_,
+            [](const QString&, QChar key) {
+                const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
+                return typed == KeyDelete || DigitKeyAccepts(typed);
+            },
+            [](const QString& text) { return DigitTextTypeable(text.toStdString()); });
     }
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ApplyBtn, &QPushButton::clicked, this, &TAverageForm::ApplyBtnClick);
@@ -162,6 +165,8 @@ void TAverageForm::FormShow() {
     Edit2->clear();
     Panel1->clear();
     Panel2->clear();
+    shownFrom_.clear();
+    shownTo_.clear();
     for (QLabel* panel : {Panel3, Panel4, Panel5, RecoPan}) {
         panel->setText(QStringLiteral("0"));
     }
@@ -185,6 +190,7 @@ void TAverageForm::ApplyBtnClick() {
     ApplyDisplay display;
     display.ShowFrom = [this](const std::string& text) { Panel1->setText(PanelText(text)); };
     display.ShowTo = [this](const std::string& text) { Panel2->setText(PanelText(text)); };
+    // A failed Apply changes nothing but the marker of a bad date: the panels keep the last range.
     switch (ApplyAverages(db_, state_, Look::ToStore(Edit1->text()), Look::ToStore(Edit2->text()), display)) {
     case ApplyEnd::BadStartDate:
         Edit1->setFocus();
@@ -194,10 +200,11 @@ void TAverageForm::ApplyBtnClick() {
         return;
     case ApplyEnd::NoRecords:
     case ApplyEnd::ReadFailed:
-        RecoPan->setText(QStringLiteral("0"));
         return;
     case ApplyEnd::Done:
         ShowTexts(ResultTexts(state_, QLocale().groupSeparator().toStdString()));
+        shownFrom_ = Panel1->text();
+        shownTo_ = Panel2->text();
         return;
     }
 }
@@ -222,13 +229,17 @@ void TAverageForm::ClipBtnClick() {
     const CivilDate today = seam_.Today();
     AveragesReportInput in;
     in.VehicleName = db_.Header.VehicleName();
-    in.Today = Look::ToStore(
-        QLocale().toString(QDate(today.year, today.month, today.day), QStringLiteral("dd MMM yyyy")));
+    // "dd mmm yyyy", the month as the other reports name it, so that the line keeps its width.
+    in.Today =
+        QStringLiteral("%1 ").arg(today.day, 2, 10, QLatin1Char('0')).toStdString() +
+        ReportMonthName(today.month, QLocale().monthName(today.month, QLocale::ShortFormat).toStdString()) +
+        " " + std::to_string(today.year);
     in.TankSize = db_.Header.TankSize();
     in.TotalsInKm = db_.Header.TotalsInKm() != 0;
     in.RecordsText = Look::ToStore(RecoPan->text());
-    in.FromText = Look::ToStore(Panel1->text());
-    in.ToText = Look::ToStore(Panel2->text());
+    // The dates of the range on display, not the marker of a later Apply's bad date.
+    in.FromText = Look::ToStore(shownFrom_);
+    in.ToText = Look::ToStore(shownTo_);
     for (size_t i = 0; i < ResultPans.size(); ++i) {
         in.ResultTexts[i] = Look::ToStore(ResultPans[i]->text());
     }

@@ -40,6 +40,8 @@ private:
     UiSeam& seam_;
     AveragesState state_;
     std::string lastExportFile_; // proposed again by the save dialog for the rest of the run
+    QString shownFrom_;          // the date panels' texts for the range whose figures are on display
+    QString shownTo_;
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;

@@ -71,34 +71,28 @@ bool BoundFromRecords(Database& db, AveragesState& state, bool lowest, DateWord&
     return ok;
 }
 
-ApplyEnd ReadFailed(AveragesState& state) {
-    // Totals of part of the file would be wrong, and a half-found bound is no range to export.
-    state.PeriodDistance = 0;
-    state.PeriodLitres = 0;
-    state.PeriodCost = 0;
-    state.RecordsFound = 0;
-    return ApplyEnd::ReadFailed;
-}
-
 } // namespace
 
 ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
                        std::string_view endText, const ApplyDisplay& display) {
+    // Worked out on a copy and kept only when complete: a failed Apply leaves the range, the totals and
+    // the figures that the report and the export use exactly as they were.
+    AveragesState next = state;
     DateWord bound = 0;
     if (startText.empty()) {
-        if (!BoundFromRecords(db, state, true, bound)) {
-            return ReadFailed(state);
+        if (!BoundFromRecords(db, next, true, bound)) {
+            return ApplyEnd::ReadFailed;
         }
-        state.RangeStart = bound;
-        Show(display.ShowFrom, DateText(state.RangeStart, 0));
+        next.RangeStart = bound;
     }
     if (endText.empty()) {
-        if (!BoundFromRecords(db, state, false, bound)) {
-            return ReadFailed(state);
+        if (!BoundFromRecords(db, next, false, bound)) {
+            return ApplyEnd::ReadFailed;
         }
-        state.RangeEnd = bound;
-        Show(display.ShowTo, DateText(state.RangeEnd, 0));
+        next.RangeEnd = bound;
     }
+    std::string fromText = DateText(next.RangeStart, 0);
+    std::string toText = DateText(next.RangeEnd, 0);
     if (!startText.empty()) {
         const DateWord date = ParseEntryDate(startText);
         if (!IsValidDateWord(date)) {
@@ -106,8 +100,8 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
             Show(display.ShowFrom, InvalidStartText);
             return ApplyEnd::BadStartDate;
         }
-        Show(display.ShowFrom, DateText(date, 1));
-        state.RangeStart = date;
+        fromText = DateText(date, 1);
+        next.RangeStart = date;
     }
     if (!endText.empty()) {
         const DateWord date = ParseEntryDate(endText);
@@ -116,40 +110,42 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
             Show(display.ShowTo, InvalidEndText);
             return ApplyEnd::BadEndDate;
         }
-        Show(display.ShowTo, DateText(date, 1));
-        state.RangeEnd = date;
+        toText = DateText(date, 1);
+        next.RangeEnd = date;
     }
 
-    state.PeriodDistance = 0;
-    state.PeriodLitres = 0;
-    state.PeriodCost = 0;
-    state.RecordsFound = 0;
-    const bool ok = ScanRecords(db, state.ScanRecord, [&state](const TripRecord& record) {
-        if (RecordInRange(record, state.RangeStart, state.RangeEnd)) {
+    next.PeriodDistance = 0;
+    next.PeriodLitres = 0;
+    next.PeriodCost = 0;
+    next.RecordsFound = 0;
+    const bool ok = ScanRecords(db, next.ScanRecord, [&next](const TripRecord& record) {
+        if (RecordInRange(record, next.RangeStart, next.RangeEnd)) {
             // The kilometre distance is converted inside the sum, not rounded on its own.
             const double miles = record.DistUnit() != 0 ? record.Distance() * MilesPerKm : record.Distance();
-            state.PeriodDistance = Round48(state.PeriodDistance + miles);
-            state.PeriodLitres = Round48(state.PeriodLitres + record.FuelLitres());
-            state.PeriodCost = Round48(state.PeriodCost + record.FuelCost());
-            ++state.RecordsFound;
+            next.PeriodDistance = Round48(next.PeriodDistance + miles);
+            next.PeriodLitres = Round48(next.PeriodLitres + record.FuelLitres());
+            next.PeriodCost = Round48(next.PeriodCost + record.FuelCost());
+            ++next.RecordsFound;
         }
         return true;
     });
     if (!ok) {
-        return ReadFailed(state);
+        return ApplyEnd::ReadFailed;
     }
-    if (state.RecordsFound == 0) {
+    if (next.RecordsFound == 0) {
         db.Ui().ShowInfo("No records found within date range.", ValidDataRequired);
         return ApplyEnd::NoRecords;
     }
 
     const double tankSize = db.Header.TankSize();
-    state.Figures =
-        ComputeAverageResults(state.PeriodDistance, state.PeriodLitres, state.PeriodCost, tankSize);
-    state.PeriodCostPerLitre = Round48(state.PeriodCost / state.PeriodLitres);
+    next.Figures = ComputeAverageResults(next.PeriodDistance, next.PeriodLitres, next.PeriodCost, tankSize);
+    next.PeriodCostPerLitre = Round48(next.PeriodCost / next.PeriodLitres);
     if (db.Header.TotalsInKm() != 0) {
-        state.PeriodDistance = Round48(state.PeriodDistance * KmPerMile);
+        next.PeriodDistance = Round48(next.PeriodDistance * KmPerMile);
     }
+    state = next;
+    Show(display.ShowFrom, fromText);
+    Show(display.ShowTo, toText);
     return ApplyEnd::Done;
 }
 
@@ -193,7 +189,7 @@ AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSepa
 std::string ReportDateText(const CivilDate& date) {
     const int month = date.month >= 1 && date.month <= 12 ? date.month : 0;
     char day[3] = {static_cast<char>('0' + date.day / 10 % 10), static_cast<char>('0' + date.day % 10), 0};
-    return std::string(day) + " " + MonthAbbrevs[month] + " " + std::to_string(date.year);
+    return std::string(day) + " " + SystemReportMonthName(month) + " " + std::to_string(date.year);
 }
 
 std::string AveragesReport(const AveragesReportInput& in) {

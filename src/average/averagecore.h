@@ -38,15 +38,17 @@ bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord range
 bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
                  std::string_view failureNote = {});
 
+// Every end but Done leaves AveragesState exactly as it was: the range, totals and figures of the last
+// complete Apply.
 enum class ApplyEnd {
-    Done,         // records found; totals and figures stored
-    BadStartDate, // reported; nothing totalled
-    BadEndDate,   // reported; nothing totalled
-    NoRecords,    // reported; totals and count are zero, the figures of the previous Apply remain
-    ReadFailed,   // reported; totals and count are zero, so nothing is left to export
+    Done,         // records found; range, totals and figures stored
+    BadStartDate, // reported; the start panel is to show "Invalid Start Date."
+    BadEndDate,   // reported; the end panel is to show "Invalid End Date."
+    NoRecords,    // reported
+    ReadFailed,   // reported
 };
 
-// Where Apply shows each date as soon as it is known (the date panels), in the order of its steps.
+// Where Apply shows the dates (the date panels): both once it is complete, or the marker of a bad one.
 struct ApplyDisplay {
     std::function<void(const std::string&)> ShowFrom;
     std::function<void(const std::string&)> ShowTo;
@@ -86,7 +88,7 @@ struct AveragesReportInput {
     double PeriodCost = 0;
 };
 std::string AveragesReport(const AveragesReportInput& input);
-// "05 Mar 2024", with the English month abbreviations.
+// "05 Mar 2024", the month named as the command line's reports name it (SystemReportMonthName).
 std::string ReportDateText(const CivilDate& date);
 
 // The CSV export.

@@ -93,20 +93,26 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     connect(UnitPick, &QComboBox::activated, this, &TAmendForm::UnitPickChange);
 
     // DateEditPress: every key counts as an edit, then only digits pass.
-    Look::InstallKeyHook(DateEdit, seam_, [this](const QString&, QChar key) {
-        AmendPending = true;
-        const char c = key.toLatin1();
-        return c == KeyDelete || DigitKeyAccepts(c);
-    });
+    Look::InstallKeyHook(
+        DateEdit, seam_,
+        [this](const QString&, QChar key) {
+            AmendPending = true;
+            const char c = key.toLatin1();
+            return c == KeyDelete || DigitKeyAccepts(c);
+        },
+        [](const QString& text) { return DigitTextTypeable(text.toStdString()); });
     // RealEditPress: the key is checked first, and counts as an edit whether or not it passed.
     const double limit = Round48(9999.99);
     for (QLineEdit* box : {DistEdit, FuelEdit, CostEdit}) {
-        Look::InstallKeyHook(box, seam_, [this, limit](const QString& text, QChar key) {
-            const char c = key.toLatin1();
-            const bool accepted = c == KeyDelete || RealKeyAccepts(Look::ToStore(text), c, limit);
-            AmendPending = true;
-            return accepted;
-        });
+        Look::InstallKeyHook(
+            box, seam_,
+            [this, limit](const QString& text, QChar key) {
+                const char c = key.toLatin1();
+                const bool accepted = c == KeyDelete || RealKeyAccepts(Look::ToStore(text), c, limit);
+                AmendPending = true;
+                return accepted;
+            },
+            [limit](const QString& text) { return RealTextTypeable(text.toStdString(), limit); });
     }
 
     // Enter, which the key hook leaves alone, is a key like any other here: refused, yet an edit.

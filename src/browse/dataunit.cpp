@@ -180,10 +180,13 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
                        QStyle::SP_DialogHelpButton);
 
     // EditFindKeyPress: digits only in page mode, any key that the file can hold during a text search.
-    Look::InstallKeyHook(EditFind, seam_, [this](const QString&, QChar key) {
-        const char c = key.toLatin1();
-        return Searching || c == KeyDelete || DigitKeyAccepts(c);
-    });
+    Look::InstallKeyHook(
+        EditFind, seam_,
+        [this](const QString&, QChar key) {
+            const char c = key.toLatin1();
+            return Searching || c == KeyDelete || DigitKeyAccepts(c);
+        },
+        [this](const QString& text) { return Searching || DigitTextTypeable(text.toStdString()); });
     EditFind->installEventFilter(this); // Enter, which the key hook leaves alone
     SetSearchFaces(Look::ButtonFace);   // the page-mode faces from the start
 
@@ -506,9 +509,9 @@ void TDataForm::ClipBtnClick() {
         return;
     }
     const CivilDate today = seam_.Today();
-    // The system's month name, unless the file's code page cannot hold it.
-    const QString month = QLocale().monthName(today.month, QLocale::ShortFormat);
-    const std::string monthText = Look::FitsStore(month) ? Look::ToStore(month) : MonthAbbrevs[today.month];
+    // The system's month name when it keeps the line's width, else the English one.
+    const std::string monthText =
+        ReportMonthName(today.month, QLocale().monthName(today.month, QLocale::ShortFormat).toStdString());
     const std::string report = BrowserReport(ShownFigures, db_.RecordBuffer.DistUnit(), db_.Header,
                                              ReportDateText(today, monthText));
     seam_.SetClipboardText(Cp1252ToUtf8(report));

@@ -36,8 +36,13 @@ std::array<std::string, 7> ResultTexts(const ResultsSet& r) {
             FixedText(r.MaxKmPerTank, 0)};
 }
 
+bool NeedsApply(const CalcWorking& working, const CalcEntry& onScreen) {
+    return !working.Applied || *working.Applied != onScreen;
+}
+
 ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecord& header, Seam& seam) {
     ApplyOutcome out;
+    working.Applied.reset();
     for (std::string* text : {&entry.distanceText, &entry.fuelText, &entry.costText}) {
         if (text->empty()) {
             *text = "0";
@@ -94,6 +99,7 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
         ComputeResults(working.DistanceMiles, working.Litres, working.TripCost, header.TankSize());
     out.panels = ResultTexts(working.Results);
     out.complete = true;
+    working.Applied = entry;
 
     // Each limit is reported on its own; the focus ends at the box of the last one.
     const double mpg = working.Results.MilesPerGallon;

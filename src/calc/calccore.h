@@ -4,6 +4,7 @@
 #include "store/records.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ inline constexpr double EntryLimit = 9999.99;
 
 enum class CalcBox { None, Distance, Fuel, Cost }; // Edit1, Edit2, Edit3
 
+// What the window shows and reads.
+struct CalcEntry {
+    std::string distanceText; // Edit1
+    std::string fuelText;     // Edit2
+    std::string costText;     // Edit3
+    int distUnit = 0;         // DistPick: 0 Miles, 1 Kilometres
+    int costMode = 0;         // CostPick: 0 Total Cost, 1 Per - Litre
+    bool operator==(const CalcEntry&) const = default;
+};
+
 // The working values of the main window; all 0 until the first Apply.
 struct CalcWorking {
     double TypedDistance = 0;
@@ -28,16 +39,14 @@ struct CalcWorking {
     double TripCost = 0;
     double PricePerLitre = 0;
     ResultsSet Results;
+    // The boxes and lists that the last Apply completed on; nothing before one, or after an Apply that
+    // stopped early (the working values then hold part of another entry).
+    std::optional<CalcEntry> Applied;
 };
 
-// What the window shows and reads.
-struct CalcEntry {
-    std::string distanceText; // Edit1
-    std::string fuelText;     // Edit2
-    std::string costText;     // Edit3
-    int distUnit = 0;         // DistPick: 0 Miles, 1 Kilometres
-    int costMode = 0;         // CostPick: 0 Total Cost, 1 Per - Litre
-};
+// True when the working values are not those of the entry on screen: Add must run Apply first, so that
+// the stored record never joins a new distance to the fuel and cost of an earlier entry.
+bool NeedsApply(const CalcWorking& working, const CalcEntry& onScreen);
 
 struct ApplyOutcome {
     bool complete = false;             // the figures were computed and are to be shown

@@ -152,10 +152,13 @@ void TCalcForm::SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setu
 }
 
 void TCalcForm::Edit1KeyPress(QLineEdit* box) {
-    Look::InstallKeyHook(box, seam_, [](const QString& text, QChar key) {
-        const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-        return typed == KeyDelete || RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
-    });
+    Look::InstallKeyHook(
+        box, seam_,
+        [](const QString& text, QChar key) {
+            const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
+            return typed == KeyDelete || RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
+        },
+        [](const QString& text) { return RealTextTypeable(text.toStdString(), Round48(EntryLimit)); });
 }
 
 void TCalcForm::showEvent(QShowEvent* event) {
@@ -173,6 +176,11 @@ void TCalcForm::FormShow() {
     db_.OpenDatabase();
     if (db_.CreateDeclined) {
         endRequested_ = true;
+    } else if (!db_.IsOpen()) {
+        // In use, no permission, not a file: a window with no vehicle and no limits could only lose
+        // what the user typed.
+        endRequested_ = true;
+        exitStatus_ = 1;
     }
     for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
         box->setText(QStringLiteral("0"));
@@ -205,9 +213,13 @@ void TCalcForm::Focus(CalcBox box) {
     }
 }
 
+CalcEntry TCalcForm::OnScreen() const {
+    return {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+            DistPick->currentIndex(), CostPick->currentIndex()};
+}
+
 void TCalcForm::CalcBtnClick() {
-    CalcEntry entry{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-                    DistPick->currentIndex(), CostPick->currentIndex()};
+    CalcEntry entry = OnScreen();
     const ApplyOutcome out = ApplyTrip(entry, working_, db_.Header, seam_);
     Edit1->setText(QString::fromStdString(entry.distanceText));
     Edit2->setText(QString::fromStdString(entry.fuelText));
@@ -226,6 +238,14 @@ void TCalcForm::CalcBtnClick() {
 }
 
 void TCalcForm::AddBtnClick() {
+    // Boxes or lists changed since the last Apply: Apply them first, with all its checks and questions,
+    // and add only what it completed on.
+    if (NeedsApply(working_, OnScreen())) {
+        CalcBtnClick();
+        if (NeedsApply(working_, OnScreen())) {
+            return;
+        }
+    }
     AddTrip(working_, Edit1->text().toStdString(), DistPick->currentIndex(), CostPick->currentIndex(), db_,
             seam_);
     Focus(CalcBox::Distance);
@@ -234,7 +254,10 @@ void TCalcForm::AddBtnClick() {
 void TCalcForm::ClipBtnClick() {
     const QDate today(seam_.Today().year, seam_.Today().month, seam_.Today().day);
     const std::string month =
-        today.isValid() ? StoreText(QLocale().monthName(today.month(), QLocale::ShortFormat)) : std::string();
+        today.isValid()
+            ? ReportMonthName(today.month(),
+                              QLocale().monthName(today.month(), QLocale::ShortFormat).toStdString())
+            : std::string();
     ClipReport(ResultPans[0]->text().toStdString(), StoreText(NamePan->text()), month,
                DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_);
     Focus(CalcBox::Distance);

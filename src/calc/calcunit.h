@@ -19,8 +19,10 @@ public:
     // The windows the hub buttons open; a null one leaves its button with only its guard.
     void SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup);
 
-    // True once the user declined to create a missing database: the program is to end.
+    // True once the user declined to create a missing database, or the database could not be opened
+    // (reported): the program is to end, with ExitStatus(), having written nothing.
     bool EndRequested() const { return endRequested_; }
+    int ExitStatus() const { return exitStatus_; }
     const CalcWorking& Working() const { return working_; }
 
     void FormShow();
@@ -44,6 +46,7 @@ protected:
 
 private:
     void Focus(CalcBox box);
+    CalcEntry OnScreen() const;
     void Edit1KeyPress(QLineEdit* box);
     void OpenHubWindow(QDialog* window);
 
@@ -57,6 +60,7 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool endRequested_ = false;
+    int exitStatus_ = 0;
 
     QComboBox* DistPick;
     QLineEdit* Edit1;

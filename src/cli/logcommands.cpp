@@ -164,7 +164,7 @@ int CmdCalc(CliContext& ctx, const TripArgs& trip) {
         return error.empty() ? 1 : Fail(error);
     }
     const CivilDate today = ctx.Seam().Today();
-    ConsoleSeam::PrintReport(CalcReport(db.Header.VehicleName(), today, MonthAbbrevs[today.month],
+    ConsoleSeam::PrintReport(CalcReport(db.Header.VehicleName(), today, SystemReportMonthName(today.month),
                                         entry.distUnit, working, db.Header.TankSize()));
     return 0;
 }
@@ -322,7 +322,7 @@ int CmdShow(CliContext& ctx, const ShowArgs& args) {
     WorkOutFigures(shown, db.RecordBuffer, db.Header.TankSize());
     const CivilDate today = ctx.Seam().Today();
     ConsoleSeam::PrintReport(BrowserReport(shown, db.RecordBuffer.DistUnit(), db.Header,
-                                           ReportDateText(today, MonthAbbrevs[today.month])));
+                                           ReportDateText(today, SystemReportMonthName(today.month))));
     return 0;
 }
 

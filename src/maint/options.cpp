@@ -114,8 +114,9 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
         return typed == KeyDelete || SetupKeyAccepts(text.toStdString(), typed);
     };
+    auto typeable = [](const QString& text) { return SetupTextTypeable(text.toStdString()); };
     for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {
-        Look::InstallKeyHook(box, seam_, realKey);
+        Look::InstallKeyHook(box, seam_, realKey, typeable);
     }
     Look::InstallKeyHook(Edit2, seam_, nullptr);
     // Installed after the key hooks so it sees every typed character, also those they refuse.

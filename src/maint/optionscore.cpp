@@ -10,6 +10,10 @@ bool SetupKeyAccepts(std::string_view boxText, char key) {
     return key != KeyTab && RealKeyAccepts(boxText, key, SetupNumberLimit);
 }
 
+bool SetupTextTypeable(std::string_view text) {
+    return RealTextTypeable(text, SetupNumberLimit);
+}
+
 std::string SetupNumberText(double value) {
     return FixedDigits(6, 2, value, DecimalSeparator());
 }
@@ -26,9 +30,9 @@ std::string DatabaseLocation(const Database& db) {
 
 namespace {
 
-// The settings convert with a point whatever the regional settings say.
+// A point is always read; so is the regional separator, in which the boxes show the stored values.
 bool ReadBox(const std::string& text, double& value) {
-    if (!ParseNumber(text, value, ".")) {
+    if (!ParseNumber(text, value, DecimalSeparator())) {
         return false;
     }
     value = Round48(value);

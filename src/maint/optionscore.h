@@ -14,6 +14,8 @@ inline constexpr double SetupNumberLimit = 999.999;
 // The key rule of the settings' number boxes: the calculator's rule with the limit above, except that
 // Tab is refused like any other key that is not a digit or a point.
 bool SetupKeyAccepts(std::string_view boxText, char key);
+// A whole text pasted into one of those boxes: one that the keys could have typed.
+bool SetupTextTypeable(std::string_view text);
 
 // A stored figure as a box shows it: two decimals with the regional separator, six significant digits.
 std::string SetupNumberText(double value);

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "store/cp1252.h"
 #include "store/real48.h"
+
+#include <langinfo.h>
+#include <locale.h>
 
 DateWord TodayDate(const CivilDate& today) {
     if (today.year < 1980 || today.year > 2099) {
@@ -302,7 +306,7 @@ bool RealKeyAccepts(std::string_view boxText, char key, double limit) {
     }
     wouldBe.resize(std::min<size_t>(wouldBe.size(), 12));
     double value = 0;
-    if (!ParseNumber(wouldBe, value)) {
+    if (!ParseNumber(wouldBe, value, DecimalSeparator())) {
         return false;
     }
     return Round48(value) <= limit;
@@ -310,6 +314,63 @@ bool RealKeyAccepts(std::string_view boxText, char key, double limit) {
 
 bool DigitKeyAccepts(char key) {
     return key == KeyBackspace || key == KeyTab || (key >= '0' && key <= '9');
+}
+
+bool RealTextTypeable(std::string_view text, double limit) {
+    const std::string& regional = DecimalSeparator();
+    int separators = 0;
+    bool digits = false;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits = true;
+            ++i;
+        } else if (text[i] == '.') {
+            ++separators;
+            ++i;
+        } else if (!regional.empty() && text.substr(i, regional.size()) == regional) {
+            ++separators;
+            i += regional.size();
+        } else {
+            return false; // signs, blanks, letters: no key types them
+        }
+    }
+    if (separators > 1) {
+        return false;
+    }
+    double value = 0;
+    return !digits || (ParseNumber(text, value, regional) && Round48(value) <= limit);
+}
+
+bool DigitTextTypeable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ReportMonthName(int month, std::string_view regionalName) {
+    if (month < 1 || month > 12) {
+        return {};
+    }
+    std::string bytes;
+    if (Utf8ToCp1252(regionalName, bytes) && bytes.size() == 3) {
+        return bytes;
+    }
+    return MonthAbbrevs[month];
+}
+
+std::string SystemShortMonthName(int month) {
+    if (month < 1 || month > 12) {
+        return {};
+    }
+    const locale_t regional = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (regional == static_cast<locale_t>(nullptr)) {
+        return {};
+    }
+    std::string name = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + month - 1), regional);
+    freelocale(regional);
+    return name;
+}
+
+std::string SystemReportMonthName(int month) {
+    return ReportMonthName(month, SystemShortMonthName(month));
 }
 
 bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator) {

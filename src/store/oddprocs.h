@@ -54,12 +54,30 @@ inline bool IsNearZero(double value) {
 
 // The key filters: true when the typed character may go into the box. A caller that gets false
 // beeps and swallows the key. `boxText` is the box's whole current text; the key is taken as appended.
+// The number the text makes is read with a point or the regional separator, since a box the program
+// filled holds the regional one.
 constexpr char KeyBackspace = 8;
 constexpr char KeyTab = 9;
 // Delete arrives as character 127: it edits the box like backspace and is no typed character.
 constexpr char KeyDelete = 127;
 bool RealKeyAccepts(std::string_view boxText, char key, double limit);
 bool DigitKeyAccepts(char key);
+
+// Whole texts that the key filters would have let the user type, for text pasted or dropped into a box:
+// digits with at most one decimal separator (a point, or the regional one) and a value within the limit;
+// digits only. An empty text passes both.
+bool RealTextTypeable(std::string_view text, double limit);
+bool DigitTextTypeable(std::string_view text);
+
+// The month name of a report's date line: the regional short name (UTF-8) when it is three characters
+// that Windows-1252 holds, else the English three-letter name, so that the line keeps its width.
+// Windows-1252 bytes.
+std::string ReportMonthName(int month, std::string_view regionalName);
+// The C library's short name of the month under the user's LC_TIME, for the command line; empty when
+// there is none.
+std::string SystemShortMonthName(int month);
+// ReportMonthName of the C library's name: the command line's reports.
+std::string SystemReportMonthName(int month);
 
 // Reads a number typed into a box: leading and trailing blanks allowed, an optional sign, digits with
 // one decimal point. The point is always accepted, and so is the regional separator when it differs.

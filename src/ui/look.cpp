@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace Look {
 
 namespace {
@@ -175,17 +177,24 @@ void SubstituteArial() {
 
 class KeyHook : public QObject {
 public:
-    KeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts)
-        : QObject(box), box_(box), seam_(seam), accepts_(std::move(accepts)), lastGood_(box->text()) {
+    KeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts,
+            std::function<bool(const QString&)> typeable)
+        : QObject(box), box_(box), seam_(seam), accepts_(std::move(accepts)), typeable_(std::move(typeable)),
+          lastGood_(box->text()) {
         box->installEventFilter(this);
-        // Pasted or dropped text: refused whole when Milebook.dbf could not hold it.
+        // A change the user made other than by a key the filter has seen: judge the text it leaves.
+        QObject::connect(box, &QLineEdit::textEdited, this, [this] { judge_ = !typing_; });
         QObject::connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (FitsStore(text)) {
+            const bool judge = judge_;
+            judge_ = false;
+            if (FitsStore(text) && !(judge && typeable_ && !typeable_(text))) {
                 lastGood_ = text;
-            } else {
-                seam_.Beep(BeepKind::Default);
-                box_->setText(lastGood_);
+                return;
             }
+            seam_.Beep(BeepKind::Default);
+            const int caret = std::min<int>(box_->cursorPosition(), static_cast<int>(lastGood_.size()));
+            box_->setText(lastGood_);
+            box_->setCursorPosition(caret);
         });
     }
 
@@ -195,34 +204,58 @@ protected:
             return false;
         }
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty()) {
-            return false;
+        if (key->matches(QKeySequence::Paste)) {
+            return false; // judged by the text it leaves
         }
-        const QChar ch = text.at(0);
-        // Control keys other than backspace and tab (copy, paste, select all) are not typed characters.
-        if (ch.unicode() < 0x20 && ch.unicode() != 8 && ch.unicode() != 9) {
-            return false;
-        }
-        if (key->modifiers() & Qt::ControlModifier) {
-            return false; // copy, paste, select all
-        }
-        // An Alt combination that reached the box pressed no button: it is no typed character either.
-        if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        switch (Judge(key)) {
+        case KeyOutcome::Swallow:
             return true;
-        }
-        if (!FitsStore(text) || (accepts_ && !accepts_(box_->text(), ch))) {
+        case KeyOutcome::Refuse:
             seam_.Beep(BeepKind::Default);
             return true;
+        case KeyOutcome::Pass:
+            break;
         }
-        return false;
+        // Everything else a key does (typing, backspace, delete, cut, undo) stands as the filter let it.
+        typing_ = true;
+        const bool handled = static_cast<QObject*>(box_)->event(event);
+        typing_ = false;
+        return handled;
     }
 
 private:
+    enum class KeyOutcome { Pass, Swallow, Refuse };
+
+    KeyOutcome Judge(QKeyEvent* key) const {
+        const QString text = key->text();
+        if (text.isEmpty()) {
+            return KeyOutcome::Pass;
+        }
+        const QChar ch = text.at(0);
+        // Control keys other than backspace, tab and Enter (copy, cut, select all) are not typed
+        // characters. Enter is one: a box that filters its keys refuses it.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (ch.unicode() < 0x20 && ch.unicode() != 8 && ch.unicode() != 9 && !(enter && accepts_)) {
+            return KeyOutcome::Pass;
+        }
+        if (key->modifiers() & Qt::ControlModifier) {
+            return KeyOutcome::Pass;
+        }
+        // An Alt combination that reached the box pressed no button: it is no typed character either.
+        if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+            return KeyOutcome::Swallow;
+        }
+        const bool refused = !FitsStore(text) || (accepts_ && !accepts_(box_->text(), ch));
+        return refused ? KeyOutcome::Refuse : KeyOutcome::Pass;
+    }
+
     QLineEdit* box_;
     Seam& seam_;
     std::function<bool(const QString&, QChar)> accepts_;
+    std::function<bool(const QString&)> typeable_;
     QString lastGood_;
+    bool typing_ = false; // a key press the filter has passed is being handled
+    bool judge_ = false;  // the coming text change was made by the user, not by a passed key
 };
 
 } // namespace
@@ -484,8 +517,9 @@ bool FitsStore(const QString& text) {
     return Utf8ToCp1252(text.toStdString(), out);
 }
 
-void InstallKeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts) {
-    new KeyHook(box, seam, std::move(accepts));
+void InstallKeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts,
+                    std::function<bool(const QString&)> typeable) {
+    new KeyHook(box, seam, std::move(accepts), std::move(typeable));
 }
 
 } // namespace Look

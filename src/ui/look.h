@@ -79,11 +79,12 @@ std::string ToStore(const QString& text);
 bool FitsStore(const QString& text);
 
 // The key-press hook of an edit box: `accepts` sees each typed character and the box's text; a
-// character it refuses is beeped through the seam and swallowed. Text pasted or dropped into the box
-// is refused whole, with a beep, when Milebook.dbf cannot hold it; `accepts` does not see it (the
-// conversion of the box's text judges it later). Characters that Milebook.dbf cannot hold are refused
-// before `accepts` is asked.
+// character it refuses is beeped through the seam and swallowed. Characters that Milebook.dbf cannot
+// hold are refused before `accepts` is asked. Any other change the user makes (a paste by key, menu or
+// middle button, a drop) is judged on the text it leaves: refused whole, with the same beep, when
+// Milebook.dbf cannot hold that text or `typeable` says the keys could not have typed it.
 void InstallKeyHook(QLineEdit* box, Seam& seam,
-                    std::function<bool(const QString& boxText, QChar key)> accepts);
+                    std::function<bool(const QString& boxText, QChar key)> accepts,
+                    std::function<bool(const QString& text)> typeable = nullptr);
 
 } // namespace Look

@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 #include "support/windowtest.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,7 +74,10 @@ private slots:
     void DateBoxesTakeDigitsOnly();
     void BadDatesMoveTheFocus_data();
     void BadDatesMoveTheFocus();
-    void NoRecordFoundKeepsTheFigures();
+    void FailedApplyChangesNothingButTheMarker_data();
+    void FailedApplyChangesNothingButTheMarker();
+    void ClipMonthKeepsTheLineWidth_data();
+    void ClipMonthKeepsTheLineWidth();
     void ReopeningResetsTheDisplayButKeepsTheExport();
     void RestoringFromMinimizedKeepsTheDisplay();
     void TotalsInKmSwitchesTheLabel();
@@ -139,6 +143,22 @@ void TestAverage::DateBoxesTakeDigitsOnly() {
     QApplication::sendEvent(edit, &del);
     QCOMPARE(edit->text(), QStringLiteral("23456"));
     QCOMPARE(w.seam.beeps.size(), size_t{3});
+    // Enter is refused like any other key that is no digit; pasted text only when it is all digits.
+    for (QLineEdit* box : {w.Edit("Edit1"), w.Edit("Edit2")}) {
+        w.seam.beeps.clear();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+        QVERIFY(w.form->isVisible());
+        for (const char* pasted : {"05-03-24", "0503.4", "050324"}) {
+            QGuiApplication::clipboard()->setText(pasted);
+            box->selectAll();
+            box->paste();
+        }
+        QCOMPARE(box->text(), QStringLiteral("050324"));
+        QCOMPARE(w.seam.beeps.size(), size_t{4});
+    }
+    QVERIFY(w.seam.messages.empty());
 }
 
 void TestAverage::BadDatesMoveTheFocus_data() {
@@ -147,15 +167,16 @@ void TestAverage::BadDatesMoveTheFocus_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    // Only the bad date's panel changes: the other shows no half-applied bound.
     QTest::newRow("start") << "290203"
                            << ""
                            << "Edit1"
                            << "Invalid Start Date."
-                           << "30 Jun 2024";
+                           << "";
     QTest::newRow("end") << "290204"
                          << "3112"
                          << "Edit2"
-                         << "29 February 2004"
+                         << ""
                          << "Invalid End Date.";
 }
 
@@ -177,16 +198,86 @@ void TestAverage::BadDatesMoveTheFocus() {
     QCOMPARE(w.seam.messages[0].code, 1);
 }
 
-void TestAverage::NoRecordFoundKeepsTheFigures() {
+// A failed Apply leaves the range on display, what Clip copies and what CSV File exports as they were;
+// only the panel of a bad date shows its marker.
+void TestAverage::FailedApplyChangesNothingButTheMarker_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("marker"); // the panel that shows it, or empty
+    QTest::newRow("bad start date") << "290203"
+                                    << ""
+                                    << "Invalid Start Date."
+                                    << "Panel1";
+    QTest::newRow("bad end date") << "010124"
+                                  << "3112"
+                                  << "Invalid End Date."
+                                  << "Panel2";
+    QTest::newRow("no records") << "010125"
+                                << ""
+                                << "No records found within date range."
+                                << "";
+    QTest::newRow("start after end") << "010224"
+                                     << "010124"
+                                     << "No records found within date range."
+                                     << "";
+}
+
+void TestAverage::FailedApplyChangesNothingButTheMarker() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+    QFETCH(QString, marker);
     Window w;
+    w.Edit("Edit2")->setText(QStringLiteral("010224"));
     w.Click("ApplyBtn");
-    w.Edit("Edit1")->setText(QStringLiteral("010125"));
+    const char* panels[] = {"Panel1", "Panel2", "RecoPan", "Panel3", "Panel4", "Panel5"};
+    QStringList before;
+    for (const char* name : panels) {
+        before << w.Text(name);
+    }
+    const QString results = w.Results();
+    w.Click("ClipBtn");
+    const std::string report = w.seam.clipboard.at(0);
+    w.seam.Clear();
+
+    w.Edit("Edit1")->setText(start);
+    w.Edit("Edit2")->setText(end);
     w.Click("ApplyBtn");
-    QCOMPARE(w.seam.Texts(), std::vector<std::string>{"No records found within date range."});
-    QCOMPARE(w.Text("RecoPan"), QStringLiteral("0"));
-    QCOMPARE(w.Text("Panel3"), QStringLiteral("698.26"));
-    QCOMPARE(w.Text("MpgPan"), QStringLiteral("35.27"));
-    QCOMPARE(w.Text("Panel1"), QStringLiteral("01 January 2025"));
+    QCOMPARE(w.seam.Texts(), std::vector<std::string>{message.toStdString()});
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(w.Text(panels[i]), QString::fromLatin1(panels[i]) == marker ? message : before[i]);
+    }
+    QCOMPARE(w.Results(), results);
+    w.Click("ClipBtn");
+    QCOMPARE(w.seam.clipboard, std::vector<std::string>{report});
+    w.seam.saveNames = {w.PathOf("Average.csv")};
+    w.seam.answers = {"No"};
+    w.Click("MakeBtn");
+    QCOMPARE(ReadFileBytes(w.PathOf("Average.csv")),
+             std::string("10-Jan-24,300.00,40.00,60.00,34.10\r\n15-Dec-23,298.26,40.00,60.00,33.90\r\n"));
+}
+
+// The report's first line keeps its 30 characters whatever the locale calls the month.
+void TestAverage::ClipMonthKeepsTheLineWidth_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("en_GB, Sept") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "Mazda Bongo  Fuel: 05 Sep 2024";
+    QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia) << "Mazda Bongo  Fuel: 05 Sep 2024";
+    QTest::newRow("el_GR") << QLocale(QLocale::Greek, QLocale::Greece) << "Mazda Bongo  Fuel: 05 Sep 2024";
+}
+
+void TestAverage::ClipMonthKeepsTheLineWidth() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, line);
+    Window w;
+    w.seam.today = {2024, 9, 5};
+    w.Click("ApplyBtn");
+    QLocale::setDefault(locale);
+    w.Click("ClipBtn");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(QString::fromStdString(w.seam.clipboard.at(0)).split(QStringLiteral("\r\n")).at(0), line);
 }
 
 void TestAverage::ReopeningResetsTheDisplayButKeepsTheExport() {

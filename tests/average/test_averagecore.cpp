@@ -70,8 +70,8 @@ private slots:
     void TotalsInKmConvertsOnlyTheDistanceTotal();
     void TypedDates_data();
     void TypedDates();
-    void BadDateLeavesThePreviousTotals();
-    void NoRecordFoundZeroesTotalsAndKeepsFigures();
+    void FailedApplyLeavesTheStateAsItWas_data();
+    void FailedApplyLeavesTheStateAsItWas();
     void GroupedTexts_data();
     void GroupedTexts();
     void ReportLines();
@@ -181,21 +181,22 @@ void TestAverageCore::TypedDates_data() {
                                    << "" << done << "29 February 2004"
                                    << "30 Jun 2024"
                                    << "";
+    // A failed Apply shows only the marker of a bad date, no bound of its own.
     QTest::newRow("29 Feb 2003") << "290203"
                                  << "" << badStart << "Invalid Start Date."
-                                 << "30 Jun 2024"
+                                 << "(unset)"
                                  << "Invalid Start Date.";
     QTest::newRow("five digits") << "01122"
                                  << "" << badStart << "Invalid Start Date."
-                                 << "30 Jun 2024"
+                                 << "(unset)"
                                  << "Invalid Start Date.";
     QTest::newRow("bad month end") << ""
-                                   << "011324" << badEnd << "01 Dec 2023"
+                                   << "011324" << badEnd << "(unset)"
                                    << "Invalid End Date."
                                    << "Invalid End Date.";
     QTest::newRow("start after end") << "010624"
-                                     << "010124" << static_cast<int>(ApplyEnd::NoRecords) << "01 June 2024"
-                                     << "01 January 2024"
+                                     << "010124" << static_cast<int>(ApplyEnd::NoRecords) << "(unset)"
+                                     << "(unset)"
                                      << "No records found within date range.";
 }
 
@@ -218,30 +219,58 @@ void TestAverageCore::TypedDates() {
     }
 }
 
-void TestAverageCore::BadDateLeavesThePreviousTotals() {
-    Fixture f(PeriodTrips());
-    QCOMPARE(f.Apply(), ApplyEnd::Done);
-    const AveragesState before = f.state;
-    // The start bound is stored at once; the end date then fails and nothing is totalled.
-    QCOMPARE(f.Apply("010124", "310224"), ApplyEnd::BadEndDate);
-    QCOMPARE(f.state.RangeStart, PackDate(2024, 1, 1));
-    QCOMPARE(f.state.RangeEnd, before.RangeEnd);
-    QCOMPARE(f.state.RecordsFound, 3);
-    QCOMPARE(f.state.PeriodDistance, before.PeriodDistance);
-    QCOMPARE(f.state.Figures.MilesPerGallon, before.Figures.MilesPerGallon);
+void TestAverageCore::FailedApplyLeavesTheStateAsItWas_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("from"); // what the date panels are told; "(unset)" for nothing
+    QTest::addColumn<QString>("to");
+    const int badStart = int(ApplyEnd::BadStartDate);
+    const int badEnd = int(ApplyEnd::BadEndDate);
+    const int none = int(ApplyEnd::NoRecords);
+    QTest::newRow("bad start date") << "310224"
+                                    << "" << badStart << "Invalid Start Date."
+                                    << "(unset)";
+    QTest::newRow("bad end date after a good start") << "010124"
+                                                     << "310224" << badEnd << "(unset)"
+                                                     << "Invalid End Date.";
+    QTest::newRow("bad end date after a start from the records") << ""
+                                                                 << "1203" << badEnd << "(unset)"
+                                                                 << "Invalid End Date.";
+    QTest::newRow("no records after the last") << "010125"
+                                               << "" << none << "(unset)"
+                                               << "(unset)";
+    QTest::newRow("start after end") << "100324"
+                                     << "010324" << none << "(unset)"
+                                     << "(unset)";
 }
 
-void TestAverageCore::NoRecordFoundZeroesTotalsAndKeepsFigures() {
+void TestAverageCore::FailedApplyLeavesTheStateAsItWas() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(int, outcome);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
     Fixture f(PeriodTrips());
-    QCOMPARE(f.Apply(), ApplyEnd::Done);
-    const double mpg = f.state.Figures.MilesPerGallon;
-    QCOMPARE(f.Apply("010125", ""), ApplyEnd::NoRecords);
-    QCOMPARE(f.state.RecordsFound, 0);
-    QCOMPARE(f.state.PeriodDistance, 0.0);
-    QCOMPARE(f.state.PeriodLitres, 0.0);
-    QCOMPARE(f.state.PeriodCost, 0.0);
-    QCOMPARE(f.state.Figures.MilesPerGallon, mpg);
-    QCOMPARE(f.seam.Texts(), std::vector<std::string>{"No records found within date range."});
+    QCOMPARE(f.Apply("020324", ""), ApplyEnd::Done);
+    const AveragesState before = f.state;
+    f.from = f.to = "(unset)";
+    QCOMPARE(int(f.Apply(start.toStdString(), end.toStdString())), outcome);
+    QCOMPARE(f.state.RangeStart, before.RangeStart);
+    QCOMPARE(f.state.RangeEnd, before.RangeEnd);
+    QCOMPARE(f.state.RecordsFound, before.RecordsFound);
+    QCOMPARE(f.state.PeriodDistance, before.PeriodDistance);
+    QCOMPARE(f.state.PeriodLitres, before.PeriodLitres);
+    QCOMPARE(f.state.PeriodCost, before.PeriodCost);
+    QCOMPARE(f.state.PeriodCostPerLitre, before.PeriodCostPerLitre);
+    QCOMPARE(f.state.Figures.MilesPerGallon, before.Figures.MilesPerGallon);
+    QCOMPARE(f.state.Figures.MaxKmPerTank, before.Figures.MaxKmPerTank);
+    QCOMPARE(QString::fromStdString(f.from), from);
+    QCOMPARE(QString::fromStdString(f.to), to);
+    QCOMPARE(f.seam.messages.size(), size_t{1}); // the failure's own message only
+    // The export still writes the range of the last complete Apply.
+    MemoryOutput out;
+    QCOMPARE(WriteCsv(*f.db, f.state, false, out).Rows, before.RecordsFound);
 }
 
 void TestAverageCore::GroupedTexts_data() {
@@ -342,13 +371,14 @@ void TestAverageCore::ExportsTheStoredRangeInFileOrder() {
 void TestAverageCore::ExportAfterBadDateUsesTheStoredRange() {
     Fixture f(PeriodTrips());
     QCOMPARE(f.Apply("", "010224"), ApplyEnd::Done); // 10 Jan and 15 Dec
-    // The start bound is replaced before the end date fails; the count of the Apply before stays.
+    // The end date fails after a good start: the export keeps the whole range of the Apply before.
     QCOMPARE(f.Apply("010124", "xx"), ApplyEnd::BadEndDate);
     QCOMPARE(f.state.RecordsFound, 2);
     MemoryOutput out;
     const CsvOutcome outcome = WriteCsv(*f.db, f.state, false, out);
-    QCOMPARE(outcome.Rows, 1);
-    QCOMPARE(out.text, std::string("10-Jan-24,300.00,40.00,60.00,34.10\r\n"));
+    QCOMPARE(outcome.Rows, 2);
+    QCOMPARE(out.text,
+             std::string("10-Jan-24,300.00,40.00,60.00,34.10\r\n15-Dec-23,298.26,40.00,60.00,33.90\r\n"));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include "store/real48.h"
 #include "support/windowtest.h"
 
+#include <QClipboard>
+
 #include <functional>
 
 namespace {
@@ -270,6 +272,64 @@ private slots:
         });
         QCOMPARE(b.db.RecordBuffer.FuelLitres(), Round48(40.005)); // the key went behind "40.00"
         QCOMPARE(b.db.RecordBuffer.FuelCost(), 12.5);
+    }
+
+    // Pasted text passes only what the keys could have typed; a refused paste is no edit.
+    void PastedTextIsJudgedWhole() {
+        Browser b({Valid(100)});
+        b.Open();
+        Amend(b, [&b](TAmendForm& f) {
+            const struct {
+                const char* box;
+                const char* refused;
+                const char* accepted;
+            } cases[] = {{"DateEdit", "05-03-04", "060304"},
+                         {"DistEdit", "-300", "300"},
+                         {"FuelEdit", "99999", "9999.99"},
+                         {"CostEdit", "1.2.3", "12.5"}};
+            for (const auto& c : cases) {
+                for (const char* pasted : {c.refused, c.accepted}) {
+                    QGuiApplication::clipboard()->setText(pasted);
+                    Box(f, c.box)->selectAll();
+                    Box(f, c.box)->paste();
+                }
+                QCOMPARE(Box(f, c.box)->text(), QString(c.accepted));
+            }
+            QCOMPARE(b.seam.beeps.size(), size_t(4));
+            QVERIFY(!f.AmendPending);
+            Press(f, "ChangeBtn");
+        });
+        QCOMPARE(b.db.RecordBuffer.Distance(), 300.0);
+        QCOMPARE(b.db.RecordBuffer.FuelLitres(), Round48(9999.99));
+        QCOMPARE(b.db.RecordBuffer.EntryDate(), PackDate(2004, 3, 6));
+    }
+
+    // Under a comma locale the boxes are filled with commas; typed digits are judged on the number the
+    // text makes, and a typed point still reads.
+    void CommaLocaleTyping() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        SetDecimalSeparator(QLocale().decimalPoint().toStdString());
+        {
+            Browser b({Valid(300)});
+            b.Open();
+            Amend(b, [&b](TAmendForm& f) {
+                QCOMPARE(Box(f, "DistEdit")->text(), QStringLiteral("300,00"));
+                Box(f, "DistEdit")->end(false);
+                QTest::keyClicks(Box(f, "DistEdit"), "5.");
+                QCOMPARE(Box(f, "DistEdit")->text(), QStringLiteral("300,005"));
+                QCOMPARE(b.seam.beeps.size(), size_t(1)); // the point: a second separator
+                Box(f, "FuelEdit")->clear();
+                QTest::keyClicks(Box(f, "FuelEdit"), "42.5");
+                QCOMPARE(Box(f, "FuelEdit")->text(), QStringLiteral("42.5"));
+                Press(f, "ChangeBtn");
+                QCOMPARE(Panel(f, "DistPanel"), QStringLiteral("300,01"));
+            });
+            QCOMPARE(b.db.RecordBuffer.Distance(), Round48(300.005));
+            QCOMPARE(b.db.RecordBuffer.FuelLitres(), 42.5);
+            QCOMPARE(b.db.RecordBuffer.FuelCost(), 60.0);
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        SetDecimalSeparator(".");
     }
 
     void NoteEditsSurviveAnAppliedChange() {

@@ -1,6 +1,8 @@
 #include "browsefixture.h"
 #include "support/windowtest.h"
 
+#include <QClipboard>
+
 namespace {
 
 const QColor Yellow(255, 255, 0);
@@ -263,7 +265,22 @@ private slots:
         QTest::keyClick(b.Box("EditFind"), Qt::Key_Return);
         QCOMPARE(b.Box("EditFind")->text(), QStringLiteral("2"));
         QCOMPARE(b.seam.beeps.size(), size_t(3));
-        // Pasted text passes no key filter.
+        // A paste only when the keys could have typed it; during a text search any text.
+        for (const char* pasted : {"-1", "1 ", "12"}) {
+            QGuiApplication::clipboard()->setText(pasted);
+            b.Box("EditFind")->selectAll();
+            b.Box("EditFind")->paste();
+        }
+        QCOMPARE(b.Box("EditFind")->text(), QStringLiteral("12"));
+        QCOMPARE(b.seam.beeps.size(), size_t(5));
+        b.Click("TextBtn");
+        QGuiApplication::clipboard()->setText("-1 x");
+        b.Box("EditFind")->selectAll();
+        b.Box("EditFind")->paste();
+        QCOMPARE(b.Box("EditFind")->text(), QStringLiteral("-1 x"));
+        b.Click("TextBtn");
+        QCOMPARE(b.seam.beeps.size(), size_t(5));
+        // Only a text the program put there can fail to be read.
         b.Box("EditFind")->setText(QStringLiteral("x1"));
         b.Click("FindBtn");
         QCOMPARE(b.seam.messages,
@@ -431,6 +448,18 @@ private slots:
         Browser b({Trip(100, 20, 25)});
         b.seam.today = {2024, 3, 5};
         b.Open();
+        // The first line keeps its width whatever the locale calls the month: "Sept", "сент.".
+        b.seam.today = {2024, 9, 5};
+        for (QLocale::Language language : {QLocale::English, QLocale::Russian}) {
+            QLocale::setDefault(
+                QLocale(language, language == QLocale::English ? QLocale::UnitedKingdom : QLocale::Russia));
+            b.Click("ClipBtn");
+            QCOMPARE(QString::fromStdString(b.seam.clipboard.back()).section(QStringLiteral("\r\n"), 0, 0),
+                     QStringLiteral("Mazda Bongo        05 Sep 2024"));
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        b.seam.today = {2024, 3, 5};
+        b.seam.Clear();
         b.Click("ClipBtn");
         QCOMPARE(b.seam.clipboard, std::vector<std::string>{GoldenText("browse/report_100miles.txt")});
         QCOMPARE(b.seam.messages,

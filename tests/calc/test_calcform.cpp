@@ -1,5 +1,6 @@
 #include "calc/calcunit.h"
 #include "store/datasets.h"
+#include "store/figures.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
 #include "support/windowtest.h"
@@ -8,6 +9,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +99,10 @@ class TestCalcForm : public QObject {
     void WriteDb(int trips) { WriteDatabaseFile(DbPath(), std::vector<TripRecord>(trips, MakeTrip({}))); }
 
 private slots:
-    void init() { QFile::remove(dir_.filePath("Milebook.dbf")); }
+    void init() {
+        QFile::remove(dir_.filePath("Milebook.dbf"));
+        QDir(dir_.path()).rmdir("Milebook.dbf");
+    }
 
     // The prompt on the first start: Create goes on to the main window; Close, Escape and the close box end.
     void FirstStart_data() {
@@ -147,6 +152,46 @@ private slots:
         QCOMPARE(QFileInfo(dir_.filePath("Milebook.dbf")).size(), 256);
     }
 
+    // A database that exists but cannot be opened ends the program after its message, with a failure
+    // status and nothing written: no window waits with no vehicle and no limits.
+    void UnopenableDatabaseEndsTheProgram_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("in use by another Milebook") << "in use";
+        QTest::newRow("not a file") << "folder";
+    }
+    void UnopenableDatabaseEndsTheProgram() {
+        QFETCH(QString, why);
+        std::string before;
+        ScriptedSeam firstSeam;
+        Database first(dir_.path().toStdString(), firstSeam);
+        if (why == "in use") {
+            WriteDb(2);
+            first.OpenDatabase(); // the first program holds it
+            QVERIFY(first.IsOpen());
+            before = ReadFileBytes(DbPath());
+        } else {
+            QVERIFY(QDir(dir_.path()).mkdir("Milebook.dbf"));
+        }
+        {
+            Run run(dir_.path().toStdString());
+            run.form.show();
+            QVERIFY(run.form.EndRequested());
+            QCOMPARE(run.form.ExitStatus(), 1);
+            QCOMPARE(run.seam.messages.size(), size_t(1));
+            QCOMPARE(run.seam.messages[0].kind, std::string("error"));
+            QVERIFY(QString::fromStdString(run.seam.messages[0].text).contains("Milebook.dbf"));
+            QVERIFY(run.seam.modalWindows.isEmpty());
+            run.form.close();
+            QCOMPARE(run.seam.messages.size(), size_t(1));
+        }
+        if (why == "in use") {
+            QCOMPARE(ReadFileBytes(DbPath()), before);
+            first.CloseDatabase();
+        } else {
+            QVERIFY(QDir(dir_.path()).rmdir("Milebook.dbf"));
+        }
+    }
+
     // The typical fill-up of a new user: Apply, Add, Clip, Exit.
     void TypicalFillUp() {
         WriteDb(0);
@@ -191,9 +236,11 @@ private slots:
         WriteDb(1);
         Run run(dir_.path().toStdString());
         run.form.show();
-        run.Type("Edit1", "120");
-        run.Click("AddBtn"); // before any Apply: a zero record
-        QCOMPARE(Texts(run.seam), QStringList{"Do you want to ADD a ZERO record."});
+        run.Type("Edit1", "300");
+        run.Type("Edit2", "40");
+        run.Type("Edit3", "60");
+        run.Click("AddBtn");
+        QCOMPARE(Texts(run.seam), QStringList{"Do you want to ADD this record."});
         QTest::keyClick(&run.form, Qt::Key_Escape); // the main window has no cancel button
         QVERIFY(run.form.isVisible());
         run.form.close();
@@ -292,6 +339,34 @@ private slots:
         QCOMPARE(stored.FuelCost(), 60.0);
     }
 
+    // The report's first line keeps its 30 characters whatever the locale calls the month.
+    void ReportMonthKeepsTheLineWidth_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("en_GB, Sept") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                     << "Mazda Bongo  Fuel: 05 Sep 2024";
+        QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia)
+                               << "Mazda Bongo  Fuel: 05 Sep 2024";
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France)
+                               << "Mazda Bongo  Fuel: 05 Sep 2024";
+    }
+    void ReportMonthKeepsTheLineWidth() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, line);
+        WriteDb(0);
+        Run run(dir_.path().toStdString());
+        run.seam.today = {2024, 9, 5};
+        run.form.show();
+        run.Type("Edit1", "300");
+        run.Type("Edit2", "40");
+        run.Type("Edit3", "60");
+        run.Click("CalcBtn");
+        QLocale::setDefault(locale);
+        run.Click("ClipBtn");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QCOMPARE(QString::fromStdString(run.seam.clipboard.at(0)).split("\r\n").at(0), line);
+    }
+
     void ClipBeforeApply() {
         WriteDb(0);
         Run run(dir_.path().toStdString());
@@ -338,22 +413,90 @@ private slots:
         QCOMPARE(box->text(), QString("999.9"));
         QCOMPARE(run.seam.beeps.size(), size_t(7));
 
-        run.seam.Clear();
-        box->clear();
-        QGuiApplication::clipboard()->setText(QString::fromUtf8("3\u03a9"));
-        box->paste();
-        QCOMPARE(box->text(), QString());
-        QCOMPARE(run.seam.beeps.size(), size_t(1));
+        // Pasted text only when the keys could have typed it (the ways of pasting: test_keyhook).
+        for (const char* name : {"Edit1", "Edit2", "Edit3"}) {
+            run.seam.Clear();
+            QLineEdit* edit = run.Get<QLineEdit>(name);
+            edit->clear();
+            for (const char* pasted : {"-300", "99999", "3OO", "9999.99"}) {
+                QGuiApplication::clipboard()->setText(pasted);
+                edit->selectAll();
+                edit->paste();
+            }
+            QCOMPARE(edit->text(), QString("9999.99"));
+            QCOMPARE(run.seam.beeps.size(), size_t(3));
+        }
+    }
 
-        // Text Milebook.dbf can hold is pasted whole, even when it is no number: Apply stops on it.
-        QGuiApplication::clipboard()->setText("3OO");
-        box->paste();
-        QCOMPARE(box->text(), QString("3OO"));
-        run.Click("CalcBtn");
-        QCOMPARE(Texts(run.seam), QStringList{"'3OO' is not a valid floating point value"});
-        QCOMPARE(run.seam.messages.at(0).code, 3);
-        QCOMPARE(run.Focused(), static_cast<QWidget*>(box));
-        QCOMPARE(run.Panels(), QStringList(7, "0"));
+    // Add on boxes or lists changed since the last Apply (or before any) applies them first, and adds
+    // only what that Apply completed on: the record is what the panels show.
+    void AddAppliesAChangedEntryFirst_data() {
+        QTest::addColumn<QStringList>("before"); // applied first: distance, fuel, cost; empty: no Apply
+        QTest::addColumn<QStringList>("entry");  // on screen when Add is pressed, then the distance unit
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("added"); // records added
+        QTest::addColumn<QString>("focus");
+        const QString add = "Do you want to ADD this record.";
+        QTest::newRow("right after start, 120 typed") << QStringList() << QStringList{"120", "0", "0", "0"}
+                                                      << QStringList{"No Fuel Used Entered."} << 0 << "Edit2";
+        QTest::newRow("right after start, a full entry")
+            << QStringList() << QStringList{"300", "40", "60", "0"} << QStringList{add} << 1 << "Edit1";
+        QTest::newRow("all three boxes changed")
+            << QStringList{"200", "25", "40"} << QStringList{"350", "42", "68", "0"} << QStringList{add} << 1
+            << "Edit1";
+        QTest::newRow("only the unit changed")
+            << QStringList{"300", "40", "60"} << QStringList{"300", "40", "60", "1"} << QStringList{add} << 1
+            << "Edit1";
+        QTest::newRow("changed to no fuel")
+            << QStringList{"300", "40", "60"} << QStringList{"300", "0", "60", "0"}
+            << QStringList{"No Fuel Used Entered."} << 0 << "Edit2";
+        QTest::newRow("changed, with a warning")
+            << QStringList{"300", "40", "60"} << QStringList{"300", "40", "90", "0"}
+            << QStringList{"Cost per Litre is Above Expected Range.", add} << 1 << "Edit1";
+        QTest::newRow("unchanged") << QStringList{"300", "40", "60"} << QStringList{"300", "40", "60", "0"}
+                                   << QStringList{add} << 1 << "Edit1";
+    }
+    void AddAppliesAChangedEntryFirst() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, entry);
+        QFETCH(QStringList, messages);
+        QFETCH(int, added);
+        QFETCH(QString, focus);
+        WriteDb(0);
+        Run run(dir_.path().toStdString());
+        run.form.show();
+        if (!before.isEmpty()) {
+            run.Type("Edit1", before[0]);
+            run.Type("Edit2", before[1]);
+            run.Type("Edit3", before[2]);
+            run.Click("CalcBtn");
+            run.seam.Clear();
+        }
+        run.Type("Edit1", entry[0]);
+        run.Type("Edit2", entry[1]);
+        run.Type("Edit3", entry[2]);
+        run.Get<QComboBox>("DistPick")->setCurrentIndex(entry[3].toInt());
+        const QStringList panelsBefore = run.Panels();
+        run.Click("AddBtn");
+        QCOMPARE(Texts(run.seam), messages);
+        QCOMPARE(run.db.LastRecordNumber(), added);
+        QCOMPARE(run.Focused()->objectName(), focus);
+        if (added == 0) {
+            QCOMPARE(run.Panels(), panelsBefore);
+            return;
+        }
+        // The stored record gives back exactly the figures on screen.
+        TripRecord stored;
+        run.db.ReadRecord(1, stored);
+        QCOMPARE(stored.Distance(), entry[0].toDouble());
+        QCOMPARE(stored.FuelLitres(), entry[1].toDouble());
+        QCOMPARE(stored.FuelCost(), entry[2].toDouble());
+        QCOMPARE(int(stored.DistUnit()), entry[3].toInt());
+        QCOMPARE(int(stored.InvalidFlag()), 0);
+        const ResultsSet shown =
+            ComputeResults(DistanceInMiles(stored.Distance(), stored.DistUnit()), stored.FuelLitres(),
+                           stored.FuelCost(), run.db.Header.TankSize());
+        QCOMPARE(QString::fromStdString(FixedText(shown.MilesPerGallon, 2)), run.Panels()[0]);
     }
 
     void TabOrderAndAccelerators() {

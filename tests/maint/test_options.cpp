@@ -5,6 +5,7 @@
 #include "support/windowtest.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,9 @@ private slots:
     void TypingMakesClosingSave_data();
     void TypingMakesClosingSave();
     void NumberBoxKeys();
+    void EnterAndPastedText();
+    void CommaLocale_data();
+    void CommaLocale();
 };
 
 void TestOptions::ShowFillsTheBoxesFromTheHeader() {
@@ -317,6 +321,63 @@ void TestOptions::NumberBoxKeys() {
     vehicle->setFocus();
     QTest::keyClick(vehicle, Qt::Key_Tab);
     QCOMPARE(t.form.focusWidget(), t.Box("Edit3"));
+}
+
+// Enter is a refused key in the number boxes; pasted text passes only what the keys could have typed.
+void TestOptions::EnterAndPastedText() {
+    SetupFixture t;
+    for (const char* name : {"Edit1", "Edit3", "Edit4", "Edit5", "Edit6"}) {
+        t.seam.beeps.clear();
+        QLineEdit* box = t.Box(name);
+        box->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(box, key);
+        }
+        QVERIFY(t.form.isVisible());
+        for (const char* pasted : {"1000", "-5", "999.99"}) {
+            QGuiApplication::clipboard()->setText(pasted);
+            box->selectAll();
+            box->paste();
+        }
+        QCOMPARE(box->text(), QStringLiteral("999.99"));
+        QCOMPARE(t.seam.beeps.size(), size_t(4));
+    }
+    QVERIFY(t.seam.messages.empty());
+    QVERIFY(t.form.SetupPending);
+}
+
+// Under a comma locale the boxes show commas: Save reads them back unchanged, and a typed point too.
+void TestOptions::CommaLocale_data() {
+    QTest::addColumn<QString>("typed"); // into Edit3 after clearing it; empty leaves it as shown
+    QTest::addColumn<double>("costHigh");
+    QTest::newRow("nothing changed") << "" << 2.0;
+    QTest::newRow("typed point") << "2.5" << 2.5;
+    QTest::newRow("typed digit after the comma text") << "+" << 2.005;
+}
+void TestOptions::CommaLocale() {
+    QFETCH(QString, typed);
+    QFETCH(double, costHigh);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SetDecimalSeparator(QLocale().decimalPoint().toStdString());
+    {
+        SetupFixture t;
+        QCOMPARE(t.Box("Edit1")->text(), QStringLiteral("55,00"));
+        QCOMPARE(t.Box("Edit3")->text(), QStringLiteral("2,00"));
+        if (typed == "+") {
+            t.Box("Edit3")->end(false);
+            QTest::keyClicks(t.Box("Edit3"), "5");
+            QCOMPARE(t.Box("Edit3")->text(), QStringLiteral("2,005"));
+        } else if (!typed.isEmpty()) {
+            t.Retype("Edit3", typed);
+        }
+        QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(t.seam.Texts(), std::vector<std::string>{"Do you want to Save changes ?."});
+        QCOMPARE(t.db.Header.TankSize(), 55.0);
+        QCOMPARE(t.db.Header.CostHigh(), costHigh);
+        QVERIFY(t.seam.beeps.empty());
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    SetDecimalSeparator(".");
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestOptions)

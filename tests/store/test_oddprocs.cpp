@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <locale.h>
+
 class TestOddProcs : public QObject {
     Q_OBJECT
 private slots:
@@ -130,6 +132,125 @@ private slots:
         QFETCH(char, key);
         QFETCH(bool, accepted);
         QCOMPARE(RealKeyAccepts(box.toStdString(), key, Round48(9999.99)), accepted);
+    }
+
+    // A box the program filled under a comma locale holds a comma: the filter reads the number it makes.
+    void RealKeyFilterUnderACommaLocale_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<char>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("digit after comma decimals") << "300,00" << '5' << true;
+        QTest::newRow("at the limit") << "9999,9" << '9' << true;
+        QTest::newRow("over the limit") << "9999,99" << '1' << false;
+        QTest::newRow("point after a comma") << "300,0" << '.' << false;
+        QTest::newRow("typed point") << "55" << '.' << true;
+    }
+    void RealKeyFilterUnderACommaLocale() {
+        QFETCH(QString, box);
+        QFETCH(char, key);
+        QFETCH(bool, accepted);
+        SetDecimalSeparator(",");
+        const bool result = RealKeyAccepts(box.toStdString(), key, Round48(9999.99));
+        SetDecimalSeparator(".");
+        QCOMPARE(result, accepted);
+    }
+
+    // Pasted whole texts: what the keys could have typed, on both sides of each rule.
+    void TypeableTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<bool>("digits");
+        QTest::newRow("empty") << ""
+                               << "." << true << true;
+        QTest::newRow("digits") << "300"
+                                << "." << true << true;
+        QTest::newRow("at the limit") << "9999.99"
+                                      << "." << true << false;
+        QTest::newRow("just over the limit") << "9999.991"
+                                             << "." << false << false;
+        QTest::newRow("five digits") << "10000"
+                                     << "." << false << true;
+        QTest::newRow("one point") << "12.5"
+                                   << "." << true << false;
+        QTest::newRow("two points") << "1.2.5"
+                                    << "." << false << false;
+        QTest::newRow("point alone") << "."
+                                     << "." << true << false;
+        QTest::newRow("minus") << "-300"
+                               << "." << false << false;
+        QTest::newRow("plus") << "+300"
+                              << "." << false << false;
+        QTest::newRow("blank") << " 300"
+                               << "." << false << false;
+        QTest::newRow("letter O") << "3OO"
+                                  << "." << false << false;
+        QTest::newRow("exponent") << "1e3"
+                                  << "." << false << false;
+        QTest::newRow("comma in a point locale") << "12,5"
+                                                 << "." << false << false;
+        QTest::newRow("comma in a comma locale") << "12,5"
+                                                 << "," << true << false;
+        QTest::newRow("comma and point") << "1,2.5"
+                                         << "," << false << false;
+        QTest::newRow("comma over the limit") << "10000,0"
+                                              << "," << false << false;
+    }
+    void TypeableTexts() {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(bool, real);
+        QFETCH(bool, digits);
+        SetDecimalSeparator(separator.toStdString());
+        const bool realResult = RealTextTypeable(text.toStdString(), Round48(9999.99));
+        SetDecimalSeparator(".");
+        QCOMPARE(realResult, real);
+        QCOMPARE(DigitTextTypeable(text.toStdString()), digits);
+    }
+
+    // A report's month keeps the line's width: three characters that Windows-1252 holds, or English.
+    void ReportMonthNames_data() {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("regional");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("English") << 3 << "Mar" << QByteArray("Mar");
+        QTest::newRow("four characters") << 9 << "Sept" << QByteArray("Sep");
+        QTest::newRow("two characters") << 5 << "Ma" << QByteArray("May");
+        QTest::newRow("German") << 5 << "Mai" << QByteArray("Mai");
+        QTest::newRow("accented, Windows-1252") << 3 << QString::fromUtf8("Mär") << QByteArray("M\xe4r");
+        QTest::newRow("Cyrillic") << 9 << QString::fromUtf8("сен") << QByteArray("Sep");
+        QTest::newRow("with a point") << 10 << "Okt." << QByteArray("Oct");
+        QTest::newRow("none") << 12 << "" << QByteArray("Dec");
+        QTest::newRow("no such month") << 13 << "Xyz" << QByteArray();
+    }
+    void ReportMonthNames() {
+        QFETCH(int, month);
+        QFETCH(QString, regional);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(ReportMonthName(month, regional.toStdString())), shown);
+    }
+
+    // The command line takes the month from the C library's locale, by the same rule.
+    void SystemMonthNames() {
+        for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8"}) {
+            const locale_t probe = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+            if (probe == static_cast<locale_t>(nullptr)) {
+                QSKIP("the ru_RU and de_DE locales are not installed (tools/install-deps makes them)");
+            }
+            freelocale(probe);
+        }
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "ru_RU.UTF-8");
+        const std::string russian = SystemShortMonthName(9);
+        const std::string russianReport = SystemReportMonthName(9);
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const std::string may = SystemReportMonthName(5);
+        const std::string march = SystemReportMonthName(3);
+        qputenv("LC_ALL", saved);
+        QCOMPARE(QString::fromStdString(russian), QString::fromUtf8("\u0441\u0435\u043d"));
+        QCOMPARE(russianReport, std::string("Sep"));
+        QCOMPARE(may, std::string("Mai"));
+        QCOMPARE(march, std::string("M\xe4r"));
     }
 
     void DigitKeyFilter() {
