@@ -5,6 +5,7 @@
 #include "calc/calccore.h"
 #include "cli/consoleseam.h"
 #include "cli/damage.h"
+#include "cli/stats.h"
 #include "maint/backupscore.h"
 #include "maint/optionscore.h"
 #include "store/cp1252.h"
@@ -40,6 +41,10 @@ Commands:
   show N [--json]               the report of record N
   average [--from DDMMYY] [--to DDMMYY] [--json]
                                 totals and averaged figures of the range (empty: all records)
+  stats [--from DDMMYY] [--to DDMMYY] [--json]
+                                fill-ups of the range: best, worst and median miles per gallon,
+                                lowest and highest price per litre, cost per mile and per km,
+                                litres per 100 km, and totals per month
   export FILE [--from DDMMYY] [--to DDMMYY] [--header]
                                 the CSV of the range; FILE - writes to standard output
   settings [--json] [NAME=VALUE ...]
@@ -750,6 +755,15 @@ int RunCli(int argc, char** argv) {
         }
         if (command == "average") {
             return CmdAverage(db, seam, ParseArgs(rest, {"--json"}, {"--from", "--to"}));
+        }
+        if (command == "stats") {
+            const Args args = ParseArgs(rest, {"--json"}, {"--from", "--to"});
+            NeedPlain(args, 0, "stats takes no arguments besides its options");
+            AverageRun run;
+            if (!RunAverages(db, args, run)) {
+                return 1;
+            }
+            return PrintStats(db, run.state, run.fromText, run.toText, args.Flag("--json"));
         }
         if (command == "export") {
             return CmdExport(db, ParseArgs(rest, {"--header"}, {"--from", "--to"}));
