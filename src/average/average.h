@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class Database;
@@ -22,12 +23,15 @@ public:
     TAverageForm(Database& db, UiSeam& seam, QWidget* parent = nullptr);
 
     AveragesState& State() { return state_; }
+    // Opens the trends window on what the last Apply left; without it the Trends button does nothing.
+    void SetTrendsOpener(std::function<void(const AveragesState&)> open) { openTrends_ = std::move(open); }
 
     void FormShow();
     void ApplyBtnClick();
     void ClipBtnClick();
     void MakeBtnClick();
     void HelpBtnClick();
+    void TrendsBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +44,7 @@ private:
     UiSeam& seam_;
     AveragesState state_;
     std::string lastExportFile_; // proposed again by the save dialog for the rest of the run
+    std::function<void(const AveragesState&)> openTrends_;
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -57,4 +62,5 @@ private:
     QPushButton* MakeBtn;
     QPushButton* ClipBtn;
     QPushButton* HelpBtn;
+    QPushButton* TrendsBtn;
 };
