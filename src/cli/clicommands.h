@@ -16,6 +16,7 @@ void RegisterAdd(CLI::App& app, CliContext& ctx);
 void RegisterList(CLI::App& app, CliContext& ctx);
 void RegisterShow(CLI::App& app, CliContext& ctx);
 void RegisterAverage(CLI::App& app, CliContext& ctx);
+void RegisterStats(CLI::App& app, CliContext& ctx);
 void RegisterExport(CLI::App& app, CliContext& ctx);
 void RegisterSettings(CLI::App& app, CliContext& ctx);
 void RegisterBackup(CLI::App& app, CliContext& ctx);
