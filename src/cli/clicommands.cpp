@@ -5,6 +5,7 @@
 #include "calc/calccore.h"
 #include "cli/consoleseam.h"
 #include "cli/damage.h"
+#include "cli/importcmd.h"
 #include "maint/backupscore.h"
 #include "maint/optionscore.h"
 #include "store/cp1252.h"
@@ -50,10 +51,17 @@ Commands:
   restore                       put Milebook.Bak back as Milebook.dbf
   rebuild [--delete-garbage]    sort the records by date, dropping garbage when asked
   check                         report every damaged record; exit status 1 when damage is found
-
+%s
 Dates are typed as DDMMYY (5 January 2024 is 050124). Reports are the clipboard texts of the windows.
 Exit status: 0 done, 1 refused or failed, 2 usage.
 )";
+
+// The usage with the import command's lines in their place.
+std::string UsageText() {
+    std::string text = Usage;
+    text.replace(text.find("%s"), 2, ImportUsage);
+    return text;
+}
 
 struct UsageError {
     std::string what;
@@ -721,12 +729,12 @@ int RunCli(int argc, char** argv) {
         const std::string command = words[i];
         const std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
         if (command == "--help" || command == "-h" || command == "help") {
-            std::fputs(Usage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return 0;
         }
         for (const std::string& w : rest) {
             if (w == "--help" || w == "-h") {
-                std::fputs(Usage, stdout);
+                std::fputs(UsageText().c_str(), stdout);
                 return 0;
             }
         }
@@ -763,12 +771,16 @@ int RunCli(int argc, char** argv) {
         if (command == "rebuild") {
             return CmdMaint(db, seam, command, ParseArgs(rest, {"--delete-garbage"}, {}));
         }
+        if (command == "import") {
+            return CmdImport(db, seam, rest);
+        }
         if (command == "check") {
             return CmdCheck(db, ParseArgs(rest, {}, {}));
         }
         throw UsageError{"unknown command " + command};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "milebook-cli: %s\n\n%s", e.what.c_str(), Usage);
+        std::fprintf(stderr, "milebook-cli: %s\n\n", e.what.c_str());
+        std::fputs(UsageText().c_str(), stderr);
         return 2;
     }
 }

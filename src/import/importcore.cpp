@@ -1,5 +1,6 @@
 #include "import/importcore.h"
 
+#include "maint/backupscore.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
@@ -809,4 +810,52 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
     }
     SkipDuplicates(plan, stored);
     return plan;
+}
+
+bool WriteImport(Database& db, const ImportPlan& plan) {
+    if (plan.Refused()) {
+        return false;
+    }
+    const DateWord today = TodayDate(db.Ui().Today());
+    const long long expected = plan.existingRecords + 1;
+    // Held from the reading of the records (the caller has had the database open since) until the new
+    // file is open: no other Milebook can add a record in between.
+    const Database::LockHold hold(db);
+    if (!hold.Held() || !CloseForMaintenance(db)) {
+        return false;
+    }
+    const ReplaceEnd end = ReplaceDatabase(db, "Import", [&](const OldDatabase& old, const PutRecords& put) {
+        // The plan was made against these very records: under the lock nothing else can have added any.
+        if (old.records != expected) {
+            db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
+                                 " changed after it was read.\n" + DatabaseFileName +
+                                 " has been left as it was.");
+            return false;
+        }
+        HeaderRecord header;
+        std::memcpy(header.Data(), old.data, RecordSize);
+        header.SetRecordCount(static_cast<uint16_t>(old.records + static_cast<long long>(plan.rows.size())));
+        if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
+            return false;
+        }
+        for (TripRecord row : plan.rows) {
+            row.SetAmendDate(today);
+            if (!put(row.Data(), 1)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (end == ReplaceEnd::KeepFailed || end == ReplaceEnd::RenameFailed) {
+        db.Ui().ShowErrorBox(
+            "Import failed: the new " + std::string(DatabaseFileName) + " could not be put in place (" +
+            (end == ReplaceEnd::KeepFailed ? "no Milebook.Sav could be made" : "the rename failed") + ").\n" +
+            DatabaseFileName + " has been left as it was.");
+    }
+    db.OpenDatabase();
+    if (end != ReplaceEnd::Done) {
+        return false;
+    }
+    db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);
+    return true;
 }
