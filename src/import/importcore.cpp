@@ -816,6 +816,9 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
     if (plan.Refused()) {
         return false;
     }
+    if (plan.rows.empty()) {
+        return true; // nothing to add: the file stays as it is
+    }
     const DateWord today = TodayDate(db.Ui().Today());
     const long long expected = plan.existingRecords + 1;
     // Held from the reading of the records (the caller has had the database open since) until the new
