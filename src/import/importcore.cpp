@@ -850,6 +850,7 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
         return true;
     });
     if (end == ReplaceEnd::KeepFailed || end == ReplaceEnd::RenameFailed) {
+        db.Io().Unlink(db.PathOf(RebuildFileName).c_str());
         db.Ui().ShowErrorBox(
             "Import failed: the new " + std::string(DatabaseFileName) + " could not be put in place (" +
             (end == ReplaceEnd::KeepFailed ? "no Milebook.Sav could be made" : "the rename failed") + ").\n" +

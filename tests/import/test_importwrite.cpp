@@ -4,9 +4,11 @@
 #include "import/importcore.h"
 #include "maint/maintfixture.h"
 #include "store/oddprocs.h"
+#include "support/faultyfileio.h"
 
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -66,6 +68,7 @@ private slots:
     void AppendsAfterTheRecordsInFileOrder();
     void SameFileTwiceAddsNothing();
     void RowErrorsChangeNoByte();
+    void FailedWriteChangesNothing_data();
     void FailedWriteChangesNothing();
 };
 
@@ -181,16 +184,41 @@ void TestImportWrite::RowErrorsChangeNoByte() {
     QVERIFY(!f.Exists("Milebook.Tmp"));
 }
 
+void TestImportWrite::FailedWriteChangesNothing_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("pathPart");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("size limit") << ""
+                                << "" << 0 << "cannot write";
+    QTest::newRow("create") << "open"
+                            << "Milebook.Tmp" << ENOSPC << "cannot create";
+    QTest::newRow("write") << "write"
+                           << "" << ENOSPC << "cannot write";
+    QTest::newRow("flush") << "fsync"
+                           << "" << EIO << "cannot flush";
+    QTest::newRow("saved copy") << "link"
+                                << "" << EACCES << "no Milebook.Sav could be made";
+    QTest::newRow("rename") << "rename"
+                            << "Milebook.Tmp" << EIO << "the rename failed";
+}
+
 void TestImportWrite::FailedWriteChangesNothing() {
+    QFETCH(QString, call);
+    QFETCH(QString, pathPart);
+    QFETCH(int, error);
+    QFETCH(QString, reported);
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips(std::vector<int>(300, 3)));
     const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
     ScriptedSeam seam;
     Database db(f.dir.path().toStdString(), seam);
+    FaultyFileIo io;
+    db.SetFileIo(&io);
     db.OpenDatabase();
     const ImportPlan plan = PlanImportFile(db, FixturePath("comma_reordered.csv"), {});
     bool done = true;
-    {
+    if (call.isEmpty()) {
         // The new file may not grow past 100 records: its writes fail (EFBIG).
         rlimit old{};
         ::getrlimit(RLIMIT_FSIZE, &old);
@@ -199,12 +227,18 @@ void TestImportWrite::FailedWriteChangesNothing() {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         done = WriteImport(db, plan);
         ::setrlimit(RLIMIT_FSIZE, &old);
+    } else {
+        io.FailAt(call.toStdString(), 1, error, pathPart.toStdString());
+        done = WriteImport(db, plan);
+        QCOMPARE(io.injected.size(), size_t(1));
     }
     QVERIFY(!done);
     QCOMPARE(seam.messages.size(), size_t(1));
     QCOMPARE(seam.messages[0].kind, std::string("error"));
-    QVERIFY2(seam.messages[0].text.starts_with("Import failed: cannot write"), seam.messages[0].text.c_str());
-    QVERIFY(seam.messages[0].text.find("File too large") != std::string::npos);
+    QVERIFY2(seam.messages[0].text.starts_with("Import failed: ") &&
+                 seam.messages[0].text.find(reported.toStdString()) != std::string::npos &&
+                 seam.messages[0].text.ends_with("Milebook.dbf has been left as it was."),
+             seam.messages[0].text.c_str());
     QVERIFY(db.IsOpen());
     QCOMPARE(db.LastRecordNumber(), 300);
     db.CloseDatabase();
