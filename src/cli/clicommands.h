@@ -23,3 +23,4 @@ void RegisterBackup(CLI::App& app, CliContext& ctx);
 void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);
+void RegisterImport(CLI::App& app, CliContext& ctx);
