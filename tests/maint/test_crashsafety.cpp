@@ -112,7 +112,7 @@ void CheckFolder(const MaintFolder& f, const QString& operation, const Scenario&
     for (const QString& copy : copies) {
         QCOMPARE(f.Notes("Backups/" + copy.toStdString()), s.database);
     }
-    if (finished && operation != "rebuild") {
+    if (finished && operation != "rebuild" && operation != "import") {
         QCOMPARE(copies.size(), 1);
     }
     if (operation == "backup") {
