@@ -1,5 +1,24 @@
 #pragma once
 
+namespace CLI {
+class App;
+}
+class CliContext;
+
 // The milebook command line: runs one command on a database folder and returns the exit status
 // (0 done, 1 refused or failed, 2 usage).
 int RunCli(int argc, char** argv);
+
+// Each command adds itself to the line with one of these (see RunCli for the list).
+void RegisterInit(CLI::App& app, CliContext& ctx);
+void RegisterCalc(CLI::App& app, CliContext& ctx);
+void RegisterAdd(CLI::App& app, CliContext& ctx);
+void RegisterList(CLI::App& app, CliContext& ctx);
+void RegisterShow(CLI::App& app, CliContext& ctx);
+void RegisterAverage(CLI::App& app, CliContext& ctx);
+void RegisterExport(CLI::App& app, CliContext& ctx);
+void RegisterSettings(CLI::App& app, CliContext& ctx);
+void RegisterBackup(CLI::App& app, CliContext& ctx);
+void RegisterRestore(CLI::App& app, CliContext& ctx);
+void RegisterRebuild(CLI::App& app, CliContext& ctx);
+void RegisterCheck(CLI::App& app, CliContext& ctx);

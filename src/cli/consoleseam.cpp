@@ -25,6 +25,16 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
+// Notices of success: standard error is for warnings and errors only. The maintenance commands print
+// their counts instead of their notice.
+bool IsSuccessNotice(const std::string& text) {
+    return text == "New Database Created.";
+}
+bool IsQuietNotice(const std::string& text) {
+    return text == "Backup File Created." || text == "Backup File Restored." ||
+           text == "Database Rebuild Complete.";
+}
+
 } // namespace
 
 void ConsoleSeam::ShowInfo(const std::string& text, int code) {
@@ -33,6 +43,11 @@ void ConsoleSeam::ShowInfo(const std::string& text, int code) {
     // Code 0 ("OK") carries notices and warnings; every other code refuses the input.
     if (code != 0) {
         failed = true;
+    } else if (IsSuccessNotice(text)) {
+        std::printf("%s\n", text.c_str());
+        return;
+    } else if (IsQuietNotice(text)) {
+        return;
     }
     std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
 }

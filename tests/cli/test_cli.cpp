@@ -42,9 +42,12 @@ class TestCli : public QObject {
     std::string Folder() const { return dir_.path().toStdString(); }
     std::string Db() const { return Folder() + "/Milebook.dbf"; }
 
-    Run Cli(const QStringList& args) {
+    Run Cli(const QStringList& args, const QString& outputFile = {}) {
         QProcess p;
         p.setWorkingDirectory(dir_.path());
+        if (!outputFile.isEmpty()) {
+            p.setStandardOutputFile(outputFile);
+        }
         p.start(QStringLiteral(MILEBOOK_CLI), args);
         if (!p.waitForFinished(30000)) {
             qFatal("milebook-cli did not finish");
@@ -89,6 +92,66 @@ private slots:
         const Run help = Cli({"--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.contains("export FILE"));
+    }
+
+    // A slip on the line is named in one line, followed by the pointer to --help; nothing else is printed.
+    void UsageErrorsAreOneLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no command") << QStringList{} << "no command given";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command frobnicate";
+        QTest::newRow("unknown option") << QStringList{"list", "--bogus"} << "list: unknown option --bogus";
+        QTest::newRow("not a record number") << QStringList{"show", "x"} << "'x' is not a record number";
+        QTest::newRow("one argument too many") << QStringList{"show", "1", "2"} << "unexpected argument 2";
+        QTest::newRow("an argument missing") << QStringList{"calc", "300", "40"} << "COST is required";
+        QTest::newRow("an option without its value") << QStringList{"list", "--from"} << "--from";
+        QTest::newRow("four notes") << QStringList{"add",    "1", "1",      "1", "--note", "a",
+                                                   "--note", "b", "--note", "c", "--note", "d"}
+                                    << "at most three notes";
+    }
+    void UsageErrorsAreOneLine() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, problem);
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        const Run r = Cli(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        const QStringList lines = r.err.split('\n');
+        QCOMPARE(lines.size(), 3); // two lines, each ended by a line feed
+        QVERIFY2(lines[0].startsWith("milebook-cli: ") && lines[0].contains(problem), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QString("Try 'milebook-cli --help'."));
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    void EachCommandHasItsOwnHelp() {
+        const Run r = Cli({"add", "--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("usage: milebook-cli [-C DIR] add DIST FUEL COST"), qPrintable(r.out));
+        QVERIFY(r.out.contains("--note"));
+        QVERIFY(!r.out.contains("rebuild"));
+        QCOMPARE(Cli({"help"}).out, Cli({"--help"}).out);
+    }
+
+    // Output that cannot be written is a failure with its reason, never status 0.
+    void OutputThatCannotBeWrittenFails_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{"list"};
+        QTest::newRow("list --json") << QStringList{"list", "--json"};
+        QTest::newRow("show") << QStringList{"show", "1"};
+        QTest::newRow("average") << QStringList{"average"};
+        QTest::newRow("settings") << QStringList{"settings"};
+        QTest::newRow("calc") << QStringList{"calc", "300", "40", "60"};
+        QTest::newRow("export -") << QStringList{"export", "-"};
+        QTest::newRow("check") << QStringList{"check"};
+        QTest::newRow("help") << QStringList{"--help"};
+    }
+    void OutputThatCannotBeWrittenFails() {
+        QFETCH(QStringList, args);
+        WriteSample();
+        const Run r = Cli(args, "/dev/full");
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("No space left on device"), qPrintable(r.err));
     }
 
     void InitCreatesOnceAndNothingElseCreates() {
@@ -209,7 +272,7 @@ private slots:
         QVERIFY(show.out.contains("Miles Per Gallon:      37.88"));
         const QJsonObject one = QJsonDocument::fromJson(Cli({"show", "1", "--json"}).rawOut).object();
         QCOMPARE(one["notes"].toArray()[0].toString(), QString("first"));
-        for (const char* bad : {"0", "6", "x"}) {
+        for (const char* bad : {"0", "6"}) {
             const Run r = Cli({"show", bad});
             QCOMPARE(r.status, 1);
             QVERIFY(r.err.contains("records 1 to 5"));

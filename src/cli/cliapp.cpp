@@ -1,0 +1,89 @@
+#include "cli/cliapp.h"
+
+#include "cli/consoleseam.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+
+#include <cstdio>
+
+CliContext::CliContext() = default;
+CliContext::~CliContext() = default;
+
+ConsoleSeam& CliContext::Seam() {
+    if (!seam_) {
+        seam_ = std::make_unique<ConsoleSeam>(folder);
+    }
+    return *seam_;
+}
+
+Database& CliContext::Db() {
+    if (!db_) {
+        db_ = std::make_unique<Database>(folder, Seam());
+    }
+    return *db_;
+}
+
+std::string CliContext::Overview() const {
+    std::string text =
+        "usage: milebook-cli [-C DIR] COMMAND [ARGS...]\n\n"
+        "Works on DIR/Milebook.dbf (default: the working directory) and never opens a window.\n\n"
+        "Commands:\n";
+    constexpr size_t Column = 30;
+    for (const HelpEntry& entry : help) {
+        text += "  " + entry.synopsis;
+        // A long synopsis gets a line of its own; the summary then starts under the column.
+        if (entry.synopsis.size() < Column) {
+            text += std::string(Column - entry.synopsis.size(), ' ');
+        } else {
+            text += "\n" + std::string(Column + 2, ' ');
+        }
+        for (size_t i = 0; i < entry.summary.size(); ++i) {
+            text += (i == 0 ? "" : std::string(Column + 2, ' ')) + entry.summary[i] + "\n";
+        }
+    }
+    return text +
+           "\nDates are typed as DDMMYY (5 January 2024 is 050124). Reports are the clipboard texts of "
+           "the windows.\nExit status: 0 done, 1 refused or failed, 2 usage.\n";
+}
+
+CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis,
+                     std::vector<std::string> summary, std::function<int()> body) {
+    const std::string name = synopsis.substr(0, synopsis.find(' '));
+    std::string description;
+    for (const std::string& line : summary) {
+        description += (description.empty() ? "" : " ") + line;
+    }
+    CLI::App* command = app.add_subcommand(name, description);
+    ctx.help.push_back({name, synopsis, std::move(summary)});
+    command->callback([&ctx, body = std::move(body)] { ctx.run = body; });
+    return command;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "milebook-cli: %s\n", message.c_str());
+    return 1;
+}
+
+std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error) {
+    bool digits = text.size() == 6;
+    for (char c : text) {
+        digits = digits && c >= '0' && c <= '9';
+    }
+    const DateWord date = digits ? ParseEntryDate(text) : 0;
+    if (!IsValidDateWord(date)) {
+        error = option + " " + text +
+                ": not a valid date; dates are typed as DDMMYY, as 050124 for 5 January 2024";
+        return std::nullopt;
+    }
+    return date;
+}
+
+bool OpenForWriting(Database& db) {
+    db.OpenDatabase();
+    return db.IsOpen();
+}
+
+bool OpenForReading(Database& db) {
+    db.OpenDatabase();
+    return db.IsOpen();
+}
