@@ -3,7 +3,7 @@
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average export settings backup restore rebuild check"
+    local commands="init calc add list show average export amend mark note settings backup restore rebuild check"
     local i command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -37,6 +37,8 @@ _milebook_cli() {
         add) options="--km --per-litre --date --note" ;;
         list | average) options="--from --to --json" ;;
         show) options="--json" ;;
+        amend) options="--date --distance --litres --cost --km --miles" ;;
+        mark) options="--invalid --garbage --clear" ;;
         export)
             options="--from --to --header"
             if [[ $cur != -* && $prev != --from && $prev != --to ]]; then

@@ -6,10 +6,13 @@
 #include "store/showmess.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd) {
     const DateWord date = record.EntryDate();
@@ -320,42 +323,210 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The files of a database's data set, beside Milebook.dbf. Backup, restore and rebuild write the ".new"
+// files before renaming them; the dated copies live in their own folder.
+constexpr const char* DataSetNames[] = {DatabaseFileName, "Milebook.Bak", "Milebook.Sav", "Milebook.Tmp"};
+constexpr const char* DatedCopiesFolder = "Backups";
+
+bool IsDataSetName(std::string_view name) {
+    for (const char* n : DataSetNames) {
+        if (name == n) {
+            return true;
+        }
+    }
+    return name.starts_with("Milebook.") && name.ends_with(".new");
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return (folder.empty() ? std::string(".") : folder) + "/" + name;
+}
+
+// The name of the data set's file that is `target`, or nothing.
+std::optional<std::string> DataSetFileAt(const std::string& folder, const struct stat& target) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (IsDataSetName(entry->d_name)) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    const std::string copies = Joined(folder, DatedCopiesFolder);
+    if (DIR* dir = ::opendir(copies.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names.push_back(std::string(DatedCopiesFolder) + "/" + entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat(Joined(folder, name).c_str(), &st) == 0 && SameFile(st, target)) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// "it is a folder" as a sentence of the message box.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text + ".";
+}
+
 } // namespace
+
+std::optional<std::string> ExportTargetProblem(const std::string& dataFolder, const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) {
+            return "it is a symbolic link to a file that does not exist";
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return "it is a folder";
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return "it is not a regular file (a pipe, a socket or a device)";
+        }
+        if (const auto name = DataSetFileAt(dataFolder, st)) {
+            return "it is " + *name + ", one of the database's own files";
+        }
+        return std::nullopt;
+    }
+    // A file of the data set that is not there yet is still the database's.
+    struct stat folder {};
+    struct stat data {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0) {
+        return std::nullopt;
+    }
+    const std::string base = BaseName(target);
+    if (::stat(dataFolder.empty() ? "." : dataFolder.c_str(), &data) == 0 && SameFile(folder, data) &&
+        IsDataSetName(base)) {
+        return "it is " + base + ", one of the database's own files";
+    }
+    if (::stat(Joined(dataFolder, DatedCopiesFolder).c_str(), &data) == 0 && SameFile(folder, data)) {
+        return "it is in " + std::string(DatedCopiesFolder) + "/, the database's folder of dated copies";
+    }
+    return std::nullopt;
+}
+
+ExportFile::~ExportFile() {
+    Abandon();
+}
+
+int ExportFile::Create(const std::string& target) {
+    Abandon();
+    final_ = target;
+    struct stat st {};
+    // Through a link the file it names is replaced, and the link stays.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(target.c_str(), nullptr);
+        if (resolved == nullptr) {
+            return errno;
+        }
+        final_ = resolved;
+        std::free(resolved);
+    }
+    mode_t mode = 0;
+    if (::stat(final_.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // A fresh name that nobody can have planted a link at: mkostemp creates it exclusively.
+    std::string base = BaseName(final_);
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    temp_ = FolderOf(final_) + "/." + base + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        temp_.clear();
+        return error;
+    }
+    ::fchmod(fd_, mode);
+    return 0;
+}
+
+int ExportFile::Commit() {
+    if (fd_ < 0) {
+        return EBADF;
+    }
+    int error = ::fdatasync(fd_) != 0 ? errno : 0;
+    if (::close(fd_) != 0 && error == 0) {
+        error = errno;
+    }
+    fd_ = -1;
+    if (error == 0 && ::rename(temp_.c_str(), final_.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temp_.c_str());
+    }
+    temp_.clear();
+    return error;
+}
+
+void ExportFile::Abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
 
 int FileResults(Database& db, AveragesState& state, const std::string& fileName) {
     Seam& ui = db.Ui();
-    struct stat target {};
-    struct stat database {};
-    // Emptying the database to write the export into it would destroy every record.
-    if (::stat(fileName.c_str(), &target) == 0 &&
-        ::stat(db.PathOf(DatabaseFileName).c_str(), &database) == 0 && SameFile(target, database)) {
-        ui.ShowErrorBox("The CSV file cannot be written over the database:\n" + fileName +
+    if (const auto problem = ExportTargetProblem(db.Folder(), fileName)) {
+        ui.ShowErrorBox("The CSV file cannot be written to:\n" + fileName + "\n" + Sentence(*problem) +
                         "\nChoose another file name; nothing has been written.");
         return -1;
     }
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ui.ShowErrorBox("The CSV file could not be created:\n" + fileName + "\n" + ErrorText(errno) + ".");
+    ExportFile file;
+    if (const int error = file.Create(fileName); error != 0) {
+        ui.ShowErrorBox("The CSV file could not be created:\n" + fileName + "\n" + ErrorText(error) + ".");
         return -1;
     }
-    const bool regular = ::fstat(fd, &target) == 0 && S_ISREG(target.st_mode);
-
     const bool header = ui.AskYesNo("Do you want to include a Header ?.", 0) == "Yes";
-    FdOutput out(fd);
+    FdOutput out(file.Fd());
     const CsvOutcome outcome = WriteCsv(db, state, header, out);
     int writeError = outcome.WriteOk ? 0 : (out.Error() != 0 ? out.Error() : EIO);
-    if (::close(fd) != 0 && writeError == 0) {
-        writeError = errno;
+    if (outcome.ReadOk && writeError == 0) {
+        writeError = file.Commit();
+    } else {
+        file.Abandon();
     }
     if (outcome.ReadOk && writeError == 0) {
         ui.ShowInfo(std::to_string(outcome.Rows) + " Selected Results Filed.", 0);
         return outcome.Rows;
     }
     // An unfinished file must not pass for the export.
-    const bool removed = regular && ::unlink(fileName.c_str()) == 0;
     if (writeError != 0) {
         ui.ShowErrorBox("The CSV file could not be written:\n" + fileName + "\n" + ErrorText(writeError) +
-                        "." + (removed ? "\nThe unfinished file has been removed." : ""));
+                        ".\nThe unfinished file has been removed.");
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -132,7 +133,38 @@ CsvOutcome WriteCsv(Database& db, AveragesState& state, bool header, CsvOutput& 
 // True when the path is longer than a file name of the export may be.
 bool ExportPathTooLong(std::string_view path);
 
-// Writes the CSV file: creates or empties it, asks whether to include the header, writes the rows and
-// reports their count. A failure is reported instead, and the partly written file is removed. Returns
-// the rows written, or -1 on failure.
+// Why an export may not go to `target`, or nothing when it may. Refused: the database and every file of
+// its data set in `dataFolder` (Milebook.dbf, .Bak, .Sav, .Tmp, their .new files, the copies in
+// Backups/), found by device and inode so that links and other spellings of the path are caught, and
+// by name for those not there yet; and an existing target that is not a regular file (a directory, FIFO
+// or device). A symbolic link is judged by the file it names.
+std::optional<std::string> ExportTargetProblem(const std::string& dataFolder, const std::string& target);
+
+// The export file, written under a fresh name beside the target (created exclusively, never through a
+// link) and renamed over the target only when complete. An unfinished file is removed on destruction.
+class ExportFile {
+public:
+    ExportFile() = default;
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    // Creates the temporary file for `target` (checked with ExportTargetProblem first); 0 or the error.
+    int Create(const std::string& target);
+    int Fd() const { return fd_; }
+    // Flushes and closes the file and puts it in the target's place; 0 or the error. The temporary file
+    // is removed on failure.
+    int Commit();
+    // Closes and removes the temporary file.
+    void Abandon();
+
+private:
+    int fd_ = -1;
+    std::string temp_;
+    std::string final_; // the target, or the file a link at the target names
+};
+
+// Writes the CSV file: checks the target, asks whether to include the header, writes the rows to a new
+// file and puts it in the target's place, and reports the count. A failure is reported instead, and
+// nothing is left behind. Returns the rows written, or -1 on failure.
 int FileResults(Database& db, AveragesState& state, const std::string& fileName);

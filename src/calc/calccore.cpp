@@ -129,7 +129,7 @@ void ShowWarnings(const ApplyOutcome& outcome, Seam& seam) {
 }
 
 int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,
-            Database& db, Seam& seam) {
+            Database& db, Seam& seam, const std::function<void(TripRecord&)>& complete) {
     const char* question = "Do you want to ADD this record.";
     int code = 0;
     uint16_t invalid = 0;
@@ -161,6 +161,9 @@ int AddTrip(const CalcWorking& working, const std::string& distanceText, int dis
     record.SetEntryDate(today);
     record.SetAmendDate(today);
     record.SetInvalidFlag(invalid);
+    if (complete) {
+        complete(record);
+    }
 
     const int n = db.AppendRecord(record);
     // Nothing was appended when the write failed (reported) or the file is full: the current record

@@ -4,6 +4,7 @@
 #include "store/records.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ std::array<std::string, 7> ResultTexts(const ResultsSet& results);
 
 // The Add button: asks, builds the record in db.RecordBuffer, appends it and makes it the current record.
 // Returns the new record's number, or 0 when nothing was appended. The focus always goes to Edit1.
+// `complete`, when given, adds to the record (a date, notes) before its one write.
 int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,
-            Database& db, Seam& seam);
+            Database& db, Seam& seam, const std::function<void(TripRecord&)>& complete = {});
 
 // The fifteen-line report of the last calculation, each line ending in CR LF. `vehicle` is the text of
 // NamePan and `shortMonth` the regional short name of today's month (both Windows-1252; an empty month

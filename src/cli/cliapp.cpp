@@ -78,12 +78,20 @@ std::optional<uint16_t> TypedDate(const std::string& option, const std::string& 
     return date;
 }
 
-bool OpenForWriting(Database& db) {
+bool OpenWriter(Database& db) {
     db.OpenDatabase();
     return db.IsOpen();
 }
 
-bool OpenForReading(Database& db) {
-    db.OpenDatabase();
-    return db.IsOpen();
+bool OpenReader(Database& db) {
+    if (!db.OpenForReading()) {
+        return false;
+    }
+    if (db.LockedByOther()) {
+        std::fprintf(stderr,
+                     "milebook-cli: warning: Milebook has %s open; settings changed in the open "
+                     "window may not be saved yet\n",
+                     db.PathOf(DatabaseFileName).c_str());
+    }
+    return true;
 }

@@ -61,7 +61,9 @@ int Fail(const std::string& message);
 // A date typed as DDMMYY, checked like the averages' date boxes. `option` names it in the error.
 std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error);
 
-// Opens the database for a command that changes it: false (and reported) when it cannot be opened.
-bool OpenForWriting(Database& db);
-// Opens the database for a command that only reads it.
-bool OpenForReading(Database& db);
+// Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
+// be opened, also when another Milebook holds it.
+bool OpenWriter(Database& db);
+// Opens the database for a command that only reads it: read-only, also while another Milebook holds it
+// (said on standard error, since that one may not have written its settings yet).
+bool OpenReader(Database& db);

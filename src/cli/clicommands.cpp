@@ -19,6 +19,9 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterShow(app, ctx);
     RegisterAverage(app, ctx);
     RegisterExport(app, ctx);
+    RegisterAmend(app, ctx);
+    RegisterMark(app, ctx);
+    RegisterNote(app, ctx);
     RegisterSettings(app, ctx);
     RegisterBackup(app, ctx);
     RegisterRestore(app, ctx);
@@ -83,6 +86,10 @@ int FinishOutput(int status) {
 } // namespace
 
 int RunCli(int argc, char** argv) {
+    return FinishOutput(RunCliCommand(argc, argv));
+}
+
+int RunCliCommand(int argc, char** argv) {
     CliContext ctx;
     CLI::App app("The fuel log from a shell.", "milebook-cli");
     app.formatter(std::make_shared<CommandFormatter>(ctx));
@@ -99,10 +106,10 @@ int RunCli(int argc, char** argv) {
     } catch (const CLI::CallForHelp&) {
         const std::vector<CLI::App*> chosen = app.get_subcommands();
         std::fputs(chosen.empty() ? ctx.Overview().c_str() : chosen.back()->help().c_str(), stdout);
-        return FinishOutput(0);
+        return 0;
     } catch (const CLI::CallForAllHelp&) {
         std::fputs(ctx.Overview().c_str(), stdout);
-        return FinishOutput(0);
+        return 0;
     } catch (const CLI::ParseError& error) {
         return UsageFailure(ParseProblem(app, error));
     }
@@ -110,7 +117,7 @@ int RunCli(int argc, char** argv) {
         return UsageFailure("no command given; usage: milebook-cli [-C DIR] COMMAND [ARGS...]");
     }
     try {
-        return FinishOutput(ctx.run());
+        return ctx.run();
     } catch (const UsageError& error) {
         return UsageFailure(error.what);
     }

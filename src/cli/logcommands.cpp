@@ -154,7 +154,7 @@ int CmdInit(CliContext& ctx) {
 
 int CmdCalc(CliContext& ctx, const TripArgs& trip) {
     Database& db = ctx.Db();
-    if (!OpenForReading(db)) {
+    if (!OpenReader(db)) {
         return 1;
     }
     CalcEntry entry;
@@ -198,44 +198,52 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
         }
         notes.push_back(stored);
     }
-    for (const std::string* amount : {&args.trip.distance, &args.trip.fuel, &args.trip.cost}) {
+    // The window refuses these at Apply; a record of them would be no fill-up.
+    for (const auto& [name, text] :
+         {std::pair<const char*, const std::string&>{"distance", args.trip.distance},
+          {"fuel", args.trip.fuel},
+          {"cost", args.trip.cost}}) {
         double value = 0;
-        if (!ParseNumber(*amount, value)) {
-            return Fail(NotANumberMessage(*amount));
+        if (!ParseNumber(text, value)) {
+            return Fail(NotANumberMessage(text));
+        }
+        if (!TypedAmount(name, text, error)) {
+            return Fail(error + "; nothing was stored");
+        }
+        if (std::string_view(name) != "cost" && IsNearZero(Round48(value))) {
+            return Fail(std::string(name) + " " + text +
+                        " is refused: it must be more than zero (0.009 at least); nothing was stored");
         }
     }
     Database& db = ctx.Db();
     ConsoleSeam& seam = ctx.Seam();
-    if (!OpenForWriting(db)) {
+    if (!OpenWriter(db)) {
         return 1;
     }
     CalcEntry entry;
     CalcWorking working;
-    // Add does not depend on a complete calculation; only bad input stops it.
-    Calculate(args.trip, db.Header, seam, entry, working, error);
-    if (!error.empty()) {
-        return Fail(error);
+    if (!Calculate(args.trip, db.Header, seam, entry, working, error)) {
+        return error.empty() ? 1 : Fail(error);
     }
-    if (IsNearZero(working.DistanceMiles)) {
-        std::fprintf(stderr, "milebook-cli: stored as invalid: the distance is zero\n");
-    } else if (IsNearZero(working.TripCost)) {
+    if (IsNearZero(working.TripCost)) {
         std::fprintf(stderr, "milebook-cli: stored as invalid: the fuel cost is zero\n");
     }
-    const int n = AddTrip(working, entry.distanceText, entry.distUnit, entry.costMode, db, seam);
+    // The whole record, date and notes included, goes to the file in one write.
+    const int n = AddTrip(working, entry.distanceText, entry.distUnit, entry.costMode, db, seam,
+                          [&date, &notes](TripRecord& record) {
+                              if (date) {
+                                  record.SetEntryDate(*date);
+                              }
+                              for (size_t i = 0; i < notes.size(); ++i) {
+                                  record.SetNote(static_cast<int>(i) + 1, notes[i]);
+                              }
+                          });
     if (n == 0) {
         return 1;
     }
-    if (date || !notes.empty()) {
-        if (date) {
-            db.RecordBuffer.SetEntryDate(*date);
-        }
-        for (size_t i = 0; i < notes.size(); ++i) {
-            db.RecordBuffer.SetNote(static_cast<int>(i) + 1, notes[i]);
-        }
-        db.WriteRecord(n, db.RecordBuffer);
-    }
     db.CloseDatabase();
-    if (!db.IoOk) {
+    // A failed write of record 0 at the close is reported too, and the close's own check may pass.
+    if (!db.IoOk || seam.failed) {
         return 1;
     }
     std::printf("%d\n", n);
@@ -254,7 +262,7 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
         return Fail(error);
     }
     Database& db = ctx.Db();
-    if (!OpenForReading(db)) {
+    if (!OpenReader(db)) {
         return 1;
     }
     if (args.json) {
@@ -301,7 +309,7 @@ struct ShowArgs {
 int CmdShow(CliContext& ctx, const ShowArgs& args) {
     const auto number = ReadRecordNumber(args.number);
     Database& db = ctx.Db();
-    if (!OpenForReading(db)) {
+    if (!OpenReader(db)) {
         return 1;
     }
     const int last = db.LastRecordNumber();
@@ -340,7 +348,7 @@ bool RunAverages(Database& db, const RangeArgs& range, AverageRun& run) {
         Fail(error);
         return false;
     }
-    if (!OpenForReading(db)) {
+    if (!OpenReader(db)) {
         return false;
     }
     ApplyDisplay display;
@@ -403,10 +411,15 @@ struct ExportArgs {
 
 int CmdExport(CliContext& ctx, const ExportArgs& args) {
     const std::string& file = args.file;
-    if (file != "-" && ExportPathTooLong(file)) {
-        return Fail("the file name " + file + " is longer than 255 characters; nothing was written");
-    }
     Database& db = ctx.Db();
+    if (file != "-") {
+        if (ExportPathTooLong(file)) {
+            return Fail("the file name " + file + " is longer than 255 characters; nothing was written");
+        }
+        if (const auto problem = ExportTargetProblem(db.Folder(), file)) {
+            return Fail("the CSV cannot be written to " + file + ": " + *problem + "; nothing was written");
+        }
+    }
     AverageRun run;
     if (!RunAverages(db, args.range, run)) {
         return 1;
@@ -420,27 +433,20 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
         }
         return outcome.ReadOk ? 0 : 1;
     }
-    // Written under another name and renamed when complete, so a failure never leaves a file that looks
+    // Written under a fresh name and renamed when complete, so a failure never leaves a file that looks
     // whole.
-    const std::string partial = file + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Fail("cannot create " + file + ": " + std::strerror(errno));
+    ExportFile target;
+    if (const int error = target.Create(file); error != 0) {
+        return Fail("cannot create " + file + ": " + std::strerror(error));
     }
-    FdOutput out(fd);
+    FdOutput out(target.Fd());
     const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
-    int error = outcome.WriteOk ? 0 : out.Error();
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    if (!outcome.ReadOk) {
+        return 1;
     }
-    if (error != 0 || !outcome.ReadOk || std::rename(partial.c_str(), file.c_str()) != 0) {
-        if (error == 0 && outcome.ReadOk) {
-            error = errno;
-        }
-        std::remove(partial.c_str());
-        return outcome.ReadOk
-                   ? Fail("writing " + file + " failed: " + std::strerror(error) + "; nothing was written")
-                   : 1;
+    const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
+    if (error != 0) {
+        return Fail("writing " + file + " failed: " + std::strerror(error) + "; nothing was written");
     }
     std::printf("%d Selected Results Filed.\n", outcome.Rows);
     return 0;
@@ -485,13 +491,13 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     }
     Database& db = ctx.Db();
     if (changes.empty()) {
-        if (!OpenForReading(db)) {
+        if (!OpenReader(db)) {
             return 1;
         }
         PrintSettings(db.Header, db.LastRecordNumber(), args.json);
         return 0;
     }
-    if (!OpenForWriting(db)) {
+    if (!OpenWriter(db)) {
         return 1;
     }
     const HeaderRecord& h = db.Header;
@@ -550,17 +556,20 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
 
 int CmdCheck(CliContext& ctx) {
     Database& db = ctx.Db();
-    if (!OpenForReading(db)) {
+    if (!OpenReader(db)) {
         return 1;
     }
     const std::string path = db.PathOf(DatabaseFileName);
-    const std::vector<std::string> damage = FindDamage(path);
-    for (const std::string& line : damage) {
+    const DamageReport report = FindDamage(db.Descriptor());
+    for (const std::string& line : report.damage) {
         std::printf("%s\n", line.c_str());
     }
-    if (!damage.empty()) {
-        std::fprintf(stderr, "milebook-cli: %s is damaged: %zu finding%s\n", path.c_str(), damage.size(),
-                     damage.size() == 1 ? "" : "s");
+    for (const std::string& line : report.notes) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (!report.damage.empty()) {
+        std::fprintf(stderr, "milebook-cli: %s is damaged: %zu finding%s\n", path.c_str(),
+                     report.damage.size(), report.damage.size() == 1 ? "" : "s");
         return 1;
     }
     std::printf("%s: %d records, no damage found\n", path.c_str(), db.LastRecordNumber());

@@ -27,7 +27,7 @@ int Finish(Database& db, bool done) {
 void RegisterBackup(CLI::App& app, CliContext& ctx) {
     AddCommand(app, ctx, "backup", {"copy Milebook.dbf to Milebook.Bak"}, [&ctx] {
         Database& db = ctx.Db();
-        if (!OpenForWriting(db)) {
+        if (!OpenWriter(db)) {
             return 1;
         }
         MaintCounts counts;
@@ -42,7 +42,7 @@ void RegisterBackup(CLI::App& app, CliContext& ctx) {
 void RegisterRestore(CLI::App& app, CliContext& ctx) {
     AddCommand(app, ctx, "restore", {"put Milebook.Bak back as Milebook.dbf"}, [&ctx] {
         Database& db = ctx.Db();
-        if (!OpenForWriting(db)) {
+        if (!OpenWriter(db)) {
             return 1;
         }
         MaintCounts counts;
@@ -60,7 +60,7 @@ void RegisterRebuild(CLI::App& app, CliContext& ctx) {
         AddCommand(app, ctx, "rebuild [--delete-garbage]",
                    {"sort the records by date, dropping garbage when asked"}, [&ctx, deleteGarbage] {
                        Database& db = ctx.Db();
-                       if (!OpenForWriting(db)) {
+                       if (!OpenWriter(db)) {
                            return 1;
                        }
                        MaintCounts counts;

@@ -6,6 +6,9 @@
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,8 +84,9 @@ private slots:
     void ExportAfterBadDateUsesTheStoredRange();
     void ExportIntoReadOnlyFolderIsReported();
     void ExportWriteFailureRemovesThePartialFile();
-    void ExportToFullDeviceIsReported();
-    void ExportOverTheDatabaseIsRefused();
+    void ExportTargets_data();
+    void ExportTargets();
+    void ExportThroughALinkKeepsTheLinkAndTheMode();
     void ReadFailureEndsTheScanAndIsReportedOnce();
     void ReadFailureDuringExportIsNotFiled();
     void LongPaths_data();
@@ -429,26 +433,141 @@ void TestAverageCore::ExportWriteFailureRemovesThePartialFile() {
     QVERIFY(::access(path.c_str(), F_OK) != 0);
 }
 
-void TestAverageCore::ExportToFullDeviceIsReported() {
-    Fixture f(PeriodTrips());
-    QCOMPARE(f.Apply(), ApplyEnd::Done);
-    QCOMPARE(FileResults(*f.db, f.state, "/dev/full"), -1);
-    QCOMPARE(f.seam.messages.back().kind, std::string("error"));
-    QVERIFY(f.seam.messages.back().text.starts_with("The CSV file could not be written:\n/dev/full\n"));
-    for (const auto& m : f.seam.messages) {
-        QVERIFY(m.text.find("Selected Results Filed.") == std::string::npos);
-    }
-    QVERIFY(::access("/dev/full", F_OK) == 0); // a device is never removed
+// The export never replaces the database or a file of its data set, however the path names it, and
+// never writes over something that is not a regular file.
+void TestAverageCore::ExportTargets_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // empty: the export is written
+
+    QTest::newRow("the database by name") << ""
+                                          << "Milebook.dbf"
+                                          << "It is Milebook.dbf, one of the database";
+    QTest::newRow("the database by ./") << ""
+                                        << "./Milebook.dbf"
+                                        << "It is Milebook.dbf";
+    QTest::newRow("the database by ../") << "folder"
+                                         << "folder.csv/../Milebook.dbf"
+                                         << "It is Milebook.dbf";
+    QTest::newRow("a hard link to the database") << "hardlink"
+                                                 << "hard.csv"
+                                                 << "It is Milebook.dbf";
+    QTest::newRow("a symbolic link to the database") << "symlink"
+                                                     << "sym.csv"
+                                                     << "It is Milebook.dbf";
+    QTest::newRow("the backup, not made yet") << ""
+                                              << "Milebook.Bak"
+                                              << "It is Milebook.Bak";
+    QTest::newRow("a file the rebuild writes") << ""
+                                               << "Milebook.Tmp.new"
+                                               << "It is Milebook.Tmp.new";
+    QTest::newRow("a hard link to a dated copy") << "dated"
+                                                 << "copy.csv"
+                                                 << "It is Backups/";
+    QTest::newRow("a new file among the dated copies") << "dated"
+                                                       << "Backups/new.csv"
+                                                       << "It is in Backups/";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "pipe.csv"
+                            << "It is not a regular file";
+    QTest::newRow("a folder") << "folder"
+                              << "folder.csv"
+                              << "It is a folder";
+    QTest::newRow("a device") << ""
+                              << "/dev/null"
+                              << "It is not a regular file";
+    QTest::newRow("a link to nothing") << "dangling"
+                                       << "dangling.csv"
+                                       << "does not exist";
+    QTest::newRow("a link planted at the old temporary name") << "partlink"
+                                                              << "r.csv"
+                                                              << "";
+    QTest::newRow("a new file") << ""
+                                << "new.csv"
+                                << "";
+    QTest::newRow("another file named like the database") << ""
+                                                          << "Milebook.csv"
+                                                          << "";
 }
 
-void TestAverageCore::ExportOverTheDatabaseIsRefused() {
+void TestAverageCore::ExportTargets() {
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
     Fixture f(PeriodTrips());
     QCOMPARE(f.Apply(), ApplyEnd::Done);
-    const std::string before = ReadFileBytes(f.PathOf("Milebook.dbf"));
-    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("Milebook.dbf")), -1);
-    QCOMPARE(f.seam.messages.size(), size_t{1});
+    const std::string db = f.PathOf("Milebook.dbf");
+    const std::string before = ReadFileBytes(db);
+    if (setup == "hardlink") {
+        QCOMPARE(::link(db.c_str(), f.PathOf("hard.csv").c_str()), 0);
+    } else if (setup == "symlink") {
+        QCOMPARE(::symlink("Milebook.dbf", f.PathOf("sym.csv").c_str()), 0);
+    } else if (setup == "partlink") {
+        QCOMPARE(::symlink("Milebook.dbf", f.PathOf("r.csv.part").c_str()), 0);
+    } else if (setup == "dangling") {
+        QCOMPARE(::symlink("nowhere/x.csv", f.PathOf("dangling.csv").c_str()), 0);
+    } else if (setup == "dated") {
+        QCOMPARE(::mkdir(f.PathOf("Backups").c_str(), 0755), 0);
+        WriteFileBytes(f.PathOf("Backups/Milebook-20240301-120000.dbf"), before);
+        QCOMPARE(
+            ::link(f.PathOf("Backups/Milebook-20240301-120000.dbf").c_str(), f.PathOf("copy.csv").c_str()),
+            0);
+    } else if (setup == "fifo") {
+        QCOMPARE(::mkfifo(f.PathOf("pipe.csv").c_str(), 0644), 0);
+    } else if (setup == "folder") {
+        QCOMPARE(::mkdir(f.PathOf("folder.csv").c_str(), 0755), 0);
+    }
+    const std::string path = target.startsWith('/') ? target.toStdString() : f.PathOf(target.toStdString());
+    struct stat kindBefore {};
+    const bool existed = ::lstat(path.c_str(), &kindBefore) == 0;
+
+    f.seam.answers = {"No"};
+    const int rows = FileResults(*f.db, f.state, path);
+
+    QCOMPARE(ReadFileBytes(db), before);
+    QCOMPARE(ReadFileBytes(f.PathOf("Backups/Milebook-20240301-120000.dbf")), setup == "dated" ? before : "");
+    // No temporary file is left behind.
+    QCOMPARE(QDir(f.dir.path())
+                 .entryList(QDir::Hidden | QDir::Files | QDir::System)
+                 .filter(QRegularExpression("^\\.")),
+             QStringList());
+    if (refusal.isEmpty()) {
+        QCOMPARE(rows, 3);
+        QCOMPARE(ReadFileBytes(path), GoldenText("average/export_rows.csv"));
+        if (setup == "partlink") {
+            QCOMPARE(QFileInfo(QString::fromStdString(f.PathOf("r.csv.part"))).symLinkTarget(),
+                     QString::fromStdString(db));
+        }
+        return;
+    }
+    QCOMPARE(rows, -1);
+    QCOMPARE(f.seam.messages.size(), size_t{1}); // refused before the header question
     QCOMPARE(f.seam.messages[0].kind, std::string("error"));
-    QCOMPARE(ReadFileBytes(f.PathOf("Milebook.dbf")), before);
+    QVERIFY2(f.seam.messages[0].text.starts_with("The CSV file cannot be written to:\n" + path + "\n"),
+             f.seam.messages[0].text.c_str());
+    QVERIFY2(QString::fromStdString(f.seam.messages[0].text).contains(refusal),
+             f.seam.messages[0].text.c_str());
+    struct stat kindAfter {};
+    QCOMPARE(::lstat(path.c_str(), &kindAfter) == 0, existed);
+    if (existed) {
+        QCOMPARE(kindAfter.st_mode, kindBefore.st_mode);
+        QCOMPARE(kindAfter.st_ino, kindBefore.st_ino);
+    }
+}
+
+void TestAverageCore::ExportThroughALinkKeepsTheLinkAndTheMode() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    WriteFileBytes(f.PathOf("real.csv"), "old");
+    QCOMPARE(::chmod(f.PathOf("real.csv").c_str(), 0640), 0);
+    QCOMPARE(::symlink("real.csv", f.PathOf("link.csv").c_str()), 0);
+    f.seam.answers = {"No"};
+    QCOMPARE(FileResults(*f.db, f.state, f.PathOf("link.csv")), 3);
+    QVERIFY(QFileInfo(QString::fromStdString(f.PathOf("link.csv"))).isSymLink());
+    QCOMPARE(ReadFileBytes(f.PathOf("real.csv")), GoldenText("average/export_rows.csv"));
+    struct stat st {};
+    QCOMPARE(::stat(f.PathOf("real.csv").c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t{0640});
 }
 
 void TestAverageCore::ReadFailureEndsTheScanAndIsReportedOnce() {

@@ -1,8 +1,13 @@
 #include "average/averagecore.h"
+#include "cli/clicommands.h"
 #include "store/datasets.h"
+#include "store/fileio.h"
+#include "support/faultyfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
+#include <QDate>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -58,6 +64,27 @@ class TestCli : public QObject {
         r.out = QString::fromUtf8(r.rawOut);
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // Runs a command inside this process, so that a test can install a faulty file seam.
+    int RunInProcess(const QStringList& args) {
+        std::vector<std::string> words = {"milebook-cli", "-C", Folder()};
+        for (const QString& a : args) {
+            words.push_back(a.toStdString());
+        }
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        return RunCliCommand(static_cast<int>(words.size()), argv.data());
+    }
+
+    QStringList ListFolder() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    static DateWord Today() {
+        const QDate d = QDate::currentDate();
+        return PackDate(d.year(), d.month(), d.day());
     }
 
     // Three fill-ups in March 2024 (one in kilometres), one invalid and one garbage record.
@@ -317,6 +344,24 @@ private slots:
         QVERIFY(!QFile::exists(dir_.filePath("nowhere")));
     }
 
+    // The window's own check guards the command line's export (its table is in the averages tests).
+    void ExportNeverReplacesTheDatabase() {
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        for (const char* target : {"Milebook.dbf", "./Milebook.dbf"}) {
+            const Run r = Cli({"export", target});
+            QCOMPARE(r.status, 1);
+            QVERIFY2(r.err.contains("Milebook.dbf, one of the database's own files"), qPrintable(r.err));
+        }
+        QVERIFY(QFile::link("Milebook.dbf", dir_.filePath("r.csv.part")));
+        const Run planted = Cli({"export", "r.csv"});
+        QCOMPARE(planted.status, 0);
+        QCOMPARE(planted.out, QString("3 Selected Results Filed.\n"));
+        QVERIFY(planted.err.isEmpty());
+        QCOMPARE(ReadFileBytes(Db()), before);
+        QCOMPARE(ReadFileBytes(Folder() + "/r.csv").substr(0, 10), std::string("01-Mar-24,"));
+    }
+
     void Settings() {
         Cli({"init"});
         QVERIFY(Cli({"settings"}).out.contains("vehicle=Mazda Bongo\ntank=55.00\n"));
@@ -376,20 +421,240 @@ private slots:
         QVERIFY(damaged.out.contains("not a whole number of 256-byte records"));
     }
 
-    void DatabaseInUse() {
+    // While the program holds the database, commands that change it are refused and those that only
+    // read it read it, saying that the open window's settings may not be saved yet.
+    void ReadersReadWhileTheProgramHoldsTheDatabase_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("add") << QStringList{"add", "300", "40", "60"} << false;
+        QTest::newRow("amend") << QStringList{"amend", "1", "--litres", "41"} << false;
+        QTest::newRow("mark") << QStringList{"mark", "1", "--invalid"} << false;
+        QTest::newRow("note") << QStringList{"note", "1", "2", "x"} << false;
+        QTest::newRow("settings change") << QStringList{"settings", "tank=60"} << false;
+        QTest::newRow("backup") << QStringList{"backup"} << false;
+        QTest::newRow("rebuild") << QStringList{"rebuild"} << false;
+        QTest::newRow("list") << QStringList{"list"} << true;
+        QTest::newRow("show") << QStringList{"show", "1"} << true;
+        QTest::newRow("average") << QStringList{"average"} << true;
+        QTest::newRow("export -") << QStringList{"export", "-"} << true;
+        QTest::newRow("check") << QStringList{"check"} << true;
+        QTest::newRow("settings") << QStringList{"settings"} << true;
+        QTest::newRow("calc") << QStringList{"calc", "300", "40", "60"} << true;
+    }
+    void ReadersReadWhileTheProgramHoldsTheDatabase() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, reads);
         WriteSample();
         const std::string before = ReadFileBytes(Db());
         ScriptedSeam seam;
         Database held(Folder(), seam);
         held.OpenDatabase();
         QVERIFY(held.IsOpen());
-        for (const QStringList& args :
-             {QStringList{"add", "1", "1", "1"}, QStringList{"list"}, QStringList{"rebuild"}}) {
-            const Run r = Cli(args);
+        const Run r = Cli(args);
+        if (reads) {
+            QCOMPARE(r.status, 0);
+            QVERIFY(!r.out.isEmpty());
+            QVERIFY2(r.err.contains("may not be saved yet"), qPrintable(r.err));
+        } else {
             QCOMPARE(r.status, 1);
-            QVERIFY(r.err.contains("in use"));
+            QVERIFY2(r.err.contains("in use"), qPrintable(r.err));
         }
         QCOMPARE(ReadFileBytes(Db()), before);
+        QCOMPARE(ListFolder(), QStringList{"Milebook.dbf"});
+    }
+
+    // The window's limits: a distance or fuel above zero and at most 9999.99, a cost at most 9999.99.
+    void AddRefusesWhatTheWindowRefuses_data() {
+        QTest::addColumn<QStringList>("trip");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("distance 0") << QStringList{"0", "40", "60"} << "distance 0 is refused";
+        QTest::newRow("distance 0.008") << QStringList{"0.008", "40", "60"} << "distance 0.008 is refused";
+        QTest::newRow("distance 0.009") << QStringList{"0.009", "40", "60"} << "";
+        QTest::newRow("distance -1") << QStringList{"-1", "40", "60"} << "distance '-1' is not accepted";
+        QTest::newRow("distance 9999.99") << QStringList{"9999.99", "40", "60"} << "";
+        QTest::newRow("distance 10000") << QStringList{"10000", "40", "60"} << "at most 9999.99";
+        QTest::newRow("fuel 0") << QStringList{"300", "0", "60"} << "fuel 0 is refused";
+        QTest::newRow("fuel 0.009") << QStringList{"300", "0.009", "60"} << "";
+        QTest::newRow("fuel -40") << QStringList{"300", "-40", "60"} << "fuel '-40' is not accepted";
+        QTest::newRow("fuel 9999.99") << QStringList{"300", "9999.99", "60"} << "";
+        QTest::newRow("fuel 10000") << QStringList{"300", "10000", "60"} << "at most 9999.99";
+        QTest::newRow("cost 0") << QStringList{"300", "40", "0"} << "";
+        QTest::newRow("cost 9999.99") << QStringList{"300", "40", "9999.99"} << "";
+        QTest::newRow("cost 10000") << QStringList{"300", "40", "10000"} << "at most 9999.99";
+    }
+    void AddRefusesWhatTheWindowRefuses() {
+        QFETCH(QStringList, trip);
+        QFETCH(QString, refusal);
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        const Run r = Cli(QStringList{"add"} + trip);
+        if (refusal.isEmpty()) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.out, QString("6\n"));
+            QCOMPARE(ReadFileBytes(Db()).size(), before.size() + RecordSize);
+            return;
+        }
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(refusal) && r.err.contains("nothing was stored"), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    // Every failed write of add fails the command: the record's own, and record 0's at the close.
+    void AddFailsWhenAWriteFails_data() {
+        QTest::addColumn<int>("failingWrite");
+        QTest::newRow("the record") << 1;
+        QTest::newRow("record 0 at the close") << 2;
+    }
+    void AddFailsWhenAWriteFails() {
+        QFETCH(int, failingWrite);
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        FaultyFileIo io;
+        io.FailAt("pwrite", failingWrite, ENOSPC);
+        SetProcessFileIo(&io);
+        const int status = RunInProcess({"add", "300", "40", "60", "--date", "050324", "--note", "M6"});
+        SetProcessFileIo(nullptr);
+        QCOMPARE(io.injected.size(), size_t{1});
+        QCOMPARE(status, 1);
+        const std::string after = ReadFileBytes(Db());
+        if (failingWrite == 1) {
+            QCOMPARE(after, before);
+            return;
+        }
+        // The record went whole in its one write, date and note included; the header count lags behind
+        // it, which check tells apart from damage.
+        QCOMPARE(after.size(), before.size() + RecordSize);
+        const TripRecord added = ReadTrip(after, 6);
+        QCOMPARE(added.EntryDate(), PackDate(2024, 3, 5));
+        QCOMPARE(added.Note(1), std::string("M6"));
+        const Run check = Cli({"check"});
+        QCOMPARE(check.status, 0);
+        QVERIFY2(check.out.contains("the header counts 6 records but the file holds 7: behind"),
+                 qPrintable(check.out));
+    }
+
+    void CheckTellsALaggingHeaderFromDamage() {
+        WriteSample();
+        std::string bytes = ReadFileBytes(Db());
+        HeaderRecord h = ReadHeader(bytes);
+        h.SetRecordCount(4);
+        std::memcpy(bytes.data(), h.Data(), RecordSize);
+        WriteFileBytes(Db(), bytes);
+        const Run behind = Cli({"check"});
+        QCOMPARE(behind.status, 0);
+        QVERIFY(behind.out.contains("behind") && behind.out.contains("no damage found"));
+        h.SetRecordCount(7);
+        std::memcpy(bytes.data(), h.Data(), RecordSize);
+        WriteFileBytes(Db(), bytes);
+        const Run beyond = Cli({"check"});
+        QCOMPARE(beyond.status, 1);
+        QVERIFY(beyond.out.contains("the header counts 7 records but the file holds 6"));
+    }
+
+    void AmendChangesWhatIsGiven() {
+        WriteSample();
+        const Run r = Cli({"amend", "1", "--date", "020324", "--distance", "480", "--km"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.isEmpty() && r.err.isEmpty());
+        const TripRecord t = ReadTrip(ReadFileBytes(Db()), 1);
+        QCOMPARE(t.Distance(), 480.0);
+        QCOMPARE(int(t.DistUnit()), 1);
+        QCOMPARE(t.FuelLitres(), 40.0);
+        QCOMPARE(t.FuelCost(), 60.0);
+        QCOMPARE(t.EntryDate(), PackDate(2024, 3, 2));
+        QCOMPARE(t.AmendDate(), Today());
+        QCOMPARE(t.Note(1), std::string("first"));
+        // Nothing given changes nothing but the amend date, as an unchanged dialog and a save would.
+        QCOMPARE(Cli({"amend", "4"}).status, 0);
+        const TripRecord same = ReadTrip(ReadFileBytes(Db()), 4);
+        QCOMPARE(same.Distance(), 250.0);
+        QCOMPARE(same.FuelCost(), 43.5);
+        QCOMPARE(same.EntryDate(), PackDate(2024, 3, 20));
+    }
+
+    // The amend dialog's checks, all or nothing; a refusal changes no byte.
+    void AmendRefusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("an invalid record")
+            << QStringList{"3", "--litres", "10"} << 1 << "Invalid Records Cannot be Amended";
+        QTest::newRow("a garbage record") << QStringList{"5", "--litres", "10"} << 1 << "Cannot be Amended";
+        QTest::newRow("no such record") << QStringList{"6"} << 1 << "records 1 to 5";
+        QTest::newRow("record 0") << QStringList{"0"} << 1 << "records 1 to 5";
+        QTest::newRow("not a number") << QStringList{"one"} << 2 << "not a record number";
+        QTest::newRow("zero fuel, with a good distance")
+            << QStringList{"1", "--distance", "500", "--litres", "0"} << 1 << "Zero Values are NOT Valid.";
+        QTest::newRow("distance 0.008") << QStringList{"1", "--distance", "0.008"} << 1 << "Zero Values";
+        QTest::newRow("distance 0.009") << QStringList{"1", "--distance", "0.009"} << 0 << "";
+        QTest::newRow("distance 9999.99") << QStringList{"1", "--distance", "9999.99"} << 0 << "";
+        QTest::newRow("distance 10000") << QStringList{"1", "--distance", "10000"} << 1 << "at most 9999.99";
+        QTest::newRow("cost -5") << QStringList{"1", "--cost", "-5"} << 1 << "is not accepted";
+        QTest::newRow("cost 0") << QStringList{"1", "--cost", "0"} << 0 << "";
+        QTest::newRow("29 Feb 2004") << QStringList{"1", "--date", "290204"} << 0 << "";
+        QTest::newRow("31 Apr 2004") << QStringList{"1", "--date", "310404"} << 1 << "Invalid Date Entry";
+        QTest::newRow("a short date") << QStringList{"1", "--date", "0104"} << 1 << "Invalid Date Entry";
+        QTest::newRow("both units") << QStringList{"1", "--km", "--miles"} << 2 << "excludes";
+    }
+    void AmendRefusals() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        const Run r = Cli(QStringList{"amend"} + args);
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QCOMPARE(ReadFileBytes(Db()).size(), before.size());
+            QVERIFY(ReadFileBytes(Db()) != before);
+            return;
+        }
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    void MarkAndNote() {
+        WriteSample();
+        QCOMPARE(Cli({"mark", "1", "--invalid"}).status, 0);
+        QCOMPARE(Cli({"mark", "2", "--garbage"}).status, 0);
+        QCOMPARE(Cli({"mark", "3", "--clear"}).status, 0);
+        QCOMPARE(Cli({"note", "4", "3", "M6 £5 toll"}).status, 0);
+        QCOMPARE(Cli({"note", "1", "1", ""}).status, 0);
+        const std::string bytes = ReadFileBytes(Db());
+        QCOMPARE(int(ReadTrip(bytes, 1).InvalidFlag()), 1);
+        QCOMPARE(int(ReadTrip(bytes, 1).GarbageFlag()), 0);
+        QCOMPARE(ReadTrip(bytes, 1).Note(1), std::string());
+        QCOMPARE(int(ReadTrip(bytes, 2).GarbageFlag()), 1);
+        QCOMPARE(int(ReadTrip(bytes, 2).InvalidFlag()), 0);
+        QCOMPARE(int(ReadTrip(bytes, 3).InvalidFlag()), 0);
+        QCOMPARE(ReadTrip(bytes, 4).Note(3), std::string("M6 \xA3"
+                                                         "5 toll"));
+        for (int n = 1; n <= 4; ++n) {
+            QCOMPARE(ReadTrip(bytes, n).AmendDate(), Today());
+        }
+        QCOMPARE(ReadTrip(bytes, 5).AmendDate(), PackDate(2024, 3, 2)); // untouched
+
+        // Refusals change nothing.
+        const struct {
+            QStringList args;
+            int status;
+        } refused[] = {
+            {{"mark", "1"}, 2},
+            {{"mark", "1", "--clear", "--invalid"}, 2},
+            {{"mark", "9", "--invalid"}, 1},
+            {{"note", "1", "0", "x"}, 2},
+            {{"note", "1", "4", "x"}, 2},
+            {{"note", "1", "3", QString(61, 'x')}, 1},
+            {{"note", "1", "3", "\u20ac1 \u0101"}, 1},
+            {{"note", "1", "3"}, 2},
+        };
+        for (const auto& [args, status] : refused) {
+            const Run r = Cli(args);
+            QVERIFY2(r.status == status, qPrintable(args.join(' ') + ": " + r.err));
+        }
+        QCOMPARE(ReadFileBytes(Db()), bytes);
+        QCOMPARE(Cli({"note", "1", "3", QString(60, 'x')}).status, 0);
     }
 };
 
