@@ -3,7 +3,7 @@
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average export amend mark note settings backup restore rebuild check"
+    local commands="init calc add list show average export amend mark note settings backup backups restore rebuild check"
     local i command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -68,6 +68,7 @@ _milebook_cli() {
             fi
             ;;
         rebuild) options="--delete-garbage" ;;
+        restore) options="--from" ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")

@@ -24,6 +24,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterNote(app, ctx);
     RegisterSettings(app, ctx);
     RegisterBackup(app, ctx);
+    RegisterBackups(app, ctx);
     RegisterRestore(app, ctx);
     RegisterRebuild(app, ctx);
     RegisterCheck(app, ctx);

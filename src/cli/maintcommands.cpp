@@ -6,6 +6,10 @@
 #include "store/datasets.h"
 
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +24,27 @@ void PrintCounts(const MaintCounts& counts, bool all) {
 int Finish(Database& db, bool done) {
     db.CloseDatabase();
     return done && db.IoOk ? 0 : 1;
+}
+
+// The copy that `restore --from FILE` names: FILE as typed, else in the data folder, else among the
+// dated copies.
+std::string CopyToRestore(const Database& db, const std::string& file) {
+    for (const std::string& path :
+         {file, db.PathOf(file), db.PathOf(std::string(DatedFolderName) + "/" + file)}) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            return path;
+        }
+    }
+    return file; // the restore says it does not exist
+}
+
+std::string TimeText(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
 }
 
 } // namespace
@@ -39,19 +64,42 @@ void RegisterBackup(CLI::App& app, CliContext& ctx) {
     });
 }
 
+void RegisterBackups(CLI::App& app, CliContext& ctx) {
+    AddCommand(app, ctx, "backups",
+               {"list Milebook.Bak and the dated copies in Backups/, newest first:",
+                "time, trip records, size in bytes, name"},
+               [&ctx] {
+                   for (const BackupFile& file : ListBackupFiles(ctx.Db())) {
+                       const std::string problem =
+                           file.problem.empty() ? "" : "  (cannot be restored: " + file.problem + ")";
+                       std::printf("%s  %5lld records  %9lld bytes  %s%s\n", TimeText(file.time).c_str(),
+                                   file.records, file.size, file.name.c_str(), problem.c_str());
+                   }
+                   return 0;
+               });
+}
+
 void RegisterRestore(CLI::App& app, CliContext& ctx) {
-    AddCommand(app, ctx, "restore", {"put Milebook.Bak back as Milebook.dbf"}, [&ctx] {
-        Database& db = ctx.Db();
-        if (!OpenWriter(db)) {
-            return 1;
-        }
-        MaintCounts counts;
-        const bool done = ConfirmRestore(ctx.Seam()) && RestoreBackup(db, counts);
-        if (done) {
-            std::printf("Old Records: %lld\nNew Records: %lld\n", counts.oldRecords, counts.newRecords);
-        }
-        return Finish(db, done);
-    });
+    auto from = std::make_shared<std::string>();
+    CLI::App* command = AddCommand(
+        app, ctx, "restore [--from FILE]",
+        {"put Milebook.Bak (or FILE, such as a dated copy) back as Milebook.dbf;",
+         "the database it replaces is kept in Backups/"},
+        [&ctx, from] {
+            Database& db = ctx.Db();
+            // A database whose header is damaged is not opened, but a restore may still replace it whole.
+            if (!OpenWriter(db) && !db.HeaderDamaged()) {
+                return 1;
+            }
+            MaintCounts counts;
+            const std::string source = from->empty() ? db.PathOf(BackupFileName) : CopyToRestore(db, *from);
+            const bool done = ConfirmRestore(ctx.Seam()) && RestoreCopy(db, source, counts);
+            if (done) {
+                std::printf("Old Records: %lld\nNew Records: %lld\n", counts.oldRecords, counts.newRecords);
+            }
+            return Finish(db, done);
+        });
+    command->add_option("--from", *from, "the copy to restore instead of Milebook.Bak");
 }
 
 void RegisterRebuild(CLI::App& app, CliContext& ctx) {

@@ -656,6 +656,48 @@ private slots:
         QCOMPARE(ReadFileBytes(Db()), bytes);
         QCOMPARE(Cli({"note", "1", "3", QString(60, 'x')}).status, 0);
     }
+
+    // Dated copies from the shell: backups lists them, restore --from brings one back and keeps the
+    // database it replaces; what is no database is refused.
+    void DatedCopiesFromTheShell() {
+        QDir(dir_.filePath("Backups")).removeRecursively();
+        WriteSample();
+        QCOMPARE(Cli({"backup"}).status, 0);
+        const Run listed = Cli({"backups"});
+        QCOMPARE(listed.status, 0);
+        const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains("    5 records       1536 bytes  Milebook.Bak"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains("    5 records       1536 bytes  Backups/Milebook-"),
+                 qPrintable(lines[1]));
+        const QString dated = lines[1].section(' ', -1).mid(QString("Backups/").size());
+
+        QCOMPARE(Cli({"add", "100", "10", "15"}).status, 0);
+        const Run restored = Cli({"restore", "--from", dated});
+        QCOMPARE(restored.status, 0);
+        QVERIFY2(restored.err.contains("holds 6 records now"), qPrintable(restored.err));
+        QCOMPARE(ReadFileBytes(Db()).size(), size_t{6 * RecordSize});
+        QCOMPARE(QDir(dir_.filePath("Backups")).entryList(QDir::Files).size(), 2);
+
+        const std::string before = ReadFileBytes(Db());
+        QCOMPARE(Cli({"restore", "--from", "nothing.dbf"}).status, 1);
+        WriteFileBytes(Folder() + "/notes.txt", "root:x:0:0:root:/root:/bin/bash\n");
+        const Run refused = Cli({"restore", "--from", "notes.txt"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("no Milebook database"), qPrintable(refused.err));
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    // A database shorter than its header: reported and left alone, but a restore replaces it whole.
+    void RestoreReplacesADamagedDatabase() {
+        WriteSample();
+        QCOMPARE(Cli({"backup"}).status, 0);
+        WriteFileBytes(Db(), std::string(100, 'x'));
+        QCOMPARE(Cli({"rebuild"}).status, 1);
+        QCOMPARE(ReadFileBytes(Db()), std::string(100, 'x'));
+        QCOMPARE(Cli({"restore"}).status, 0);
+        QCOMPARE(ReadFileBytes(Db()).size(), size_t{6 * RecordSize});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
