@@ -3,7 +3,7 @@
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average export amend mark note settings backup backups restore rebuild check"
+    local commands="init calc add list show average export amend mark note settings backup backups restore rebuild check import"
     local i command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -69,6 +69,18 @@ _milebook_cli() {
             ;;
         rebuild) options="--delete-garbage" ;;
         restore) options="--from" ;;
+        import)
+            options="--dry-run --column --gallons"
+            if [[ $prev == --gallons ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "uk us" -- "$cur")
+                return
+            fi
+            if [[ $cur != -* && $prev != --column ]]; then
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return
+            fi
+            ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")

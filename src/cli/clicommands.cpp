@@ -28,6 +28,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterRestore(app, ctx);
     RegisterRebuild(app, ctx);
     RegisterCheck(app, ctx);
+    RegisterImport(app, ctx);
 }
 
 // A command's own --help opens with the synopsis of the overview.

@@ -28,3 +28,4 @@ void RegisterBackups(CLI::App& app, CliContext& ctx);
 void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);
+void RegisterImport(CLI::App& app, CliContext& ctx);

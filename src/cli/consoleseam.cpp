@@ -61,6 +61,11 @@ std::string ConsoleSeam::AskYesNo(const std::string&, int) {
     return answer;
 }
 
+std::string ConsoleSeam::AskYesNoDetails(const std::string& text, const std::string& details) {
+    std::fprintf(stderr, "milebook-cli: %s\n%s", text.c_str(), details.c_str());
+    return AskYesNo(text, 0);
+}
+
 void ConsoleSeam::ShowErrorBox(const std::string& text) {
     failed = true;
     lastMessage = text;

@@ -25,6 +25,9 @@ public:
     void Beep(BeepKind) override {}
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
+    std::optional<std::string> AskOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
+    // Prints the details and answers from the queue like AskYesNo.
+    std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
     bool OpenDocument(const std::string&) override { return false; }
     CivilDate Today() override;
 

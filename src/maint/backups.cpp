@@ -1,5 +1,6 @@
 #include "maint/backups.h"
 
+#include "import/importcore.h"
 #include "maint/backupscore.h"
 #include "maint/optionscore.h"
 #include "store/datasets.h"
@@ -8,6 +9,7 @@
 #include "ui/uiseam.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -98,6 +100,10 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("Restore"), QRect(524, 390, 100, 30),
                               QStringLiteral("Restore Backup File."), QStyle::SP_DialogResetButton,
                               Look::ButtonFaceGreen);
+    // In the free space of the right-hand column, under the Garbage panel: no described control moves.
+    ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("Import"), QRect(500, 300, 100, 30),
+                             QStringLiteral("Import Fill-ups from a CSV File."), QStyle::SP_DialogOpenButton,
+                             Look::ButtonFaceGreen);
     // Not reached by Tab, but the window opens with the focus on Close.
     CloseBtn->setFocusPolicy(Qt::ClickFocus);
 
@@ -105,6 +111,7 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     connect(RestoreBtn, &QPushButton::clicked, this, &TBackupForm::RestoreBtnClick);
     connect(BuildBtn, &QPushButton::clicked, this, &TBackupForm::BuildBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TBackupForm::CloseBtnClick);
+    connect(ImportBtn, &QPushButton::clicked, this, &TBackupForm::ImportBtnClick);
 }
 
 void TBackupForm::showEvent(QShowEvent* event) {
@@ -174,4 +181,53 @@ void TBackupForm::RestoreBackup() {
 void TBackupForm::RebuildData() {
     MaintCounts counts;
     ::RebuildData(db_, CheckDeleted->isChecked(), counts, [this](const MaintCounts& c) { ShowCounts(c); });
+}
+
+void TBackupForm::ImportBtnClick() {
+    OpenFileRequest request;
+    request.title = "Import CSV File";
+    request.initialFolder =
+        QFileInfo(QString::fromStdString(DatabaseLocation(db_))).absolutePath().toStdString();
+    request.filters = {
+        {"CSV Files  (*.csv)", "*.csv"}, {"Text Files  (*.txt)", "*.txt"}, {"All Files  (*.*)", "*.*"}};
+    const std::optional<std::string> path = seam_.AskOpenFileName(request);
+    if (!path) {
+        return;
+    }
+    ImportOptions options;
+    ImportPlan plan = PlanImportFile(db_, *path, options);
+    if (plan.fileError.find("--gallons") != std::string::npos) {
+        // The window has no options to say which gallons; it asks.
+        options.gallons = seam_.AskYesNoDetails(
+                              "The fuel of this file is in gallons. Are they UK gallons?",
+                              "Yes: UK gallons of 4.546 litres.\nNo: US gallons of 3.785 litres.") == "Yes"
+                              ? GallonKind::Uk
+                              : GallonKind::Us;
+        plan = PlanImportFile(db_, *path, options);
+    }
+    if (!plan.fileError.empty()) {
+        seam_.ShowErrorBox("The file cannot be imported:\n" + *path + "\n" + plan.fileError + ".");
+        return;
+    }
+    constexpr int ShownProblems = 10;
+    if (plan.Refused()) {
+        seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
+                           ImportSummary(plan, ShownProblems));
+        return;
+    }
+    if (plan.rows.empty()) {
+        seam_.ShowInfo("No New Records to Import.", 0);
+        return;
+    }
+    if (seam_.AskYesNoDetails("Import " + std::to_string(plan.rows.size()) + " records from " + *path + " ?",
+                              ImportSummary(plan, ShownProblems)) == "No") {
+        return;
+    }
+    const long long before = db_.LastRecordNumber();
+    if (WriteImport(db_, plan)) {
+        MaintCounts counts;
+        counts.oldRecords = before;
+        counts.newRecords = db_.LastRecordNumber();
+        ShowCounts(counts);
+    }
 }

@@ -31,12 +31,14 @@ public:
     QPushButton* BackupBtn;
     QPushButton* BuildBtn;
     QPushButton* RestoreBtn;
+    QPushButton* ImportBtn; // ours: fill-ups from a CSV file
 
     void FormShow();
     void BackupBtnClick();
     void RestoreBtnClick();
     void BuildBtnClick();
     void CloseBtnClick();
+    void ImportBtnClick();
     void MakeBackupFile();
     void RestoreBackup();
     void RebuildData();

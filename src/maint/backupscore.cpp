@@ -4,6 +4,7 @@
 #include "store/oddprocs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -630,11 +631,92 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
     return problem;
 }
 
-bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed) {
+ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build) {
     const std::string database = db.PathOf(DatabaseFileName);
-    const std::string rebuilt = db.PathOf(RebuildFileName);
+    const std::string fresh = db.PathOf(RebuildFileName);
     const std::string saved = db.PathOf(SavedFileName);
     FileIo& io = db.Io();
+
+    Failure failure;
+    auto giveUp = [&]() {
+        failure.Report(db.Ui(), operation, DatabaseFileName);
+        io.Unlink(fresh.c_str());
+        return ReplaceEnd::Failed;
+    };
+
+    // The old file is mapped whole; `build` reads it as it likes and writes the new file in order.
+    Fd in(io, OpenForReading(io, database, failure));
+    if (!in.Valid()) {
+        return giveUp();
+    }
+    mode_t mode = 0644;
+    const long long records =
+        std::min<long long>(WholeRecords(io, in.Get(), mode, database, failure), MaxRecordCount);
+    if (!failure.Failed() && records < 1) {
+        std::string what = std::string("cannot ") + operation;
+        what[7] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[7])));
+        failure.Set(what, database, "it holds no complete record");
+    }
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    Mapping old(io, in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    Fd out(io, CreateFresh(io, fresh, mode, failure));
+    if (!out.Valid()) {
+        return giveUp();
+    }
+    constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(ChunkBytes);
+    const PutRecords put = [&](const uint8_t* data, long long count) {
+        const uint8_t* end = data + static_cast<size_t>(count) * RecordSize;
+        while (data < end && !failure.Failed()) {
+            const size_t take = std::min(ChunkBytes - buffer.size(), static_cast<size_t>(end - data));
+            buffer.insert(buffer.end(), data, data + take);
+            data += take;
+            if (buffer.size() == ChunkBytes &&
+                WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure)) {
+                buffer.clear();
+            }
+        }
+        return !failure.Failed();
+    };
+    if (!build({old.data(), records}, put) || failure.Failed()) {
+        return giveUp();
+    }
+    if (!buffer.empty()) {
+        WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure);
+    }
+    if (!failure.Failed()) {
+        Flush(io, out.Get(), fresh, failure);
+    }
+    out.Close(fresh, failure);
+    in.Close(database, failure);
+    if (failure.Failed()) {
+        return giveUp();
+    }
+
+    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
+    // one then takes the name Milebook.dbf in a single rename.
+    if (!KeepAsSaved(db, database, saved)) {
+        return ReplaceEnd::KeepFailed;
+    }
+    Step("rename");
+    if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
+        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
+        io.Unlink(saved.c_str());
+        FlushFolder(db);
+        return ReplaceEnd::RenameFailed;
+    }
+    FlushFolder(db);
+    return ReplaceEnd::Done;
+}
+
+bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed) {
     const Database::LockHold hold(db);
     if (!hold.Held()) {
         return false;
@@ -644,107 +726,54 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         return false;
     }
 
-    Failure failure;
-    auto giveUp = [&]() {
-        failure.Report(db.Ui(), "Rebuild", DatabaseFileName);
-        io.Unlink(rebuilt.c_str());
-        db.OpenDatabase();
-        return false;
-    };
-
-    // The old file is mapped whole, read once to build the index, then its records are copied out in their
-    // new order.
-    Fd in(io, OpenForReading(io, database, failure));
-    if (!in.Valid()) {
-        return giveUp();
-    }
-    mode_t mode = 0644;
-    const long long records =
-        std::min<long long>(WholeRecords(io, in.Get(), mode, database, failure), MaxRecordCount);
-    if (!failure.Failed() && records < 1) {
-        failure.Set("cannot rebuild", database, "it holds no complete record");
-    }
-    if (failure.Failed()) {
-        return giveUp();
-    }
-    Mapping old(io, in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
-    if (failure.Failed()) {
-        return giveUp();
-    }
-    std::memcpy(db.Header.Data(), old.data(), RecordSize);
-
-    counts = {};
-    std::vector<RebuildEntry> index;
-    index.reserve(static_cast<size_t>(records - 1));
-    for (long long n = 1; n < records; ++n) {
-        ++counts.oldRecords;
-        std::memcpy(db.RecordBuffer.Data(), old.data() + n * RecordSize, RecordSize);
-        if (db.RecordBuffer.GarbageFlag() != 0) {
-            ++counts.garbage;
-            if (deleteGarbage) {
-                continue;
+    const ReplaceEnd end = ReplaceDatabase(db, "Rebuild", [&](const OldDatabase& old, const PutRecords& put) {
+        std::memcpy(db.Header.Data(), old.data, RecordSize);
+        counts = {};
+        std::vector<RebuildEntry> index;
+        index.reserve(static_cast<size_t>(old.records - 1));
+        for (long long n = 1; n < old.records; ++n) {
+            ++counts.oldRecords;
+            std::memcpy(db.RecordBuffer.Data(), old.data + n * RecordSize, RecordSize);
+            if (db.RecordBuffer.GarbageFlag() != 0) {
+                ++counts.garbage;
+                if (deleteGarbage) {
+                    continue;
+                }
+            }
+            ++counts.newRecords;
+            index.push_back({db.RecordBuffer.EntryDate(), static_cast<uint32_t>(n)});
+        }
+        Show(changed, counts);
+        if (index.size() > 1) {
+            SortRebuildIndex(index);
+        }
+        if (!put(old.data, 1)) {
+            return false;
+        }
+        for (const RebuildEntry& entry : index) {
+            if (!put(old.data + static_cast<size_t>(entry.record) * RecordSize, 1)) {
+                return false;
             }
         }
-        ++counts.newRecords;
-        index.push_back({db.RecordBuffer.EntryDate(), static_cast<uint32_t>(n)});
-    }
-    Show(changed, counts);
-    if (index.size() > 1) {
-        SortRebuildIndex(index);
-    }
-
-    Fd out(io, CreateFresh(io, rebuilt, mode, failure));
-    if (!out.Valid()) {
-        return giveUp();
-    }
-    constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
-    std::vector<uint8_t> buffer;
-    buffer.reserve(ChunkBytes);
-    buffer.insert(buffer.end(), old.data(), old.data() + RecordSize);
-    for (const RebuildEntry& entry : index) {
-        const uint8_t* record = old.data() + static_cast<size_t>(entry.record) * RecordSize;
-        buffer.insert(buffer.end(), record, record + RecordSize);
-        if (buffer.size() == ChunkBytes) {
-            if (!WriteOut(io, out.Get(), buffer.data(), buffer.size(), rebuilt, failure)) {
-                return giveUp();
-            }
-            buffer.clear();
-        }
-    }
-    if (!buffer.empty()) {
-        WriteOut(io, out.Get(), buffer.data(), buffer.size(), rebuilt, failure);
-    }
-    if (!failure.Failed()) {
-        Flush(io, out.Get(), rebuilt, failure);
-    }
-    out.Close(rebuilt, failure);
-    in.Close(database, failure);
-    if (failure.Failed()) {
-        return giveUp();
-    }
-
-    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
-    // one then takes the name Milebook.dbf in a single rename.
-    if (!KeepAsSaved(db, database, saved)) {
+        return true;
+    });
+    switch (end) {
+    case ReplaceEnd::Done:
+        db.Ui().ShowInfo("Database Rebuild Complete.", 0);
+        break;
+    case ReplaceEnd::Failed:
+        break;
+    case ReplaceEnd::KeepFailed:
         db.Ui().ShowInfo("Error renaming Source file.", 10);
         // Without the saved copy the new file is not put in place; Milebook.Tmp stays for a look.
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
-        db.OpenDatabase();
-        return false;
-    }
-    Step("rename");
-    if (io.Rename(rebuilt.c_str(), database.c_str()) != 0) {
+        break;
+    case ReplaceEnd::RenameFailed:
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
-        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
-        io.Unlink(saved.c_str());
-        FlushFolder(db);
-        db.OpenDatabase();
-        return false;
+        break;
     }
-    FlushFolder(db);
-    db.Ui().ShowInfo("Database Rebuild Complete.", 0);
     db.OpenDatabase();
-    return true;
+    return end == ReplaceEnd::Done;
 }
 
 void SortRebuildIndex(std::vector<RebuildEntry>& index) {

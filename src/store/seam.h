@@ -27,6 +27,12 @@ struct SaveFileRequest {
         filters; // caption, pattern: {"CSV Files  (*.csv)", "*.csv"}
 };
 
+struct OpenFileRequest {
+    std::string title;
+    std::string initialFolder;                                // absolute
+    std::vector<std::pair<std::string, std::string>> filters; // as for the save dialog
+};
+
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -47,6 +53,11 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     // The chosen absolute path, or nothing when the user cancels.
     virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
+    // The chosen absolute path of an existing file, or nothing when the user cancels.
+    virtual std::optional<std::string> AskOpenFileName(const OpenFileRequest& request) = 0;
+    // A question whose details run to several lines (a summary), too long for the message dialog;
+    // returns "Yes" or "No".
+    virtual std::string AskYesNoDetails(const std::string& text, const std::string& details) = 0;
     // Opens a document with the desktop's default viewer; false when there is no program to ask.
     virtual bool OpenDocument(const std::string& path) = 0;
     virtual CivilDate Today() = 0;

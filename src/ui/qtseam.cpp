@@ -1,6 +1,7 @@
 #include "ui/qtseam.h"
 
 #include "store/datasets.h"
+#include "store/showmess.h"
 #include "ui/creator.h"
 #include "ui/look.h"
 #include "ui/showmessform.h"
@@ -102,6 +103,41 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
         return std::nullopt;
     }
     return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> QtSeam::AskOpenFileName(const OpenFileRequest& request) {
+    QFileDialog dialog(Look::MainWindow(), QString::fromStdString(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const auto& [caption, pattern] : request.filters) {
+        const QString qtPattern = pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
+        QString name = QString::fromStdString(caption);
+        const qsizetype bracket = name.indexOf(QLatin1Char('('));
+        if (bracket >= 0) {
+            name.truncate(bracket);
+        }
+        filters << name.trimmed() + QStringLiteral("  (") + qtPattern + QLatin1Char(')');
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    if (!request.initialFolder.empty()) {
+        dialog.setDirectory(QString::fromStdString(request.initialFolder));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(QuestionTitle).trimmed(),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? "Yes" : "No";
 }
 
 bool QtSeam::OpenDocument(const std::string& path) {

@@ -21,6 +21,8 @@ public:
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
+    std::optional<std::string> AskOpenFileName(const OpenFileRequest& request) override;
+    std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
     bool OpenDocument(const std::string& path) override;
     CivilDate Today() override;
     void ShowModal(QDialog& window) override;

@@ -1,5 +1,7 @@
-// Runs one maintenance operation on a folder, for the crash test. With MILEBOOK_STOP_AT_STEP=k it stops
-// itself (SIGSTOP) just before its k-th file step, so that the test can kill it exactly there.
+// Runs one maintenance operation (or the import of the folder's import.csv) on a folder, for the crash test.
+// With MILEBOOK_STOP_AT_STEP=k it stops itself (SIGSTOP) just before its k-th file step, so that the test can
+// kill it exactly there.
+#include "import/importcore.h"
 #include "maint/backupscore.h"
 #include "store/datasets.h"
 #include "support/scriptedseam.h"
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
         done = RestoreBackup(db, counts);
     } else if (operation == "rebuild") {
         done = RebuildData(db, true, counts);
+    } else if (operation == "import") {
+        const ImportPlan plan = PlanImportFile(db, db.PathOf("import.csv"), {});
+        done = !plan.Refused() && WriteImport(db, plan);
     }
     db.CloseDatabase();
     return done ? 0 : 1;

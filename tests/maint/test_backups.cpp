@@ -63,6 +63,9 @@ private slots:
     void RebuildQuestions_data();
     void RebuildQuestions();
     void CountsStayUntilShownAgain();
+    void ImportButtonCoversNoControl();
+    void ImportAsksWithTheSummaryThenWrites();
+    void ImportWithRowErrorsOnlyReports();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -206,6 +209,66 @@ void TestBackups::CountsStayUntilShownAgain() {
     QCOMPARE(t.Panel("Panel3"), QStringLiteral("4"));
     t.form.show();
     QCOMPARE(t.Panel("Panel3"), QStringLiteral("0"));
+}
+
+void TestBackups::ImportButtonCoversNoControl() {
+    BackupFixture t;
+    QPushButton* import = t.form.findChild<QPushButton*>("ImportBtn");
+    QVERIFY(import != nullptr);
+    QCOMPARE(import->text(), QStringLiteral("Import"));
+    QVERIFY(t.form.rect().contains(import->geometry()));
+    for (QWidget* other : t.form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != import && other->isVisible()) {
+            QVERIFY2(!other->geometry().intersects(import->geometry()), qPrintable(other->objectName()));
+        }
+    }
+    QCOMPARE(import->palette().color(QPalette::Button),
+             t.form.findChild<QPushButton*>("BuildBtn")->palette().color(QPalette::Button));
+}
+
+void TestBackups::ImportAsksWithTheSummaryThenWrites() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Cost,Pump\n01/04/2024,300,40,60,3\n02/04/2024,310,41,62,4\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+
+    // Cancelling the file dialog, then answering No, change nothing.
+    t.seam.openNames = {"", csv};
+    t.seam.answers = {"No"};
+    t.Click("ImportBtn");
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.openRequests.size(), size_t(2));
+    QCOMPARE(t.seam.openRequests[0].filters.front().second, std::string("*.csv"));
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+    const std::string question = t.seam.messages[0].text;
+    QVERIFY2(question.starts_with("Import 2 records from " + csv + " ?\nRows to add: 2\n"), question.c_str());
+    for (const char* line :
+         {"Duplicates skipped: 0", "First date: 01 Apr 2024", "Last date: 02 Apr 2024", "Total miles: 610.00",
+          "Total cost: 122.00", "Errors: 0", "Columns ignored: Pump"}) {
+        QVERIFY2(question.find(line) != std::string::npos, line);
+    }
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+
+    t.seam.Clear();
+    t.seam.openNames = {csv};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
+    QCOMPARE(t.db.LastRecordNumber(), 6);
+    QCOMPARE(t.Panel("Panel3"), QStringLiteral("4"));
+    QCOMPARE(t.Panel("Panel4"), QStringLiteral("6"));
+}
+
+void TestBackups::ImportWithRowErrorsOnlyReports() {
+    BackupFixture t;
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/three_bad.csv"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+    QCOMPARE(t.seam.messages[0].kind, std::string("error"));
+    QVERIFY(t.seam.messages[0].text.find(
+                "line 3: the date '31/06/2024' does not exist\nline 4: the fuel is zero\n"
+                "line 5: the cost 12000.00 is over 9999.99") != std::string::npos);
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestBackups)

@@ -1,5 +1,5 @@
-// Backup, restore and rebuild are killed (SIGKILL) at many moments; after every kill Milebook.dbf must
-// open and hold, complete, the records from before or those from after the operation.
+// Backup, restore, rebuild and the import are killed (SIGKILL) at many moments; after every kill Milebook.dbf
+// must open and hold, complete, the records from before or those from after the operation.
 #include "maintfixture.h"
 
 #include <QDir>
@@ -14,11 +14,13 @@ namespace {
 
 constexpr int DatabaseTrips = 600; // more than one chunk of the copies
 constexpr int BackupTrips = 300;
+constexpr int ImportRows = 300;
 
 struct Scenario {
     std::vector<std::string> database; // the database's notes before
     std::vector<std::string> backup;   // the backup's notes before
-    std::vector<std::string> after;    // the database's notes after the operation
+    std::vector<std::string> after;    // the database's notes after the rebuild
+    std::vector<std::string> imported; // the database's notes after the import
 };
 
 // Dates running backwards with many repeats, every seventh record garbage; a backup of other records.
@@ -41,6 +43,15 @@ Scenario Prepare(const MaintFolder& f) {
     Scenario s;
     s.database = f.Notes("Milebook.dbf");
     s.backup = f.Notes("Milebook.Bak");
+    // Fill-ups of April, none equal to a stored one, each named by its note.
+    std::string csv = "Date,Miles,Litres,Cost,Note\r\n";
+    s.imported = s.database;
+    for (int i = 1; i <= ImportRows; ++i) {
+        csv += "0" + std::to_string(1 + i % 9) + "/04/2024," + std::to_string(100 + i) + ",30,45,i" +
+               std::to_string(i) + "\r\n";
+        s.imported.push_back("i" + std::to_string(i));
+    }
+    WriteFileBytes(f.Path("import.csv"), csv);
     for (int day = 1; day <= 31; ++day) {
         for (int i = 0; i < DatabaseTrips; ++i) {
             if (days[i] == day && std::find(garbage.begin(), garbage.end(), i + 1) == garbage.end()) {
@@ -87,6 +98,7 @@ void CheckFolder(const MaintFolder& f, const QString& operation, const Scenario&
     const std::vector<std::string> notes = f.Notes("Milebook.dbf");
     const std::vector<std::string>& after = operation == "restore"   ? s.backup
                                             : operation == "rebuild" ? s.after
+                                            : operation == "import"  ? s.imported
                                                                      : s.database;
     if (finished) {
         QCOMPARE(notes, after);
@@ -125,7 +137,7 @@ private slots:
 
 void TestCrashSafety::KilledAtEveryStep_data() {
     QTest::addColumn<QString>("operation");
-    for (const char* operation : {"backup", "restore", "rebuild"}) {
+    for (const char* operation : {"backup", "restore", "rebuild", "import"}) {
         QTest::newRow(operation) << operation;
     }
 }

@@ -52,6 +52,21 @@ std::optional<std::string> ScriptedSeam::AskSaveFileName(const SaveFileRequest& 
     return name;
 }
 
+std::optional<std::string> ScriptedSeam::AskOpenFileName(const OpenFileRequest& request) {
+    openRequests.push_back(request);
+    std::string name;
+    if (!openNames.empty()) {
+        name = openNames.front();
+        openNames.pop_front();
+    }
+    return name.empty() ? std::nullopt : std::optional<std::string>(name);
+}
+
+std::string ScriptedSeam::AskYesNoDetails(const std::string& text, const std::string& details) {
+    const std::string answer = AskYesNo(text + "\n" + details, 0);
+    return answer;
+}
+
 bool ScriptedSeam::OpenDocument(const std::string& path) {
     documents.push_back(path);
     return documentsOpen;
@@ -71,5 +86,6 @@ void ScriptedSeam::Clear() {
     clipboard.clear();
     documents.clear();
     saveRequests.clear();
+    openRequests.clear();
     prompts = 0;
 }

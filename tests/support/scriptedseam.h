@@ -25,6 +25,8 @@ public:
     std::deque<std::string> promptChoices;
     // Save dialog results in order: a path, or "" to cancel; empty cancels.
     std::deque<std::string> saveNames;
+    // Open dialog results in order: a path, or "" to cancel; empty cancels.
+    std::deque<std::string> openNames;
     CivilDate today{2024, 3, 5};
     // False: there is no program to open documents with.
     bool documentsOpen = true;
@@ -34,6 +36,7 @@ public:
     std::vector<std::string> clipboard;
     std::vector<std::string> documents;
     std::vector<SaveFileRequest> saveRequests;
+    std::vector<OpenFileRequest> openRequests;
     int prompts = 0;
 
     void ShowInfo(const std::string& text, int code) override;
@@ -44,6 +47,9 @@ public:
     void Beep(BeepKind kind) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
+    std::optional<std::string> AskOpenFileName(const OpenFileRequest& request) override;
+    // Recorded as an "ask" message whose text is the question, a line feed and the details.
+    std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
     bool OpenDocument(const std::string& path) override;
     CivilDate Today() override { return today; }
 

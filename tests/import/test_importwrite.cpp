@@ -1,0 +1,251 @@
+// The import against a real database folder: what the write puts in Milebook.dbf, and what a refused or
+// failed import leaves (nothing changed).
+#include "average/averagecore.h"
+#include "import/importcore.h"
+#include "maint/maintfixture.h"
+#include "store/oddprocs.h"
+#include "support/faultyfileio.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+using Message = ScriptedSeam::Message;
+
+std::string FixturePath(const std::string& name) {
+    return std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + name;
+}
+
+// Buffers what the export writes.
+class StringOutput : public CsvOutput {
+public:
+    std::string text;
+    bool Write(std::string_view bytes) override {
+        text += bytes;
+        return true;
+    }
+};
+
+// Our export of every record, with its header line.
+std::string ExportAll(Database& db) {
+    AveragesState state;
+    state.RangeStart = 33;
+    state.RangeEnd = 0xFFFF;
+    StringOutput out;
+    WriteCsv(db, state, true, out);
+    return out.text;
+}
+
+QStringList WithoutMpg(const std::string& csv) {
+    QStringList lines = QString::fromStdString(csv).split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        line.truncate(line.lastIndexOf(QLatin1Char(',')));
+    }
+    return lines;
+}
+
+// Plans and writes, as the command line does.
+bool Import(Database& db, const std::string& path, ImportPlan* planOut = nullptr) {
+    const ImportPlan plan = PlanImportFile(db, path, {});
+    if (planOut != nullptr) {
+        *planOut = plan;
+    }
+    return !plan.Refused() && WriteImport(db, plan);
+}
+
+} // namespace
+
+class TestImportWrite : public QObject {
+    Q_OBJECT
+private slots:
+    void OurExportRoundTrips_data();
+    void OurExportRoundTrips();
+    void ExportOfKilometreRecordsRoundTrips();
+    void AppendsAfterTheRecordsInFileOrder();
+    void SameFileTwiceAddsNothing();
+    void RowErrorsChangeNoByte();
+    void FailedWriteChangesNothing_data();
+    void FailedWriteChangesNothing();
+};
+
+void TestImportWrite::OurExportRoundTrips_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("with header") << "ours.csv";
+    QTest::newRow("without header") << "ours_noheader.csv";
+}
+
+void TestImportWrite::OurExportRoundTrips() {
+    QFETCH(QString, fixture);
+    MaintFolder f;
+    f.Write("Milebook.dbf", {});
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(Import(db, FixturePath(fixture.toStdString())));
+    std::string expected = GoldenText("import/" + fixture.toStdString());
+    if (!expected.starts_with(CsvHeaderLine)) {
+        expected = std::string(CsvHeaderLine) + "\r\n" + expected;
+    }
+    QCOMPARE(ExportAll(db), expected);
+}
+
+void TestImportWrite::ExportOfKilometreRecordsRoundTrips() {
+    MaintFolder source;
+    source.Write("Milebook.dbf", {MakeTrip({612.5, 44.2, 68.91, 1, PackDate(2024, 4, 4)}),
+                                  MakeTrip({300.333, 40.125, 60.005, 0, PackDate(2024, 4, 9)})});
+    ScriptedSeam seam;
+    Database from(source.dir.path().toStdString(), seam);
+    from.OpenDatabase();
+    const std::string exported = ExportAll(from);
+    MaintFolder f;
+    f.Write("Milebook.dbf", {});
+    WriteFileBytes(f.Path("export.csv"), exported);
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(Import(db, f.Path("export.csv")));
+    // The dates, miles, litres and costs as exported; the kilometres come back as miles. (The MPG column
+    // is worked out again from the hundredths, so it may differ in its last digit.)
+    QCOMPARE(WithoutMpg(ExportAll(db)), WithoutMpg(exported));
+    db.ReadRecord(1, db.RecordBuffer);
+    QCOMPARE(db.RecordBuffer.DistUnit(), uint16_t(0));
+    // And the export counts as the same fill-ups as the records it came from.
+    const ImportPlan again = PlanImportFile(from, f.Path("export.csv"), {});
+    QCOMPARE(again.rows.size(), size_t(0));
+    QCOMPARE(again.duplicates, 2);
+}
+
+void TestImportWrite::AppendsAfterTheRecordsInFileOrder() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({20, 2}));
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    ScriptedSeam seam;
+    seam.today = {2024, 12, 14};
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(Import(db, FixturePath("comma_reordered.csv")));
+    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "3 Records Imported.", 0}}));
+    QVERIFY(db.IsOpen());
+    QCOMPARE(db.LastRecordNumber(), 5);
+    db.CloseDatabase();
+
+    // The old file is kept whole as Milebook.Sav; the new one starts with the old records unchanged.
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Sav")), before);
+    const std::string after = ReadFileBytes(f.Path("Milebook.dbf"));
+    QCOMPARE(after.size(), size_t(6 * RecordSize));
+    QCOMPARE(after.substr(RecordSize, 2 * RecordSize), before.substr(RecordSize, 2 * RecordSize));
+    QCOMPARE(f.HeaderOf("Milebook.dbf").RecordCount(), uint16_t(6));
+    QCOMPARE(f.Notes("Milebook.dbf"),
+             NoteList({"r1", "r2", "Shell, M4 services", "He said \"fill it up\"",
+                       "A very long note that goes on and on past the sixty characte"}));
+    for (int n = 3; n <= 5; ++n) {
+        TripRecord r;
+        std::memcpy(r.Data(), after.data() + n * RecordSize, RecordSize);
+        QCOMPARE(r.AmendDate(), PackDate(2024, 12, 14));
+        QCOMPARE(r.InvalidFlag(), uint16_t(0));
+        QCOMPARE(r.GarbageFlag(), uint16_t(0));
+    }
+    QVERIFY(!f.Exists("Milebook.Tmp"));
+}
+
+void TestImportWrite::SameFileTwiceAddsNothing() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(Import(db, FixturePath("semicolon_km.csv")));
+    const std::string once = ReadFileBytes(f.Path("Milebook.dbf"));
+    ImportPlan plan = PlanImportFile(db, FixturePath("semicolon_km.csv"), {});
+    QVERIFY(!plan.Refused());
+    QCOMPARE(plan.rows.size(), size_t(0));
+    QCOMPARE(plan.duplicates, 2);
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), once);
+}
+
+void TestImportWrite::RowErrorsChangeNoByte() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    ImportPlan plan;
+    QVERIFY(!Import(db, FixturePath("three_bad.csv"), &plan));
+    QCOMPARE(plan.rowErrors.size(), size_t(3));
+    // Even when asked to, a refused plan writes nothing.
+    QVERIFY(!WriteImport(db, plan));
+    QVERIFY(seam.messages.empty());
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
+    QVERIFY(!f.Exists("Milebook.Sav"));
+    QVERIFY(!f.Exists("Milebook.Tmp"));
+}
+
+void TestImportWrite::FailedWriteChangesNothing_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("pathPart");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("size limit") << ""
+                                << "" << 0 << "cannot write";
+    QTest::newRow("create") << "open"
+                            << "Milebook.Tmp" << ENOSPC << "cannot create";
+    QTest::newRow("write") << "write"
+                           << "" << ENOSPC << "cannot write";
+    QTest::newRow("flush") << "fsync"
+                           << "" << EIO << "cannot flush";
+    QTest::newRow("saved copy") << "link"
+                                << "" << EACCES << "no Milebook.Sav could be made";
+    QTest::newRow("rename") << "rename"
+                            << "Milebook.Tmp" << EIO << "the rename failed";
+}
+
+void TestImportWrite::FailedWriteChangesNothing() {
+    QFETCH(QString, call);
+    QFETCH(QString, pathPart);
+    QFETCH(int, error);
+    QFETCH(QString, reported);
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips(std::vector<int>(300, 3)));
+    const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    FaultyFileIo io;
+    db.SetFileIo(&io);
+    db.OpenDatabase();
+    const ImportPlan plan = PlanImportFile(db, FixturePath("comma_reordered.csv"), {});
+    bool done = true;
+    if (call.isEmpty()) {
+        // The new file may not grow past 100 records: its writes fail (EFBIG).
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 100 * RecordSize;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        done = WriteImport(db, plan);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    } else {
+        io.FailAt(call.toStdString(), 1, error, pathPart.toStdString());
+        done = WriteImport(db, plan);
+        QCOMPARE(io.injected.size(), size_t(1));
+    }
+    QVERIFY(!done);
+    QCOMPARE(seam.messages.size(), size_t(1));
+    QCOMPARE(seam.messages[0].kind, std::string("error"));
+    QVERIFY2(seam.messages[0].text.starts_with("Import failed: ") &&
+                 seam.messages[0].text.find(reported.toStdString()) != std::string::npos &&
+                 seam.messages[0].text.ends_with("Milebook.dbf has been left as it was."),
+             seam.messages[0].text.c_str());
+    QVERIFY(db.IsOpen());
+    QCOMPARE(db.LastRecordNumber(), 300);
+    db.CloseDatabase();
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
+    QVERIFY(!f.Exists("Milebook.Tmp"));
+    QVERIFY(!f.Exists("Milebook.Sav"));
+}
+
+QTEST_APPLESS_MAIN(TestImportWrite)
+#include "test_importwrite.moc"
