@@ -18,6 +18,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterList(app, ctx);
     RegisterShow(app, ctx);
     RegisterAverage(app, ctx);
+    RegisterStats(app, ctx);
     RegisterExport(app, ctx);
     RegisterAmend(app, ctx);
     RegisterMark(app, ctx);

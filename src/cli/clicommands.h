@@ -18,6 +18,7 @@ void RegisterAdd(CLI::App& app, CliContext& ctx);
 void RegisterList(CLI::App& app, CliContext& ctx);
 void RegisterShow(CLI::App& app, CliContext& ctx);
 void RegisterAverage(CLI::App& app, CliContext& ctx);
+void RegisterStats(CLI::App& app, CliContext& ctx);
 void RegisterExport(CLI::App& app, CliContext& ctx);
 void RegisterAmend(CLI::App& app, CliContext& ctx);
 void RegisterMark(CLI::App& app, CliContext& ctx);

@@ -7,6 +7,7 @@
 #include "cli/consoleseam.h"
 #include "cli/damage.h"
 #include "cli/jsontext.h"
+#include "cli/stats.h"
 #include "maint/optionscore.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
@@ -631,6 +632,24 @@ void RegisterAverage(CLI::App& app, CliContext& ctx) {
     CLI::App* command = AddCommand(app, ctx, "average [--from DDMMYY] [--to DDMMYY] [--json]",
                                    {"totals and averaged figures of the range (empty: all records)"},
                                    [&ctx, args] { return CmdAverage(ctx, *args); });
+    AddRangeArgs(command, args->range);
+    command->add_flag("--json", args->json, "write JSON");
+}
+
+void RegisterStats(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<AverageArgs>();
+    CLI::App* command =
+        AddCommand(app, ctx, "stats [--from DDMMYY] [--to DDMMYY] [--json]",
+                   {"fill-ups of the range: best, worst and median miles per gallon,",
+                    "lowest and highest price per litre, cost per mile and per km,",
+                    "litres per 100 km, and totals per month"},
+                   [&ctx, args] {
+                       AverageRun run;
+                       if (!RunAverages(ctx.Db(), args->range, run)) {
+                           return 1;
+                       }
+                       return PrintStats(ctx.Db(), run.state, run.fromText, run.toText, args->json);
+                   });
     AddRangeArgs(command, args->range);
     command->add_flag("--json", args->json, "write JSON");
 }

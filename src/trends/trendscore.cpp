@@ -1,0 +1,333 @@
+#include "trends/trendscore.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <unordered_set>
+
+TrendsRange RangeOf(const AveragesState& state) {
+    if (state.RecordsFound > 0) {
+        return {state.RangeStart, state.RangeEnd};
+    }
+    return {};
+}
+
+bool IsCalendarDate(DateWord date) {
+    if (!IsValidDateWord(date)) {
+        return false;
+    }
+    const CivilDate d = UnpackDate(date);
+    if (d.month < 1 || d.month > 12 || d.day < 1) {
+        return false;
+    }
+    // 2100, the one year of 1980 to 2107 that a four-year rule gets wrong.
+    const bool leap = d.year % 4 == 0 && d.year != 2100;
+    return d.day <= (d.month == 2 && !leap ? 28 : MonthDays[d.month]);
+}
+
+double LitresPer100Km(double kmPerLitre) {
+    return kmPerLitre == 0 ? 0 : Round48(100 / kmPerLitre);
+}
+
+namespace {
+
+// The miles that the averages add for a fill-up: a kilometre distance converted without rounding.
+double AveragesMiles(const FillUp& f) {
+    return f.DistUnit != 0 ? f.Distance * MilesPerKm : f.Distance;
+}
+
+// Miles per gallon and litres per 100 km from summed miles and litres, as the averages work them out.
+void EconomyOf(double miles, double litres, double& mpg, double& litresPer100Km) {
+    const double milesPerLitre = Round48(miles / litres);
+    mpg = Round48(milesPerLitre * LitresPerGallon);
+    litresPer100Km = LitresPer100Km(Round48(milesPerLitre * KmPerMile));
+}
+
+} // namespace
+
+TrendsBuilder::TrendsBuilder(TrendsRange range) {
+    trends_.Range = range;
+}
+
+void TrendsBuilder::Add(int recordNo, const TripRecord& record) {
+    if (!RecordInRange(record, trends_.Range.Start, trends_.Range.End)) {
+        return;
+    }
+    FillUp f;
+    f.RecordNo = recordNo;
+    f.Date = record.EntryDate();
+    f.Distance = record.Distance();
+    f.DistUnit = record.DistUnit();
+    f.Litres = record.FuelLitres();
+    f.Cost = record.FuelCost();
+    // Summed as the averages sum them; the record's own figures use the rounded miles, as the browser does.
+    trends_.Miles = Round48(trends_.Miles + AveragesMiles(f));
+    trends_.Litres = Round48(trends_.Litres + f.Litres);
+    trends_.Cost = Round48(trends_.Cost + f.Cost);
+    f.Miles = DistanceInMiles(f.Distance, f.DistUnit);
+    const ResultsSet r = ComputeBrowserResults(f.Miles, f.Litres, f.Cost, 0);
+    f.MilesPerGallon = r.MilesPerGallon;
+    f.LitresPer100Km = LitresPer100Km(r.KmPerLitre);
+    f.PricePerLitre = IsNearZero(f.Cost) ? 0 : Round48(f.Cost / f.Litres);
+    trends_.FillUps.push_back(f);
+}
+
+Trends TrendsBuilder::Finish(double tankSize) {
+    Trends t = std::move(trends_);
+    trends_ = Trends{};
+    trends_.Range = t.Range;
+    if (t.FillUps.empty()) {
+        return t;
+    }
+    t.Figures = ComputeAverageResults(t.Miles, t.Litres, t.Cost, tankSize);
+    t.LitresPer100Km = LitresPer100Km(t.Figures.KmPerLitre);
+
+    // File order is record order, so a stable sort keeps one day's fill-ups in record order.
+    std::stable_sort(t.FillUps.begin(), t.FillUps.end(),
+                     [](const FillUp& a, const FillUp& b) { return a.Date < b.Date; });
+
+    for (size_t i = 0; i < t.FillUps.size(); ++i) {
+        const size_t first = i + 1 >= MovingAverageSpan ? i + 1 - MovingAverageSpan : 0;
+        double miles = 0;
+        double litres = 0;
+        for (size_t j = first; j <= i; ++j) {
+            miles = Round48(miles + AveragesMiles(t.FillUps[j]));
+            litres = Round48(litres + t.FillUps[j].Litres);
+        }
+        EconomyOf(miles, litres, t.FillUps[i].MovingMilesPerGallon, t.FillUps[i].MovingLitresPer100Km);
+    }
+
+    for (const FillUp& f : t.FillUps) {
+        if (!IsCalendarDate(f.Date)) {
+            continue;
+        }
+        const CivilDate d = UnpackDate(f.Date);
+        if (t.Months.empty()) {
+            t.Months.push_back({d.year, d.month});
+        }
+        // Dated fill-ups come in date order: step month by month, leaving empty months as zero rows.
+        while (t.Months.back().Year != d.year || t.Months.back().Month != d.month) {
+            const MonthTotals& last = t.Months.back();
+            MonthTotals next;
+            next.Year = last.Month == 12 ? last.Year + 1 : last.Year;
+            next.Month = last.Month == 12 ? 1 : last.Month + 1;
+            t.Months.push_back(next);
+        }
+        MonthTotals& m = t.Months.back();
+        ++m.FillUps;
+        m.Miles = Round48(m.Miles + AveragesMiles(f));
+        m.Litres = Round48(m.Litres + f.Litres);
+        m.Cost = Round48(m.Cost + f.Cost);
+    }
+    for (MonthTotals& m : t.Months) {
+        if (m.FillUps > 0) {
+            EconomyOf(m.Miles, m.Litres, m.MilesPerGallon, m.LitresPer100Km);
+        }
+    }
+    return t;
+}
+
+bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& trends) {
+    TrendsBuilder builder(range);
+    int recordNo = 0;
+    const bool ok = ScanRecords(db, buffer, [&](const TripRecord& record) {
+        builder.Add(++recordNo, record);
+        return true;
+    });
+    trends = ok ? builder.Finish(db.Header.TankSize()) : Trends{range};
+    return ok;
+}
+
+TrendsStats StatsOf(const Trends& t) {
+    TrendsStats s;
+    s.FillUps = static_cast<int>(t.FillUps.size());
+    if (t.FillUps.empty()) {
+        return s;
+    }
+    auto point = [](const FillUp& f, double value) { return StatPoint{f.RecordNo, f.Date, value}; };
+    std::vector<size_t> order(t.FillUps.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&t](size_t a, size_t b) {
+        return t.FillUps[a].MilesPerGallon < t.FillUps[b].MilesPerGallon;
+    });
+    s.WorstMpg = point(t.FillUps[order.front()], t.FillUps[order.front()].MilesPerGallon);
+    // The best is the earliest of those that share the highest figure.
+    size_t best = order.back();
+    for (size_t i = 0; i < t.FillUps.size(); ++i) {
+        if (t.FillUps[i].MilesPerGallon == t.FillUps[best].MilesPerGallon) {
+            best = i;
+            break;
+        }
+    }
+    s.BestMpg = point(t.FillUps[best], t.FillUps[best].MilesPerGallon);
+    const FillUp& median = t.FillUps[order[(order.size() - 1) / 2]];
+    s.MedianMpg = point(median, median.MilesPerGallon);
+
+    for (const FillUp& f : t.FillUps) {
+        if (!f.HasPrice()) {
+            continue;
+        }
+        if (!s.HasPrices || f.PricePerLitre < s.LowestPrice.Value) {
+            s.LowestPrice = point(f, f.PricePerLitre);
+        }
+        if (!s.HasPrices || f.PricePerLitre > s.HighestPrice.Value) {
+            s.HighestPrice = point(f, f.PricePerLitre);
+        }
+        s.HasPrices = true;
+    }
+    s.CostPerMile = Round48(t.Figures.CostPer100Miles / 100);
+    s.CostPerKm = Round48(t.Figures.CostPer100Km / 100);
+    s.LitresPer100Km = t.LitresPer100Km;
+    return s;
+}
+
+namespace {
+
+std::string Number(double value, int decimals) {
+    return FixedDigits(8, decimals, value, ".");
+}
+
+std::string PointText(const StatPoint& p, int decimals) {
+    return Number(p.Value, decimals) + "  record " + std::to_string(p.RecordNo) + ", " + DateText(p.Date, 0);
+}
+
+std::string MonthText(const MonthTotals& m) {
+    return std::string(MonthAbbrevs[m.Month]) + " " + std::to_string(m.Year);
+}
+
+std::string Line(const char* label, const std::string& value) {
+    return PadRight(label, 21) + value + "\n";
+}
+
+// A figure as JSON: the value as the text shows it.
+double Shown(double value, int decimals) {
+    return std::stod(Number(value, decimals));
+}
+
+nlohmann::ordered_json IsoDate(DateWord date) {
+    if (!IsCalendarDate(date)) {
+        return nullptr;
+    }
+    const CivilDate d = UnpackDate(date);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+nlohmann::ordered_json PointJson(const StatPoint& p, int decimals) {
+    return {{"value", Shown(p.Value, decimals)}, {"record", p.RecordNo}, {"date", IsoDate(p.Date)}};
+}
+
+} // namespace
+
+std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& fromText,
+                      const std::string& toText) {
+    std::string out;
+    out += Line("Range:", fromText + " to " + toText);
+    out += Line("Fill-ups:", std::to_string(s.FillUps));
+    if (s.FillUps == 0) {
+        return out;
+    }
+    out += Line("Best mpg:", PointText(s.BestMpg, 2));
+    out += Line("Worst mpg:", PointText(s.WorstMpg, 2));
+    out += Line("Median mpg:", PointText(s.MedianMpg, 2));
+    out += Line("Lowest price/litre:", s.HasPrices ? PointText(s.LowestPrice, 3) : "none (no costs)");
+    out += Line("Highest price/litre:", s.HasPrices ? PointText(s.HighestPrice, 3) : "none (no costs)");
+    out += Line("Cost per mile:", Number(s.CostPerMile, 3));
+    out += Line("Cost per km:", Number(s.CostPerKm, 3));
+    out += Line("Litres per 100 km:", Number(s.LitresPer100Km, 2));
+    out += "\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "%-8s  %8s  %10s  %9s  %9s  %6s  %7s\n", "Month", "Fill-ups", "Miles",
+                  "Litres", "Cost", "MPG", "L/100km");
+    out += line;
+    for (const MonthTotals& m : t.Months) {
+        std::snprintf(line, sizeof line, "%-8s  %8d  %10s  %9s  %9s  %6s  %7s\n", MonthText(m).c_str(),
+                      m.FillUps, Number(m.Miles, 2).c_str(), Number(m.Litres, 2).c_str(),
+                      Number(m.Cost, 2).c_str(), Number(m.MilesPerGallon, 2).c_str(),
+                      Number(m.LitresPer100Km, 2).c_str());
+        out += line;
+    }
+    return out;
+}
+
+std::string StatsJson(const Trends& t, const TrendsStats& s) {
+    nlohmann::ordered_json j;
+    j["from"] = IsoDate(t.Range.Start);
+    j["to"] = IsoDate(t.Range.End);
+    j["fillUps"] = s.FillUps;
+    if (s.FillUps > 0) {
+        j["milesPerGallon"] = {{"best", PointJson(s.BestMpg, 2)},
+                               {"worst", PointJson(s.WorstMpg, 2)},
+                               {"median", PointJson(s.MedianMpg, 2)}};
+        j["pricePerLitre"] = s.HasPrices ? nlohmann::ordered_json{{"lowest", PointJson(s.LowestPrice, 3)},
+                                                                  {"highest", PointJson(s.HighestPrice, 3)}}
+                                         : nlohmann::ordered_json(nullptr);
+        j["costPerMile"] = Shown(s.CostPerMile, 3);
+        j["costPerKm"] = Shown(s.CostPerKm, 3);
+        j["litresPer100Km"] = Shown(s.LitresPer100Km, 2);
+    }
+    auto months = nlohmann::ordered_json::array();
+    for (const MonthTotals& m : t.Months) {
+        char month[16];
+        std::snprintf(month, sizeof month, "%04d-%02d", m.Year, m.Month);
+        months.push_back({{"month", month},
+                          {"fillUps", m.FillUps},
+                          {"miles", Shown(m.Miles, 2)},
+                          {"litres", Shown(m.Litres, 2)},
+                          {"cost", Shown(m.Cost, 2)},
+                          {"milesPerGallon", Shown(m.MilesPerGallon, 2)},
+                          {"litresPer100Km", Shown(m.LitresPer100Km, 2)}});
+    }
+    j["months"] = std::move(months);
+    return j.dump(2) + "\n";
+}
+
+std::vector<int> OnePointPerCell(const std::vector<double>& xs, const std::vector<double>& ys, double x0,
+                                 double cellWidth, double y0, double cellHeight) {
+    std::vector<int> kept;
+    std::unordered_set<long long> taken;
+    taken.reserve(xs.size());
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const long long column = static_cast<long long>(std::floor((xs[i] - x0) / cellWidth));
+        const long long row = static_cast<long long>(std::floor((ys[i] - y0) / cellHeight));
+        if (taken.insert(column * 1000003LL + row).second) {
+            kept.push_back(static_cast<int>(i));
+        }
+    }
+    return kept;
+}
+
+std::vector<int> LineThroughColumns(const std::vector<double>& xs, const std::vector<double>& ys, double x0,
+                                    double cellWidth) {
+    std::vector<int> kept;
+    size_t i = 0;
+    while (i < xs.size()) {
+        const double column = std::floor((xs[i] - x0) / cellWidth);
+        size_t first = i;
+        size_t low = i;
+        size_t high = i;
+        size_t last = i;
+        for (++i; i < xs.size() && std::floor((xs[i] - x0) / cellWidth) == column; ++i) {
+            low = ys[i] < ys[low] ? i : low;
+            high = ys[i] > ys[high] ? i : high;
+            last = i;
+        }
+        size_t picks[4] = {first, low, high, last};
+        std::sort(std::begin(picks), std::end(picks));
+        for (size_t k = 0; k < 4; ++k) {
+            if (k == 0 || picks[k] != picks[k - 1]) {
+                kept.push_back(static_cast<int>(picks[k]));
+            }
+        }
+    }
+    return kept;
+}

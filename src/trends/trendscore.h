@@ -1,0 +1,130 @@
+#pragma once
+
+#include "average/averagecore.h"
+#include "store/figures.h"
+#include "store/records.h"
+
+#include <string>
+#include <vector>
+
+class Database;
+
+// The trends of a date range: each usable fill-up with its figures in date order, their moving average,
+// the range's own figures, monthly totals and the statistics of the command line. Plain C++, shared by
+// the trends window and milebook-cli.
+
+inline constexpr int MovingAverageSpan = 5;
+
+struct TrendsRange {
+    DateWord Start = 0;    // inclusive
+    DateWord End = 0xFFFF; // inclusive
+};
+
+// The range of the last Apply that found records, which the CSV export also uses; the whole file when
+// there was none.
+TrendsRange RangeOf(const AveragesState& state);
+
+// A date that a chart can place: a real day of the calendar. Damaged files can hold date words whose
+// month or day is out of range.
+bool IsCalendarDate(DateWord date);
+
+// Litres per 100 km from kilometres per litre; 0 for 0.
+double LitresPer100Km(double kmPerLitre);
+
+// One fill-up that the averages would take.
+struct FillUp {
+    int RecordNo = 0;
+    DateWord Date = 0;
+    double Distance = 0; // as stored, in its own unit
+    uint16_t DistUnit = 0;
+    double Miles = 0;
+    double Litres = 0;
+    double Cost = 0;
+    double MilesPerGallon = 0; // as the browser shows the record
+    double LitresPer100Km = 0;
+    double PricePerLitre = 0; // 0 when the fill-up has no cost: it has no price
+    // Over this fill-up and the four before it, from their summed miles and litres like any average here.
+    // The first four fill-ups of the range average over the ones there are, so the line starts at the
+    // first point; every later value covers exactly five.
+    double MovingMilesPerGallon = 0;
+    double MovingLitresPer100Km = 0;
+
+    bool HasPrice() const { return PricePerLitre != 0; }
+};
+
+struct MonthTotals {
+    int Year = 0;
+    int Month = 0;
+    int FillUps = 0;
+    double Miles = 0; // kilometre records converted
+    double Litres = 0;
+    double Cost = 0;
+    double MilesPerGallon = 0; // from the month's totals; 0 in a month with no fill-up
+    double LitresPer100Km = 0;
+};
+
+struct Trends {
+    TrendsRange Range;
+    std::vector<FillUp> FillUps; // by date; fill-ups of one day in record order
+    // The range's totals (miles) and figures, worked out as the averages window works out its own.
+    double Miles = 0;
+    double Litres = 0;
+    double Cost = 0;
+    ResultsSet Figures;
+    double LitresPer100Km = 0;
+    // Every month from the first to the last dated fill-up; a month without one is a row of zeros.
+    // Fill-ups whose date is not a calendar day have no month.
+    std::vector<MonthTotals> Months;
+};
+
+// Takes the records in file order and works out the trends at the end.
+class TrendsBuilder {
+public:
+    explicit TrendsBuilder(TrendsRange range);
+    // Keeps the record when the averages would take it.
+    void Add(int recordNo, const TripRecord& record);
+    Trends Finish(double tankSize);
+
+private:
+    Trends trends_;
+};
+
+// Reads the file once, through `buffer`. False when a read failed; the failure has been reported and
+// `trends` holds nothing.
+bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& trends);
+
+// The statistics of a range.
+struct StatPoint {
+    int RecordNo = 0;
+    DateWord Date = 0;
+    double Value = 0;
+};
+struct TrendsStats {
+    int FillUps = 0;
+    StatPoint BestMpg;
+    StatPoint WorstMpg;
+    StatPoint MedianMpg; // the lower middle one when the count is even, so it is a real fill-up
+    bool HasPrices = false;
+    StatPoint LowestPrice;
+    StatPoint HighestPrice;
+    double CostPerMile = 0;
+    double CostPerKm = 0;
+    double LitresPer100Km = 0;
+};
+// Ties go to the earlier fill-up.
+TrendsStats StatsOf(const Trends& trends);
+
+// Lines for a person to read, and the same as JSON. fromText and toText are the range as the averages
+// window shows it.
+std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
+                      const std::string& toText);
+std::string StatsJson(const Trends& trends, const TrendsStats& stats);
+
+// Thinning for charts of many points: the indices of the points to draw so that no two fall in one cell
+// of a grid whose cells are no larger than a pixel. The picture stays the same; the chart draws less.
+std::vector<int> OnePointPerCell(const std::vector<double>& xs, const std::vector<double>& ys, double x0,
+                                 double cellWidth, double y0, double cellHeight);
+// For a line: per column of the grid the first, lowest, highest and last point, in their order, so
+// the line covers the same pixels.
+std::vector<int> LineThroughColumns(const std::vector<double>& xs, const std::vector<double>& ys, double x0,
+                                    double cellWidth);

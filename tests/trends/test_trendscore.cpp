@@ -1,0 +1,333 @@
+#include "average/periodtrips.h"
+#include "store/datasets.h"
+#include "store/figures.h"
+#include "store/oddprocs.h"
+#include "support/scriptedseam.h"
+#include "support/testsupport.h"
+#include "trends/trendscore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(const std::vector<TripRecord>& trips) {
+        WriteDatabaseFile(dir.path().toStdString() + "/Milebook.dbf", trips);
+        db = std::make_unique<Database>(dir.path().toStdString(), seam);
+        db->OpenDatabase();
+    }
+    Trends Read(TrendsRange range = {}) {
+        Trends t;
+        TripRecord buffer;
+        if (!ReadTrends(*db, range, buffer, t)) {
+            qFatal("read failed");
+        }
+        return t;
+    }
+
+    QTemporaryDir dir;
+    ScriptedSeam seam;
+    std::unique_ptr<Database> db;
+};
+
+QString Text(double value, int decimals) {
+    return QString::fromStdString(FixedText(value, decimals));
+}
+
+// Record number, date, miles per gallon and price per litre of each fill-up.
+QStringList Points(const Trends& t) {
+    QStringList out;
+    for (const FillUp& f : t.FillUps) {
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(f.RecordNo)
+                   .arg(QString::fromStdString(DateText(f.Date, 0)), Text(f.MilesPerGallon, 2),
+                        f.HasPrice() ? Text(f.PricePerLitre, 3) : QStringLiteral("-"));
+    }
+    return out;
+}
+
+QStringList MonthRows(const Trends& t) {
+    QStringList out;
+    for (const MonthTotals& m : t.Months) {
+        out << QStringLiteral("%1-%2 %3 %4 %5 %6 %7 %8")
+                   .arg(m.Year)
+                   .arg(m.Month)
+                   .arg(m.FillUps)
+                   .arg(Text(m.Miles, 2), Text(m.Litres, 2), Text(m.Cost, 2), Text(m.MilesPerGallon, 2),
+                        Text(m.LitresPer100Km, 2));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTrendsCore : public QObject {
+    Q_OBJECT
+private slots:
+    void SeriesTakesWhatTheAveragesTake();
+    void RangeFiguresAreTheAveragesOwn();
+    void MonthlyTotalsFillTheGaps();
+    void MovingAverageAtTheEnds();
+    void LitresPer100Km_data();
+    void LitresPer100Km();
+    void RangeOfTheLastApply();
+    void EmptyRange();
+    void CalendarDates_data();
+    void CalendarDates();
+    void StatsPicksTheFillUps();
+    void StatsText();
+    void StatsJson();
+    void ThinningKeepsOnePointPerPixel();
+};
+
+void TestTrendsCore::SeriesTakesWhatTheAveragesTake() {
+    // Invalid, garbage and no-fuel records left out; the kilometre record converted; in date order.
+    Fixture f(PeriodTrips());
+    const Trends t = f.Read();
+    QCOMPARE(Points(t), QStringList({"5 15 Dec 2023 33.90 1.500", "1 10 Jan 2024 34.10 1.500",
+                                     "6 01 Apr 2024 45.46 -"}));
+    QCOMPARE(Text(t.FillUps[0].Miles, 2), QStringLiteral("298.26"));
+    QCOMPARE(t.FillUps[0].Distance, 480.0);
+    QCOMPARE(t.FillUps[2].Cost, 0.0);
+
+    // A typed range keeps only the fill-ups inside it, its ends included.
+    QCOMPARE(Points(f.Read({PackDate(2024, 1, 10), PackDate(2024, 4, 1)})),
+             QStringList({"1 10 Jan 2024 34.10 1.500", "6 01 Apr 2024 45.46 -"}));
+}
+
+void TestTrendsCore::RangeFiguresAreTheAveragesOwn() {
+    Fixture f(PeriodTrips());
+    AveragesState state;
+    QCOMPARE(ApplyAverages(*f.db, state, "", ""), ApplyEnd::Done);
+    const Trends t = f.Read(RangeOf(state));
+    QCOMPARE(t.Miles, state.PeriodDistance);
+    QCOMPARE(t.Litres, state.PeriodLitres);
+    QCOMPARE(t.Cost, state.PeriodCost);
+    QCOMPARE(t.Figures.MilesPerGallon, state.Figures.MilesPerGallon);
+    QCOMPARE(t.Figures.CostPer100Km, state.Figures.CostPer100Km);
+    QCOMPARE(Text(t.Figures.MilesPerGallon, 2), QStringLiteral("35.27"));
+    QCOMPARE(Text(t.LitresPer100Km, 2), QStringLiteral("8.01"));
+}
+
+void TestTrendsCore::MonthlyTotalsFillTheGaps() {
+    Fixture f(PeriodTrips());
+    QCOMPARE(MonthRows(f.Read()), QStringList({
+                                      "2023-12 1 298.26 40.00 60.00 33.90 8.33",
+                                      "2024-1 1 300.00 40.00 60.00 34.10 8.28",
+                                      "2024-2 0 0.00 0.00 0.00 0.00 0.00",
+                                      "2024-3 0 0.00 0.00 0.00 0.00 0.00",
+                                      "2024-4 1 100.00 10.00 0.00 45.46 6.21",
+                                  }));
+
+    // Two fill-ups of one month add up; the month's figure comes from its totals.
+    Fixture two({MakeTrip({.distance = 300, .litres = 40, .entryDate = PackDate(2024, 5, 2)}),
+                 MakeTrip({.distance = 100, .litres = 10, .cost = 20, .entryDate = PackDate(2024, 5, 31)})});
+    QCOMPARE(MonthRows(two.Read()), QStringList({"2024-5 2 400.00 50.00 80.00 36.37 7.77"}));
+}
+
+void TestTrendsCore::MovingAverageAtTheEnds() {
+    // Ten litres each and 100 to 700 miles, stored out of date order. The first four values average
+    // over the fill-ups so far; from the fifth on, over the last five.
+    std::vector<TripRecord> trips;
+    for (int i : {3, 1, 7, 2, 5, 4, 6}) {
+        trips.push_back(MakeTrip({.distance = 100.0 * i, .litres = 10, .entryDate = PackDate(2024, 1, i)}));
+    }
+    Fixture f(trips);
+    const Trends t = f.Read();
+    QStringList moving;
+    QStringList movingLitres;
+    for (const FillUp& p : t.FillUps) {
+        moving << Text(p.MovingMilesPerGallon, 2);
+        movingLitres << Text(p.MovingLitresPer100Km, 2);
+    }
+    // Miles per litre 10, 15, 20, 25, 30, then 40 and 50.
+    QCOMPARE(moving, QStringList({"45.46", "68.19", "90.92", "113.65", "136.38", "181.84", "227.30"}));
+    QCOMPARE(movingLitres, QStringList({"6.21", "4.14", "3.11", "2.49", "2.07", "1.55", "1.24"}));
+    QCOMPARE(t.FillUps.front().MovingMilesPerGallon, t.FillUps.front().MilesPerGallon);
+
+    // Fewer than five in all: every value averages over the fill-ups so far.
+    Fixture three({trips[0], trips[1], trips[3]});
+    const Trends s = three.Read();
+    QCOMPARE(s.FillUps.size(), size_t{3});
+    QCOMPARE(Text(s.FillUps.back().MovingMilesPerGallon, 2), QStringLiteral("90.92"));
+}
+
+void TestTrendsCore::LitresPer100Km_data() {
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("litres");
+    QTest::addColumn<QString>("mpg");
+    QTest::addColumn<QString>("litresPer100Km");
+    QTest::newRow("300 miles") << 300.0 << 0 << 40.0 << "34.10"
+                               << "8.28";
+    QTest::newRow("480 km") << 480.0 << 1 << 40.0 << "33.90"
+                            << "8.33";
+    QTest::newRow("100 km on 5 litres") << 100.0 << 1 << 5.0 << "56.50"
+                                        << "5.00";
+    QTest::newRow("thirsty") << 10.0 << 0 << 20.0 << "2.27"
+                             << "124.27";
+}
+
+void TestTrendsCore::LitresPer100Km() {
+    QFETCH(double, distance);
+    QFETCH(int, unit);
+    QFETCH(double, litres);
+    Fixture f({MakeTrip({.distance = distance, .litres = litres, .unit = static_cast<uint16_t>(unit)})});
+    const Trends t = f.Read();
+    QCOMPARE(t.FillUps.size(), size_t{1});
+    QTEST(Text(t.FillUps[0].MilesPerGallon, 2), "mpg");
+    QTEST(Text(t.FillUps[0].LitresPer100Km, 2), "litresPer100Km");
+    QTEST(Text(t.LitresPer100Km, 2), "litresPer100Km");
+    QCOMPARE(::LitresPer100Km(0), 0.0);
+}
+
+void TestTrendsCore::RangeOfTheLastApply() {
+    Fixture f(PeriodTrips());
+    AveragesState state;
+    const TrendsRange whole = RangeOf(state);
+    QCOMPARE(whole.Start, DateWord{0});
+    QCOMPARE(whole.End, DateWord{0xFFFF});
+    QCOMPARE(ApplyAverages(*f.db, state, "010124", "300624"), ApplyEnd::Done);
+    QCOMPARE(RangeOf(state).Start, PackDate(2024, 1, 1));
+    QCOMPARE(RangeOf(state).End, PackDate(2024, 6, 30));
+    // An Apply that finds nothing leaves no range to show: the whole file again.
+    f.seam.Clear();
+    QCOMPARE(ApplyAverages(*f.db, state, "010125", ""), ApplyEnd::NoRecords);
+    QCOMPARE(RangeOf(state).Start, DateWord{0});
+    QCOMPARE(f.Read(RangeOf(state)).FillUps.size(), size_t{3});
+}
+
+void TestTrendsCore::EmptyRange() {
+    Fixture f(PeriodTrips());
+    const Trends t = f.Read({PackDate(2025, 1, 1), PackDate(2025, 12, 31)});
+    QVERIFY(t.FillUps.empty());
+    QVERIFY(t.Months.empty());
+    QCOMPARE(t.Figures.MilesPerGallon, 0.0);
+    const TrendsStats s = StatsOf(t);
+    QCOMPARE(s.FillUps, 0);
+    QCOMPARE(::StatsText(t, s, "01 Jan 2025", "31 Dec 2025"),
+             std::string("Range:               01 Jan 2025 to 31 Dec 2025\nFill-ups:            0\n"));
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(::StatsJson(t, s))).object();
+    QCOMPARE(json.value("fillUps").toInt(-1), 0);
+    QVERIFY(json.value("months").toArray().isEmpty());
+    QVERIFY(!json.contains("milesPerGallon"));
+    // An empty file too.
+    Fixture none({});
+    QVERIFY(none.Read().FillUps.empty());
+    QVERIFY(f.seam.messages.empty());
+}
+
+void TestTrendsCore::CalendarDates_data() {
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("calendar");
+    QTest::newRow("no date") << 32 << false;
+    QTest::newRow("1 Jan 1980") << 33 << true;
+    QTest::newRow("29 Feb 2024") << int(PackDate(2024, 2, 29)) << true;
+    QTest::newRow("29 Feb 2023") << int(PackDate(2023, 2, 29)) << false;
+    QTest::newRow("28 Feb 2100") << int(PackDate(2100, 2, 28)) << true;
+    QTest::newRow("29 Feb 2100") << int(PackDate(2100, 2, 29)) << false;
+    QTest::newRow("30 Apr") << int(PackDate(2024, 4, 30)) << true;
+    QTest::newRow("31 Apr") << int(PackDate(2024, 4, 31)) << false;
+    QTest::newRow("day 0") << int(PackDate(2024, 5, 0)) << false;
+    QTest::newRow("month 12") << int(PackDate(2024, 12, 31)) << true;
+    QTest::newRow("month 13") << int(PackDate(2024, 13, 1)) << false;
+}
+
+void TestTrendsCore::CalendarDates() {
+    QFETCH(int, word);
+    QTEST(IsCalendarDate(static_cast<DateWord>(word)), "calendar");
+}
+
+void TestTrendsCore::StatsPicksTheFillUps() {
+    Fixture f(PeriodTrips());
+    const TrendsStats s = StatsOf(f.Read());
+    QCOMPARE(s.FillUps, 3);
+    QCOMPARE(s.BestMpg.RecordNo, 6);
+    QCOMPARE(s.WorstMpg.RecordNo, 5);
+    QCOMPARE(s.MedianMpg.RecordNo, 1);
+    // The fill-up with no cost has no price; of two equal prices the earlier counts.
+    QVERIFY(s.HasPrices);
+    QCOMPARE(s.LowestPrice.RecordNo, 5);
+    QCOMPARE(s.HighestPrice.RecordNo, 5);
+    QCOMPARE(Text(s.CostPerMile, 3), QStringLiteral("0.172"));
+    QCOMPARE(Text(s.CostPerKm, 3), QStringLiteral("0.107"));
+
+    // An even count takes the lower middle one; equal figures go to the earlier fill-up.
+    std::vector<TripRecord> trips;
+    const double miles[] = {300, 400, 300, 200};
+    for (int i = 0; i < 4; ++i) {
+        trips.push_back(MakeTrip(
+            {.distance = miles[i], .litres = 40, .cost = 40.0 + i, .entryDate = PackDate(2024, 3, 10 - i)}));
+    }
+    Fixture even(trips);
+    const TrendsStats e = StatsOf(even.Read());
+    QCOMPARE(e.MedianMpg.RecordNo, 3); // 3 and 1 share 34.10; record 3 is dated earlier
+    QCOMPARE(e.BestMpg.RecordNo, 2);
+    QCOMPARE(e.WorstMpg.RecordNo, 4);
+    QCOMPARE(e.LowestPrice.RecordNo, 1);
+    QCOMPARE(e.HighestPrice.RecordNo, 4);
+
+    // No fill-up with a cost: no prices at all.
+    Fixture free({MakeTrip({.cost = 0})});
+    QVERIFY(!StatsOf(free.Read()).HasPrices);
+}
+
+void TestTrendsCore::StatsText() {
+    Fixture f(PeriodTrips());
+    const Trends t = f.Read();
+    QCOMPARE(::StatsText(t, StatsOf(t), "01 Dec 2023", "30 Jun 2024"), GoldenText("trends/stats_period.txt"));
+}
+
+void TestTrendsCore::StatsJson() {
+    Fixture f(PeriodTrips());
+    const Trends t = f.Read({PackDate(2023, 12, 1), PackDate(2024, 6, 30)});
+    QJsonParseError error{};
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(::StatsJson(t, StatsOf(t))), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(json.value("from").toString(), QStringLiteral("2023-12-01"));
+    QCOMPARE(json.value("to").toString(), QStringLiteral("2024-06-30"));
+    QCOMPARE(json.value("fillUps").toInt(), 3);
+    const QJsonObject mpg = json.value("milesPerGallon").toObject();
+    QCOMPARE(mpg.value("best").toObject(),
+             QJsonObject({{"value", 45.46}, {"record", 6}, {"date", "2024-04-01"}}));
+    QCOMPARE(mpg.value("median").toObject().value("record").toInt(), 1);
+    QCOMPARE(json.value("pricePerLitre").toObject().value("lowest").toObject().value("value").toDouble(),
+             1.5);
+    QCOMPARE(json.value("costPerMile").toDouble(), 0.172);
+    QCOMPARE(json.value("litresPer100Km").toDouble(), 8.01);
+    const QJsonArray months = json.value("months").toArray();
+    QCOMPARE(months.size(), 5);
+    QCOMPARE(months[0].toObject(), QJsonObject({{"month", "2023-12"},
+                                                {"fillUps", 1},
+                                                {"miles", 298.26},
+                                                {"litres", 40.0},
+                                                {"cost", 60.0},
+                                                {"milesPerGallon", 33.9},
+                                                {"litresPer100Km", 8.33}}));
+    QCOMPARE(months[2].toObject().value("fillUps").toInt(-1), 0);
+    QCOMPARE(months[2].toObject().value("milesPerGallon").toDouble(-1), 0.0);
+}
+
+void TestTrendsCore::ThinningKeepsOnePointPerPixel() {
+    // Cells of 1 by 1: a cell's later points are dropped; x = 0.999 and 1.0 lie in different cells.
+    const std::vector<double> xs = {0.1, 0.9, 0.999, 1.0, 1.2, 1.5};
+    const std::vector<double> ys = {0.1, 0.9, 2.5, 0.5, 0.2, 1.0};
+    QCOMPARE(OnePointPerCell(xs, ys, 0, 1, 0, 1), (std::vector<int>{0, 2, 3, 5}));
+    QCOMPARE(OnePointPerCell(xs, ys, 0, 0.01, 0, 0.01).size(), xs.size());
+
+    // A line keeps per column its first, lowest, highest and last point, in order.
+    const std::vector<double> lx = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0, 2.5};
+    const std::vector<double> ly = {3, 1, 5, 2, 4, 7, 7};
+    QCOMPARE(LineThroughColumns(lx, ly, 0, 1), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+    QCOMPARE(LineThroughColumns({}, {}, 0, 1), std::vector<int>{});
+}
+
+QTEST_APPLESS_MAIN(TestTrendsCore)
+#include "test_trendscore.moc"
