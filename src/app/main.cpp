@@ -7,6 +7,7 @@
 #include "maint/options.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "trends/trends.h"
 #include "ui/look.h"
 #include "ui/qtseam.h"
 #include "ui/showmessform.h"
@@ -155,13 +156,17 @@ int main(int argc, char** argv) {
     std::optional<TBackupForm> backupForm;
     std::optional<TDataForm> dataForm;
     std::optional<TSetupForm> setupForm;
+    std::optional<TTrendsForm> trendsForm;
     auto makeHubWindows = [&] {
         averageForm.emplace(db, seam, &calcForm);
         amendForm.emplace(db, seam, &calcForm);
         backupForm.emplace(db, seam, &calcForm);
         dataForm.emplace(db, seam, *amendForm, &calcForm);
         setupForm.emplace(db, seam, &calcForm);
+        trendsForm.emplace(db, seam, &calcForm);
         calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
+        averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
+        trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
     };
 
     QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);

@@ -74,7 +74,10 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
 
     QFrame* top = Look::GroupPanel(this, QRect(8, 6, 618, 72), "TopPanel");
     Look::Logo(top, QRect(8, 6, 120, 60));
-    Look::Logo(top, QRect(136, 6, 474, 60), QStringLiteral("Average Fuel Calculator"));
+    // The title picture leaves room on the right for the Trends button.
+    Look::Logo(top, QRect(136, 6, 378, 60), QStringLiteral("Average Fuel Calculator"));
+    TrendsBtn = Look::Button(top, "TrendsBtn", QStringLiteral("&Trends"), QRect(522, 18, 88, 36),
+                             QStringLiteral("Charts of the range."), QStyle::SP_FileDialogInfoView);
 
     QFrame* range = Look::GroupPanel(this, QRect(8, 82, 414, 278), "RangePanel");
     FrameTitle(range, QStringLiteral("Enter Date Range For Average"));
@@ -149,6 +152,7 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
     connect(MakeBtn, &QPushButton::clicked, this, &TAverageForm::MakeBtnClick);
     connect(ClipBtn, &QPushButton::clicked, this, &TAverageForm::ClipBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TAverageForm::HelpBtnClick);
+    connect(TrendsBtn, &QPushButton::clicked, this, &TAverageForm::TrendsBtnClick);
 }
 
 void TAverageForm::showEvent(QShowEvent* event) {
@@ -280,4 +284,10 @@ void TAverageForm::MakeBtnClick() {
 
 void TAverageForm::HelpBtnClick() {
     db_.ShowHelp();
+}
+
+void TAverageForm::TrendsBtnClick() {
+    if (openTrends_) {
+        openTrends_(state_);
+    }
 }

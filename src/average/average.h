@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class Database;
@@ -22,12 +23,15 @@ public:
     TAverageForm(Database& db, UiSeam& seam, QWidget* parent = nullptr);
 
     AveragesState& State() { return state_; }
+    // Opens the trends window on what the last Apply left; without it the Trends button does nothing.
+    void SetTrendsOpener(std::function<void(const AveragesState&)> open) { openTrends_ = std::move(open); }
 
     void FormShow();
     void ApplyBtnClick();
     void ClipBtnClick();
     void MakeBtnClick();
     void HelpBtnClick();
+    void TrendsBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +46,7 @@ private:
     std::string lastExportFile_; // proposed again by the save dialog for the rest of the run
     QString shownFrom_;          // the date panels' texts for the range whose figures are on display
     QString shownTo_;
+    std::function<void(const AveragesState&)> openTrends_;
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -59,4 +64,5 @@ private:
     QPushButton* MakeBtn;
     QPushButton* ClipBtn;
     QPushButton* HelpBtn;
+    QPushButton* TrendsBtn;
 };

@@ -280,6 +280,15 @@ void TCalcForm::BrowseBtnClick() {
     }
 }
 
+void TCalcForm::BrowseRecord(int recordNo) {
+    if (browser_ == nullptr || recordNo < 1 || recordNo > db_.LastRecordNumber()) {
+        return;
+    }
+    // The browser opens on the current record.
+    db_.Header.SetCurrentRecord(static_cast<uint16_t>(recordNo));
+    OpenHubWindow(browser_);
+}
+
 void TCalcForm::AverageBtnClick() {
     if (db_.LastRecordNumber() < 2) {
         seam_.ShowInfo("Not enough records to AVERAGE.", 1);

@@ -18,6 +18,8 @@ public:
 
     // The windows the hub buttons open; a null one leaves its button with only its guard.
     void SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup);
+    // Opens the browser on a record, for a window that shows records (the trends window).
+    void BrowseRecord(int recordNo);
 
     // True once the user declined to create a missing database, or the database could not be opened
     // (reported): the program is to end, with ExitStatus(), having written nothing.

@@ -146,6 +146,35 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
     return ok;
 }
 
+std::string FillUpText(const FillUp& f, Figure figure) {
+    std::string figureText;
+    switch (figure) {
+    case Figure::MilesPerGallon:
+        figureText = FixedText(f.MilesPerGallon, 2) + " mpg";
+        break;
+    case Figure::LitresPer100Km:
+        figureText = FixedText(f.LitresPer100Km, 2) + " L/100 km";
+        break;
+    case Figure::PricePerLitre:
+        figureText = "\xA3 " + FixedText(f.PricePerLitre, 3) + " a litre";
+        break;
+    }
+    return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
+           FixedText(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + FixedText(f.Litres, 2) +
+           " Litres, \xA3 " + FixedText(f.Cost, 2) + ", " + figureText;
+}
+
+std::string MonthTotalsText(const MonthTotals& m) {
+    std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
+                       FixedText(m.Miles, 2) + " miles, " + FixedText(m.Litres, 2) + " litres, \xA3 " +
+                       FixedText(m.Cost, 2);
+    if (m.FillUps > 0) {
+        text +=
+            ", " + FixedText(m.MilesPerGallon, 2) + " mpg, " + FixedText(m.LitresPer100Km, 2) + " L/100 km";
+    }
+    return text;
+}
+
 TrendsStats StatsOf(const Trends& t) {
     TrendsStats s;
     s.FillUps = static_cast<int>(t.FillUps.size());

@@ -93,6 +93,13 @@ private:
 // `trends` holds nothing.
 bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& trends);
 
+// What the charts say of the point under the mouse, Windows-1252 with the regional decimal separator:
+// "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg".
+enum class Figure { MilesPerGallon, LitresPer100Km, PricePerLitre };
+std::string FillUpText(const FillUp& fillUp, Figure figure);
+// "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg"; the caller names the month.
+std::string MonthTotalsText(const MonthTotals& month);
+
 // The statistics of a range.
 struct StatPoint {
     int RecordNo = 0;

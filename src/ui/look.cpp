@@ -123,6 +123,17 @@ QIcon DrawnPicture(QStyle::StandardPixmap picture) {
             p.drawLine(10, y, picture == QStyle::SP_FileDialogListView ? 18 : 22, y);
         }
         break;
+    case QStyle::SP_FileDialogInfoView: // a chart: bars with a trend line
+        pen(ink, 2);
+        p.drawLine(4, 28, 28, 28);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(96, 128, 176));
+        p.drawRect(QRectF(6, 18, 5, 10));
+        p.drawRect(QRectF(13.5, 12, 5, 16));
+        p.drawRect(QRectF(21, 15, 5, 13));
+        pen(QColor(208, 96, 32), 2.5);
+        p.drawPolyline(QPolygonF({QPointF(5, 13), QPointF(13, 7), QPointF(19, 10), QPointF(27, 4)}));
+        break;
     default: // a new sheet: files, folders, anything else
         pen(ink, 2);
         p.setBrush(fill);

@@ -124,6 +124,13 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
                                       "2024-3 0 0.00 0.00 0.00 0.00 0.00",
                                       "2024-4 1 100.00 10.00 0.00 45.46 6.21",
                                   }));
+    const Trends t = f.Read();
+    QCOMPARE(MonthTotalsText(t.Months[0]),
+             std::string("1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"));
+    QCOMPARE(MonthTotalsText(t.Months[1]).substr(0, 10), std::string("1 fill-up,"));
+    QCOMPARE(MonthTotalsText(t.Months[2]), std::string("0 fill-ups, 0.00 miles, 0.00 litres, \xA3 0.00"));
+    QCOMPARE(FillUpText(t.FillUps[2], Figure::PricePerLitre).substr(0, 42),
+             std::string("Record 6: 01 Apr 2024, 100.00 Miles, 10.00"));
 
     // Two fill-ups of one month add up; the month's figure comes from its totals.
     Fixture two({MakeTrip({.distance = 300, .litres = 40, .entryDate = PackDate(2024, 5, 2)}),

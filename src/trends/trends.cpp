@@ -1,0 +1,577 @@
+#include "trends/trends.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "ui/look.h"
+#include "ui/uiseam.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QShowEvent>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr int ClientWidth = 780;
+constexpr int ClientHeight = 540;
+// Below this many points every point is drawn; above it, one per pixel.
+constexpr size_t ThinFrom = 2000;
+constexpr qint64 DayMs = 24LL * 60 * 60 * 1000;
+
+const QString PointHelp =
+    QStringLiteral("Point at a fill-up to read it; double-click it to browse its record.");
+
+enum Tab { EconomyTab, PriceTab, MonthTab };
+enum MonthShows { MonthCost, MonthDistance, MonthLitres };
+
+double DateX(DateWord date) {
+    const CivilDate d = UnpackDate(date);
+    return static_cast<double>(QDate(d.year, d.month, d.day).startOfDay().toMSecsSinceEpoch());
+}
+
+QString FromStore(const std::string& text) {
+    return Look::FromStore(text);
+}
+
+QChartView* MakeView(QWidget* parent, const char* name) {
+    auto* chart = new QChart();
+    chart->setBackgroundBrush(Look::PanelColour);
+    chart->setBackgroundRoundness(0);
+    chart->setLocalizeNumbers(true);
+    chart->setFont(Look::ArialFont(12, false));
+    chart->legend()->setFont(Look::ArialFont(12, false));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return view;
+}
+
+void Clear(QChart* chart) {
+    chart->removeAllSeries();
+    const QList<QAbstractAxis*> axes = chart->axes();
+    for (QAbstractAxis* axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
+
+QValueAxis* ValueAxis(const QString& title) {
+    auto* axis = new QValueAxis();
+    axis->setTitleText(title);
+    axis->setTitleFont(Look::ArialFont(12, true));
+    axis->setLabelsFont(Look::ArialFont(11, false));
+    axis->setLabelFormat(QString()); // the locale's separators
+    return axis;
+}
+
+// Months and years along the bottom, over the given span (widened when all points share one day).
+QDateTimeAxis* DateAxis(double& from, double& to) {
+    if (to - from < DayMs) {
+        from -= 15 * DayMs;
+        to += 15 * DayMs;
+    }
+    auto* axis = new QDateTimeAxis();
+    axis->setFormat(QStringLiteral("MMM yyyy"));
+    axis->setTitleText(QStringLiteral("Date"));
+    axis->setTitleFont(Look::ArialFont(12, true));
+    axis->setLabelsFont(Look::ArialFont(11, false));
+    axis->setTickCount(7);
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
+                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
+    return axis;
+}
+
+// A little room above and below the values, and some height when they are all equal.
+void Pad(double& low, double& high, bool fromZero) {
+    if (fromZero) {
+        low = std::min(low, 0.0);
+    }
+    const double room = high > low ? (high - low) * 0.05 : 1;
+    if (!fromZero || low < 0) {
+        low -= room;
+    }
+    high += room;
+}
+
+} // namespace
+
+TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
+    : QDialog(parent), db_(db), seam_(seam) {
+    setObjectName(QStringLiteral("TTrendsForm"));
+    Look::SetupWindow(*this, QStringLiteral(" Fuel Trends"), ClientWidth, ClientHeight);
+
+    QFrame* top = Look::GroupPanel(this, QRect(8, 6, ClientWidth - 16, 72), "TopPanel");
+    Look::Logo(top, QRect(8, 6, 120, 60), QStringLiteral("Trends"));
+    Look::Label(top, QStringLiteral("Range"), QRect(140, 10, 48, 20));
+    RangePan = Look::ValuePanel(top, "RangePan", QRect(190, 8, 250, 24),
+                                QStringLiteral("The range of the last Apply, or all records."));
+    Look::Label(top, QStringLiteral("Fill-ups"), QRect(452, 10, 56, 20));
+    CountPan = Look::ValuePanel(top, "CountPan", QRect(508, 8, 70, 24),
+                                QStringLiteral("Fill-ups in the range that the averages count."));
+    Look::Label(top, QStringLiteral("Average"), QRect(590, 10, 60, 20));
+    LevelPan = Look::ValuePanel(top, "LevelPan", QRect(650, 8, 106, 24),
+                                QStringLiteral("Average of the range, from its totals."));
+    PointPan = Look::ValuePanel(top, "PointPan", QRect(140, 40, 616, 24), PointHelp);
+
+    ChartTabs = new QTabWidget(this);
+    ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
+    ChartTabs->setGeometry(8, 82, ClientWidth - 16, 390);
+    ChartTabs->setFont(Look::ArialFont(12, true));
+    ChartTabs->setFocusPolicy(Qt::NoFocus);
+    EconomyView = MakeView(ChartTabs, "EconomyView");
+    PriceView = MakeView(ChartTabs, "PriceView");
+    MonthView = MakeView(ChartTabs, "MonthView");
+    ChartTabs->addTab(EconomyView, QStringLiteral("Economy"));
+    ChartTabs->addTab(PriceView, QStringLiteral("Price per Litre"));
+    ChartTabs->addTab(MonthView, QStringLiteral("Monthly Totals"));
+    ChartTabs->setTabToolTip(EconomyTab, QStringLiteral("Economy of each fill-up, its moving average and "
+                                                        "the range's average."));
+    ChartTabs->setTabToolTip(PriceTab, QStringLiteral("Price per litre of each fill-up."));
+    ChartTabs->setTabToolTip(MonthTab, QStringLiteral("Totals of each month."));
+
+    QFrame* buttons = Look::GroupPanel(this, QRect(8, 478, ClientWidth - 16, 56), "ButtonPanel");
+    CloseBtn = Look::Button(buttons, "CloseBtn", QStringLiteral("&Close"), QRect(16, 10, 88, 36),
+                            QStringLiteral("Close Trends."), QStyle::SP_DialogCloseButton);
+    UnitCheck = Look::Check(buttons, "UnitCheck", QStringLiteral("Litres / 100 km"), QRect(140, 18, 150, 20),
+                            QStringLiteral("Show litres per 100 kilometres instead of miles per gallon."));
+    MonthPick = Look::Pick(buttons, "MonthPick",
+                           {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")},
+                           QRect(140, 15, 150, 26), QStringLiteral("Which monthly total the bars show."));
+    SaveBtn = Look::Button(buttons, "SaveBtn", QStringLiteral("&Save Picture"), QRect(470, 10, 140, 36),
+                           QStringLiteral("Save the chart on show as a PNG or SVG picture."),
+                           QStyle::SP_DialogSaveButton);
+    HelpBtn =
+        Look::Button(buttons, "HelpBtn", QStringLiteral("Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
+                     QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
+    MonthPick->hide();
+
+    connect(CloseBtn, &QPushButton::clicked, this, &TTrendsForm::CloseBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TTrendsForm::SaveBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TTrendsForm::HelpBtnClick);
+    connect(UnitCheck, &QCheckBox::clicked, this, &TTrendsForm::UnitCheckClick);
+    connect(MonthPick, &QComboBox::currentIndexChanged, this, &TTrendsForm::MonthPickChange);
+    connect(ChartTabs, &QTabWidget::currentChanged, this, &TTrendsForm::TabChange);
+}
+
+void TTrendsForm::OpenOn(const AveragesState& state) {
+    range_ = RangeOf(state);
+    ChartTabs->blockSignals(true);
+    ChartTabs->setCurrentIndex(EconomyTab);
+    ChartTabs->blockSignals(false);
+    UnitCheck->show();
+    MonthPick->hide();
+    Load();
+    seam_.ShowModal(*this);
+}
+
+void TTrendsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        Look::CenterOver(*this);
+        CloseBtn->setFocus();
+    }
+}
+
+void TTrendsForm::Load() {
+    // A failed read has been reported; the charts then stay empty rather than show part of the range.
+    ReadTrends(db_, range_, scanRecord_, trends_);
+    std::fill(std::begin(built_), std::end(built_), false);
+    ShowTexts();
+    TabChange(ChartTabs->currentIndex());
+}
+
+void TTrendsForm::ShowTexts() {
+    if (range_.Start == TrendsRange{}.Start && range_.End == TrendsRange{}.End) {
+        RangePan->setText(QStringLiteral("All records"));
+    } else {
+        RangePan->setText(FromStore(DateText(range_.Start, 0) + " to " + DateText(range_.End, 0)));
+    }
+    CountPan->setText(QString::number(trends_.FillUps.size()));
+    if (trends_.FillUps.empty()) {
+        LevelPan->setText(QStringLiteral("0"));
+        PointPan->setText(QStringLiteral("No fill-up in this range is counted by the averages."));
+        return;
+    }
+    LevelPan->setText(UnitCheck->isChecked()
+                          ? FromStore(FixedText(trends_.LitresPer100Km, 2) + " L/100 km")
+                          : FromStore(FixedText(trends_.Figures.MilesPerGallon, 2) + " mpg"));
+    PointPan->setText(PointHelp);
+}
+
+void TTrendsForm::TabChange(int index) {
+    UnitCheck->setVisible(index == EconomyTab);
+    MonthPick->setVisible(index == MonthTab);
+    if (index < 0 || index > MonthTab || built_[index]) {
+        return;
+    }
+    // Each chart is built when it is first shown, so opening draws only the first.
+    built_[index] = true;
+    switch (index) {
+    case EconomyTab:
+        BuildEconomy();
+        break;
+    case PriceTab:
+        BuildPrice();
+        break;
+    case MonthTab:
+        BuildMonths();
+        break;
+    }
+}
+
+void TTrendsForm::BuildEconomy() {
+    QChart* chart = EconomyView->chart();
+    Clear(chart);
+    economyPoints_.clear();
+    const bool litres = UnitCheck->isChecked();
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<double> moving;
+    std::vector<int> index;
+    for (size_t i = 0; i < trends_.FillUps.size(); ++i) {
+        const FillUp& f = trends_.FillUps[i];
+        if (!IsCalendarDate(f.Date)) {
+            continue;
+        }
+        xs.push_back(DateX(f.Date));
+        ys.push_back(litres ? f.LitresPer100Km : f.MilesPerGallon);
+        moving.push_back(litres ? f.MovingLitresPer100Km : f.MovingMilesPerGallon);
+        index.push_back(static_cast<int>(i));
+    }
+    const double level = litres ? trends_.LitresPer100Km : trends_.Figures.MilesPerGallon;
+    const QString unit = litres ? QStringLiteral("Litres per 100 km") : QStringLiteral("Miles per gallon");
+    chart->setTitle(unit + QStringLiteral(" of each fill-up"));
+    if (xs.empty()) {
+        return;
+    }
+    double xFrom = xs.front();
+    double xTo = xs.back();
+    double yLow = std::min({*std::min_element(ys.begin(), ys.end()), level});
+    double yHigh = std::max({*std::max_element(ys.begin(), ys.end()), level});
+    Pad(yLow, yHigh, false);
+    QDateTimeAxis* xAxis = DateAxis(xFrom, xTo);
+    QValueAxis* yAxis =
+        ValueAxis(litres ? QStringLiteral("Litres / 100 km") : QStringLiteral("Miles / gallon"));
+    yAxis->setRange(yLow, yHigh);
+    yAxis->applyNiceNumbers();
+
+    // The view is larger than the plot, so its pixels in value units are smaller than the plot's.
+    const double cellWidth = (xTo - xFrom) / EconomyView->width();
+    const double cellHeight = (yHigh - yLow) / EconomyView->height();
+    std::vector<int> points;
+    std::vector<int> line;
+    if (xs.size() >= ThinFrom) {
+        points = OnePointPerCell(xs, ys, xFrom, cellWidth, yLow, cellHeight);
+        line = LineThroughColumns(xs, moving, xFrom, cellWidth);
+    } else {
+        points.resize(xs.size());
+        std::iota(points.begin(), points.end(), 0);
+        line = points;
+    }
+
+    auto* scatter = new QScatterSeries();
+    scatter->setName(QStringLiteral("Fill-ups"));
+    scatter->setObjectName(QStringLiteral("EconomyPoints"));
+    scatter->setMarkerSize(7);
+    scatter->setBorderColor(QColor(32, 64, 112));
+    scatter->setColor(QColor(96, 144, 208));
+    QList<QPointF> at;
+    at.reserve(static_cast<qsizetype>(points.size()));
+    for (int k : points) {
+        at.append(QPointF(xs[k], ys[k]));
+        economyPoints_.push_back(index[k]);
+    }
+    scatter->replace(at);
+
+    auto* average = new QLineSeries();
+    average->setName(QStringLiteral("Moving average of %1 fill-ups").arg(MovingAverageSpan));
+    average->setObjectName(QStringLiteral("MovingAverage"));
+    average->setPen(QPen(QColor(208, 96, 32), 2));
+    QList<QPointF> path;
+    path.reserve(static_cast<qsizetype>(line.size()));
+    for (int k : line) {
+        path.append(QPointF(xs[k], moving[k]));
+    }
+    average->replace(path);
+
+    auto* levelLine = new QLineSeries();
+    levelLine->setName(QStringLiteral("Range average ") + LevelPan->text());
+    levelLine->setObjectName(QStringLiteral("RangeAverage"));
+    levelLine->setPen(QPen(QColor(32, 128, 48), 2, Qt::DashLine));
+    levelLine->replace({QPointF(xFrom, level), QPointF(xTo, level)});
+
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    for (QXYSeries* series : std::initializer_list<QXYSeries*>{scatter, average, levelLine}) {
+        chart->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    connect(scatter, &QXYSeries::hovered, this,
+            [this](const QPointF& point, bool state) { ShowPoint(point, state, false); });
+    connect(scatter, &QXYSeries::doubleClicked, this, [this](const QPointF& point) { Browse(point, false); });
+}
+
+void TTrendsForm::BuildPrice() {
+    QChart* chart = PriceView->chart();
+    Clear(chart);
+    pricePoints_.clear();
+    chart->setTitle(QStringLiteral("Price per litre of each fill-up"));
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<int> index;
+    for (size_t i = 0; i < trends_.FillUps.size(); ++i) {
+        const FillUp& f = trends_.FillUps[i];
+        if (IsCalendarDate(f.Date) && f.HasPrice()) {
+            xs.push_back(DateX(f.Date));
+            ys.push_back(f.PricePerLitre);
+            index.push_back(static_cast<int>(i));
+        }
+    }
+    if (xs.empty()) {
+        return;
+    }
+    double xFrom = xs.front();
+    double xTo = xs.back();
+    double yLow = *std::min_element(ys.begin(), ys.end());
+    double yHigh = *std::max_element(ys.begin(), ys.end());
+    Pad(yLow, yHigh, false);
+    QDateTimeAxis* xAxis = DateAxis(xFrom, xTo);
+    QValueAxis* yAxis = ValueAxis(QStringLiteral("\u00a3 / litre"));
+    yAxis->setRange(yLow, yHigh);
+    yAxis->applyNiceNumbers();
+    std::vector<int> points;
+    if (xs.size() >= ThinFrom) {
+        points = OnePointPerCell(xs, ys, xFrom, (xTo - xFrom) / PriceView->width(), yLow,
+                                 (yHigh - yLow) / PriceView->height());
+    } else {
+        points.resize(xs.size());
+        std::iota(points.begin(), points.end(), 0);
+    }
+    auto* scatter = new QScatterSeries();
+    scatter->setName(QStringLiteral("Price per litre"));
+    scatter->setObjectName(QStringLiteral("PricePoints"));
+    scatter->setMarkerSize(7);
+    scatter->setBorderColor(QColor(112, 64, 16));
+    scatter->setColor(QColor(224, 160, 64));
+    QList<QPointF> at;
+    for (int k : points) {
+        at.append(QPointF(xs[k], ys[k]));
+        pricePoints_.push_back(index[k]);
+    }
+    scatter->replace(at);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    chart->addSeries(scatter);
+    scatter->attachAxis(xAxis);
+    scatter->attachAxis(yAxis);
+    connect(scatter, &QXYSeries::hovered, this,
+            [this](const QPointF& point, bool state) { ShowPoint(point, state, true); });
+    connect(scatter, &QXYSeries::doubleClicked, this, [this](const QPointF& point) { Browse(point, true); });
+}
+
+void TTrendsForm::BuildMonths() {
+    QChart* chart = MonthView->chart();
+    Clear(chart);
+    const int shows = MonthPick->currentIndex();
+    const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")};
+    const QString unit[] = {QStringLiteral("\u00a3"), QStringLiteral("miles"), QStringLiteral("litres")};
+    chart->setTitle(what[shows] + QStringLiteral(" of each month"));
+    const std::vector<MonthTotals>& months = trends_.Months;
+    if (months.empty()) {
+        return;
+    }
+    auto* set = new QBarSet(what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')'));
+    set->setColor(QColor(96, 144, 208));
+    set->setBorderColor(QColor(32, 64, 112));
+    double high = 0;
+    QList<qreal> values;
+    values.reserve(static_cast<qsizetype>(months.size()));
+    for (const MonthTotals& m : months) {
+        const double v = shows == MonthCost ? m.Cost : shows == MonthDistance ? m.Miles : m.Litres;
+        values.append(v);
+        high = std::max(high, v);
+    }
+    set->append(values);
+    auto* bars = new QBarSeries();
+    bars->setObjectName(QStringLiteral("MonthBars"));
+    bars->setBarWidth(0.8);
+    bars->append(set);
+
+    // Month names along the bottom, as many as fit.
+    auto* xAxis = new QCategoryAxis();
+    xAxis->setTitleText(QStringLiteral("Month"));
+    xAxis->setTitleFont(Look::ArialFont(12, true));
+    xAxis->setLabelsFont(Look::ArialFont(11, false));
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis->setGridLineVisible(false);
+    const int count = static_cast<int>(months.size());
+    const int step = std::max(1, (count + 9) / 10);
+    xAxis->setStartValue(-0.5);
+    for (int i = 0; i < count; i += step) {
+        xAxis->append(
+            QLocale().toString(QDate(months[i].Year, months[i].Month, 1), QStringLiteral("MMM yyyy")), i);
+    }
+    xAxis->setRange(-0.5, count - 0.5);
+    double low = 0;
+    Pad(low, high, true);
+    QValueAxis* yAxis = ValueAxis(what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')'));
+    yAxis->setRange(low, high);
+    yAxis->applyNiceNumbers();
+    chart->addSeries(bars);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    bars->attachAxis(xAxis);
+    bars->attachAxis(yAxis);
+    connect(set, &QBarSet::hovered, this, [this](bool state, int i) {
+        if (!state || i < 0 || i >= static_cast<int>(trends_.Months.size())) {
+            return;
+        }
+        const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
+        PointPan->setText(QLocale().toString(QDate(m.Year, m.Month, 1), QStringLiteral("MMMM yyyy")) +
+                          QStringLiteral(": ") + FromStore(MonthTotalsText(m)));
+    });
+}
+
+int TTrendsForm::FillUpAt(const QPointF& point, bool priceChart) const {
+    const std::vector<int>& drawn = priceChart ? pricePoints_ : economyPoints_;
+    const bool litres = UnitCheck->isChecked();
+    // The nearest drawn point, a day along the axis weighing like a hundredth along the figures.
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (int i : drawn) {
+        const FillUp& f = trends_.FillUps[static_cast<size_t>(i)];
+        const double y = priceChart ? f.PricePerLitre : litres ? f.LitresPer100Km : f.MilesPerGallon;
+        const double dx = (DateX(f.Date) - point.x()) / DayMs;
+        const double dy = (y - point.y()) * 100;
+        const double d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void TTrendsForm::ShowPoint(const QPointF& point, bool state, bool priceChart) {
+    if (!state) {
+        return;
+    }
+    const int i = FillUpAt(point, priceChart);
+    if (i < 0) {
+        return;
+    }
+    const Figure figure = priceChart               ? Figure::PricePerLitre
+                          : UnitCheck->isChecked() ? Figure::LitresPer100Km
+                                                   : Figure::MilesPerGallon;
+    PointPan->setText(FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(i)], figure)));
+}
+
+void TTrendsForm::Browse(const QPointF& point, bool priceChart) {
+    const int i = FillUpAt(point, priceChart);
+    if (i < 0 || !browseRecord_) {
+        return;
+    }
+    browseRecord_(trends_.FillUps[static_cast<size_t>(i)].RecordNo);
+    // The browser can mark, amend or save the record: show the range as it now stands.
+    Load();
+}
+
+void TTrendsForm::CloseBtnClick() {
+    reject();
+}
+
+void TTrendsForm::UnitCheckClick() {
+    ShowTexts();
+    built_[EconomyTab] = false;
+    TabChange(ChartTabs->currentIndex());
+}
+
+void TTrendsForm::MonthPickChange() {
+    built_[MonthTab] = false;
+    TabChange(ChartTabs->currentIndex());
+}
+
+QChartView* TTrendsForm::CurrentView() const {
+    return static_cast<QChartView*>(ChartTabs->currentWidget());
+}
+
+void TTrendsForm::SaveBtnClick() {
+    SaveFileRequest request;
+    request.defaultExtension = "png";
+    request.initialName = "Trends.png";
+    const QString folder = QString::fromStdString(db_.Folder());
+    request.initialFolder =
+        QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath().toStdString();
+    request.filters = {{"PNG Pictures  (*.png)", "*.png"}, {"SVG Pictures  (*.svg)", "*.svg"}};
+    const std::optional<std::string> chosen = seam_.AskSaveFileName(request);
+    if (!chosen) {
+        return;
+    }
+    const QString path = QString::fromStdString(*chosen);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The suffix says what to write, and keeps a picture off the database and its copies.
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {
+        seam_.ShowErrorBox("A picture is saved as .png or .svg:\n" + *chosen +
+                           "\nChoose a name that ends in one of them; nothing has been written.");
+        return;
+    }
+    QChartView* view = CurrentView();
+    // Written under another name and renamed when complete, so a failure leaves any earlier file alone.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && suffix == QStringLiteral("png")) {
+        ok = view->grab().save(&file, "PNG");
+    } else if (ok) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+        svg.setTitle(QStringLiteral("Milebook trends"));
+        QPainter painter;
+        ok = painter.begin(&svg);
+        if (ok) {
+            view->render(&painter);
+            ok = painter.end();
+        }
+    }
+    if (!ok || !file.commit()) {
+        const QString reason = file.errorString().isEmpty() ? QStringLiteral("the picture could not be made")
+                                                            : file.errorString();
+        file.cancelWriting();
+        seam_.ShowErrorBox("The picture could not be saved:\n" + *chosen + "\n" + reason.toStdString() + ".");
+        return;
+    }
+    seam_.ShowInfo("Picture saved.", 0);
+}
+
+void TTrendsForm::HelpBtnClick() {
+    db_.ShowHelp();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "trends/trendscore.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class Database;
+class QBarSet;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScatterSeries;
+class QTabWidget;
+class UiSeam;
+
+// The trends window: three charts of a date range (economy of each fill-up with its moving average and
+// the range's average, price per litre, monthly totals), the point under the mouse, a double-click that
+// browses the record, and Save Picture. Created once and shown again on each use.
+class TTrendsForm : public QDialog {
+    Q_OBJECT
+public:
+    TTrendsForm(Database& db, UiSeam& seam, QWidget* parent = nullptr);
+
+    // The hub's way to the browser, opened on a record; without it a double-click does nothing.
+    void SetBrowseRecord(std::function<void(int recordNo)> browse) { browseRecord_ = std::move(browse); }
+
+    // Reads the range that the averages' last Apply left (or the whole file) and shows the window modally.
+    void OpenOn(const AveragesState& state);
+
+    const Trends& Shown() const { return trends_; }
+    // The fill-up of the economy chart nearest to a point of its series, as the charts report points.
+    int FillUpAt(const QPointF& point, bool priceChart) const;
+
+    void CloseBtnClick();
+    void SaveBtnClick();
+    void HelpBtnClick();
+    void UnitCheckClick();
+    void MonthPickChange();
+    void TabChange(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Load();
+    void ShowTexts();
+    void BuildEconomy();
+    void BuildPrice();
+    void BuildMonths();
+    void ShowPoint(const QPointF& point, bool state, bool priceChart);
+    void Browse(const QPointF& point, bool priceChart);
+    QChartView* CurrentView() const;
+
+    Database& db_;
+    UiSeam& seam_;
+    std::function<void(int)> browseRecord_;
+    TrendsRange range_;
+    Trends trends_;
+    TripRecord scanRecord_;
+    bool built_[3] = {false, false, false};
+    // The fill-up of each point that the scatter series draw (they may draw fewer than there are).
+    std::vector<int> economyPoints_;
+    std::vector<int> pricePoints_;
+
+    QLabel* RangePan;
+    QLabel* CountPan;
+    QLabel* LevelPan;
+    QLabel* PointPan;
+    QTabWidget* ChartTabs;
+    QChartView* EconomyView;
+    QChartView* PriceView;
+    QChartView* MonthView;
+    QPushButton* CloseBtn;
+    QCheckBox* UnitCheck;
+    QComboBox* MonthPick;
+    QPushButton* SaveBtn;
+    QPushButton* HelpBtn;
+};

@@ -1,0 +1,277 @@
+// The trends window as a user reaches it: main window, averages window, Trends; the browser from a point.
+#include "average/average.h"
+#include "average/periodtrips.h"
+#include "browse/amending.h"
+#include "browse/dataunit.h"
+#include "calc/calcunit.h"
+#include "store/datasets.h"
+#include "support/scripteduiseam.h"
+#include "support/testsupport.h"
+#include "support/windowtest.h"
+#include "trends/trends.h"
+#include "ui/look.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The main window with the browser and the averages window as its hub, and the trends window wired as
+// the program wires it.
+struct Hub {
+    Hub() : db(Folder(dir), seam), calc(db, seam) {
+        Look::SetMainWindow(&calc);
+        calc.SetHubWindows(&browser, &averages, nullptr, nullptr);
+        averages.SetTrendsOpener([this](const AveragesState& state) { trends.OpenOn(state); });
+        trends.SetBrowseRecord([this](int recordNo) { calc.BrowseRecord(recordNo); });
+        calc.show();
+        QApplication::processEvents();
+    }
+    static std::string Folder(QTemporaryDir& dir) {
+        WriteDatabaseFile(dir.filePath("Milebook.dbf").toStdString(), PeriodTrips());
+        return dir.path().toStdString();
+    }
+    // Opens the averages window, runs `inAverages` there, then presses Trends and runs `inTrends`.
+    void OpenTrends(std::function<void(QDialog&)> inTrends, std::function<void(QDialog&)> inAverages = {}) {
+        seam.modalHandlers.push_back([inAverages](QDialog& window) {
+            QCOMPARE(window.objectName(), QStringLiteral("TAverageForm"));
+            if (inAverages) {
+                inAverages(window);
+            }
+            window.findChild<QPushButton*>("TrendsBtn")->click();
+        });
+        seam.modalHandlers.push_back([inTrends](QDialog& window) {
+            QCOMPARE(window.objectName(), QStringLiteral("TTrendsForm"));
+            inTrends(window);
+        });
+        calc.findChild<QPushButton*>("AverageBtn")->click();
+        QCOMPARE(seam.modalWindows.mid(0, 2), QStringList({"TAverageForm", "TTrendsForm"}));
+    }
+
+    QTemporaryDir dir;
+    ScriptedUiSeam seam;
+    Database db;
+    TCalcForm calc;
+    TAmendForm amend{db, seam, &calc};
+    TDataForm browser{db, seam, amend, &calc};
+    TAverageForm averages{db, seam, &calc};
+    TTrendsForm trends{db, seam, &calc};
+};
+
+template <typename T> T* Child(QObject& window, const char* name) {
+    T* child = window.findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) {
+        qFatal("no %s", name);
+    }
+    return child;
+}
+
+QString Text(QDialog& window, const char* name) {
+    return Child<QLabel>(window, name)->text();
+}
+
+template <typename T> T* Series(QDialog& window, const char* view, const char* name) {
+    for (QAbstractSeries* series : Child<QChartView>(window, view)->chart()->series()) {
+        if (series->objectName() == QLatin1String(name)) {
+            return static_cast<T*>(series);
+        }
+    }
+    qFatal("no series %s", name);
+}
+
+QStringList Ys(const QXYSeries* series, int decimals) {
+    QStringList out;
+    for (const QPointF& p : series->points()) {
+        out << QString::number(p.y(), 'f', decimals);
+    }
+    return out;
+}
+
+QStringList Bars(QDialog& window) {
+    auto* bars = Series<QBarSeries>(window, "MonthView", "MonthBars");
+    QStringList out;
+    const QBarSet* set = bars->barSets().value(0);
+    for (int i = 0; i < set->count(); ++i) {
+        out << QString::number(set->at(i), 'f', 2);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTrends : public QObject {
+    Q_OBJECT
+private slots:
+    void TrendsButtonCoversNothing();
+    void EachChartHoldsTheFixturesPoints();
+    void ShowsTheRangeOfTheLastApply();
+    void HoverAndDoubleClickBrowse();
+    void SavePicture_data();
+    void SavePicture();
+};
+
+void TestTrends::TrendsButtonCoversNothing() {
+    Hub hub;
+    auto* button = Child<QPushButton>(hub.averages, "TrendsBtn");
+    QCOMPARE(hub.averages.size(), QSize(632, 426));
+    QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("TopPanel"));
+    for (QWidget* sibling : button->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY(sibling == button || !sibling->geometry().intersects(button->geometry()));
+    }
+    QVERIFY(button->parentWidget()->rect().contains(button->geometry()));
+}
+
+void TestTrends::EachChartHoldsTheFixturesPoints() {
+    Hub hub;
+    hub.OpenTrends([](QDialog& w) {
+        QCOMPARE(w.windowTitle(), QStringLiteral(" Fuel Trends"));
+        QCOMPARE(Text(w, "RangePan"), QStringLiteral("All records"));
+        QCOMPARE(Text(w, "CountPan"), QStringLiteral("3"));
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("35.27 mpg"));
+
+        // Economy: the three usable fill-ups in date order, their moving average, the range's level.
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
+                 QStringList({"33.90", "34.10", "45.46"}));
+        QCOMPARE(Ys(Series<QLineSeries>(w, "EconomyView", "MovingAverage"), 2),
+                 QStringList({"33.90", "34.00", "35.27"}));
+        QCOMPARE(Ys(Series<QLineSeries>(w, "EconomyView", "RangeAverage"), 2),
+                 QStringList({"35.27", "35.27"}));
+        Child<QCheckBox>(w, "UnitCheck")->click();
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("8.01 L/100 km"));
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
+                 QStringList({"8.33", "8.28", "6.21"}));
+
+        // Price: the fill-up with no cost has no price.
+        auto* tabs = Child<QTabWidget>(w, "ChartTabs");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "PriceView", "PricePoints"), 3),
+                 QStringList({"1.500", "1.500"}));
+        QVERIFY(!Child<QCheckBox>(w, "UnitCheck")->isVisible());
+
+        // Months from December to April, February and March empty.
+        tabs->setCurrentIndex(2);
+        QVERIFY(Child<QComboBox>(w, "MonthPick")->isVisible());
+        QCOMPARE(Bars(w), QStringList({"60.00", "60.00", "0.00", "0.00", "0.00"}));
+        Child<QComboBox>(w, "MonthPick")->setCurrentIndex(1);
+        QCOMPARE(Bars(w), QStringList({"298.26", "300.00", "0.00", "0.00", "100.00"}));
+        Child<QComboBox>(w, "MonthPick")->setCurrentIndex(2);
+        QCOMPARE(Bars(w), QStringList({"40.00", "40.00", "0.00", "0.00", "10.00"}));
+    });
+}
+
+void TestTrends::ShowsTheRangeOfTheLastApply() {
+    Hub hub;
+    hub.OpenTrends(
+        [](QDialog& w) {
+            QCOMPARE(Text(w, "RangePan"), QStringLiteral("01 Jan 2024 to 30 Jun 2024"));
+            QCOMPARE(Text(w, "CountPan"), QStringLiteral("2"));
+            QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
+                     QStringList({"34.10", "45.46"}));
+            QCOMPARE(Text(w, "LevelPan"), QStringLiteral("36.37 mpg"));
+        },
+        [](QDialog& averages) {
+            QTest::keyClicks(Child<QLineEdit>(averages, "Edit1"), "010124");
+            Child<QPushButton>(averages, "ApplyBtn")->click();
+        });
+}
+
+void TestTrends::HoverAndDoubleClickBrowse() {
+    Hub hub;
+    ScriptedUiSeam& seam = hub.seam;
+    hub.OpenTrends([&seam](QDialog& w) {
+        auto* points = Series<QScatterSeries>(w, "EconomyView", "EconomyPoints");
+        emit points->hovered(points->at(0), true);
+        QCOMPARE(Text(w, "PointPan"),
+                 QStringLiteral("Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \u00a3 60.00, 33.90 mpg"));
+
+        seam.modalHandlers.push_back([](QDialog& browser) {
+            QCOMPARE(browser.objectName(), QStringLiteral("TDataForm"));
+            QCOMPARE(Text(browser, "RecorPan"), QStringLiteral("1"));
+            // Marked invalid there, the fill-up leaves the charts when the browser closes.
+            Child<QCheckBox>(browser, "ValidCheck")->click();
+            Child<QPushButton>(browser, "SaveBtn")->click();
+        });
+        emit points->doubleClicked(points->at(1));
+        QCOMPARE(Text(w, "CountPan"), QStringLiteral("2"));
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
+                 QStringList({"33.90", "45.46"}));
+    });
+    QCOMPARE(seam.modalWindows, QStringList({"TAverageForm", "TTrendsForm", "TDataForm"}));
+    QCOMPARE(hub.db.Header.CurrentRecord(), uint16_t{1});
+}
+
+void TestTrends::SavePicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("png") << "Trends.png" << false << QByteArray("\x89PNG") << "Picture saved.";
+    QTest::newRow("svg") << "chart.SVG" << false << QByteArray("<?xml") << "Picture saved.";
+    QTest::newRow("other suffix") << "Milebook.dbf" << false << QByteArray()
+                                  << "A picture is saved as .png or .svg:";
+    // A write that fails leaves the earlier picture as it was.
+    QTest::newRow("write fails") << "Trends.png" << true << QByteArray("old")
+                                 << "The picture could not be saved:";
+}
+
+void TestTrends::SavePicture() {
+    QFETCH(QString, name);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QByteArray, starts);
+    QFETCH(QString, message);
+    Hub hub;
+    const std::string database = ReadFileBytes(hub.dir.filePath("Milebook.dbf").toStdString());
+    QTemporaryDir target;
+    const QString path = target.filePath(name);
+    if (sizeLimit) {
+        WriteFileBytes(path.toStdString(), "old");
+    }
+    hub.seam.saveNames.push_back(path.toStdString());
+    hub.OpenTrends([sizeLimit](QDialog& w) {
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        if (sizeLimit) {
+            rlimit small = saved;
+            small.rlim_cur = 512;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        Child<QPushButton>(w, "SaveBtn")->click();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    });
+
+    QCOMPARE(hub.seam.saveRequests.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(hub.seam.saveRequests[0].initialFolder), hub.dir.path());
+    QCOMPARE(hub.seam.messages.size(), size_t{1});
+    QVERIFY2(QString::fromStdString(hub.seam.messages[0].text).startsWith(message),
+             hub.seam.messages[0].text.c_str());
+    QCOMPARE(hub.seam.messages[0].kind, std::string(message.startsWith("Picture") ? "info" : "error"));
+    QFile file(path);
+    if (starts.isEmpty()) {
+        QVERIFY(!file.exists());
+    } else {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5).startsWith(starts));
+    }
+    // Nothing else is left in the folder, and the database is untouched.
+    QCOMPARE(QDir(target.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
+             starts.isEmpty() ? 0 : 1);
+    QCOMPARE(ReadFileBytes(hub.dir.filePath("Milebook.dbf").toStdString()), database);
+}
+
+MILEBOOK_WINDOW_TEST_MAIN(TestTrends)
+#include "test_trends.moc"
