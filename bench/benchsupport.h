@@ -40,7 +40,7 @@ public:
     std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
     std::optional<std::string> AskOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
     std::string AskYesNoDetails(const std::string&, const std::string&) override { return answer; }
-    bool OpenDocument(const std::string&) override { return false; }
+    bool OpenDocument(const std::string&, const std::string&) override { return false; }
     CivilDate Today() override { return {2024, 3, 5}; }
 };
 

@@ -283,7 +283,7 @@ void TAverageForm::MakeBtnClick() {
 }
 
 void TAverageForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Averages);
 }
 
 void TAverageForm::TrendsBtnClick() {

@@ -257,7 +257,7 @@ bool TAmendForm::TryChange() {
 }
 
 void TAmendForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Amend);
 }
 
 void TAmendForm::CloseBtnClick() {

@@ -363,7 +363,7 @@ void TDataForm::AmendBtnClick() {
 }
 
 void TDataForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Browser);
 }
 
 void TDataForm::CloseBtnClick() {

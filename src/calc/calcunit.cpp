@@ -313,7 +313,7 @@ void TCalcForm::BackupBtnClick() {
 }
 
 void TCalcForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Main);
 }
 
 void TCalcForm::ExitBtnClick() {

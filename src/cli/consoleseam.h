@@ -28,7 +28,7 @@ public:
     std::optional<std::string> AskOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
     // Prints the details and answers from the queue like AskYesNo.
     std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
-    bool OpenDocument(const std::string&) override { return false; }
+    bool OpenDocument(const std::string&, const std::string&) override { return false; }
     CivilDate Today() override;
 
     // Prints a report (Windows-1252, CR LF lines) to standard output as UTF-8; on a terminal the lines

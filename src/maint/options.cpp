@@ -229,7 +229,7 @@ void TSetupForm::CloseBtnClick() {
 }
 
 void TSetupForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Settings);
 }
 
 void TSetupForm::FormClose() {

@@ -476,12 +476,13 @@ bool Database::ReadNextRecord(RecordBytes& buffer) {
     return true;
 }
 
-void Database::ShowHelp() {
+void Database::ShowHelp(const std::string& section) {
     const std::string chm = PathOf(HelpFileName);
-    const std::string page = access(chm.c_str(), F_OK) != 0 && !helpFallback_.empty() ? helpFallback_ : chm;
-    // What a started viewer does with the page is not seen here; with no program to start at all, Help
-    // would otherwise do nothing.
-    if (!seam_.OpenDocument(page)) {
+    const bool fallback = access(chm.c_str(), F_OK) != 0 && !helpFallback_.empty();
+    const std::string page = fallback ? helpFallback_ : chm;
+    // The user's own help file has sections of its own. What a started viewer does with the page is not
+    // seen here; with no program to start at all, Help would otherwise do nothing.
+    if (!seam_.OpenDocument(page, fallback ? section : std::string())) {
         seam_.ShowErrorBox(HelpNotOpenedText(page));
     }
 }

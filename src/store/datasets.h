@@ -9,6 +9,15 @@
 
 inline constexpr const char* DatabaseFileName = "Milebook.dbf";
 inline constexpr const char* HelpFileName = "Tankguide.chm";
+// The part of our help page that each window's Help opens: the id of its section.
+namespace HelpSection {
+inline constexpr const char* Prompt = "prompt";
+inline constexpr const char* Main = "main";
+inline constexpr const char* Browser = "browser";
+inline constexpr const char* Amend = "amend";
+inline constexpr const char* Averages = "averages";
+inline constexpr const char* Settings = "settings";
+} // namespace HelpSection
 
 // The message when no program could be started to show the help page at path.
 std::string HelpNotOpenedText(const std::string& path);
@@ -62,7 +71,8 @@ public:
     bool AtEndOfFile() const;
     int ScanError() const { return scanError_; }
 
-    void ShowHelp();
+    // Opens Tankguide.chm of the data folder when there is one, else our own help page at `section`.
+    void ShowHelp(const std::string& section = {});
 
     bool IsOpen() const { return fd_ >= 0; }
     // The last open found Milebook.dbf shorter than one header record, or could not read its header: it

@@ -58,7 +58,8 @@ public:
     // A question whose details run to several lines (a summary), too long for the message dialog;
     // returns "Yes" or "No".
     virtual std::string AskYesNoDetails(const std::string& text, const std::string& details) = 0;
-    // Opens a document with the desktop's default viewer; false when there is no program to ask.
-    virtual bool OpenDocument(const std::string& path) = 0;
+    // Opens a document with the desktop's default viewer, at `section` (a fragment of its URL) when the
+    // section is not empty and the viewer can go there; false when there is no program to ask.
+    virtual bool OpenDocument(const std::string& path, const std::string& section) = 0;
     virtual CivilDate Today() = 0;
 };

@@ -109,7 +109,7 @@ void TCreateForm::CreateBtnClick() {
 }
 
 void TCreateForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Prompt);
 }
 
 void TCreateForm::mousePressEvent(QMouseEvent* event) {

@@ -140,9 +140,12 @@ std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& 
     return box.exec() == QMessageBox::Yes ? "Yes" : "No";
 }
 
-bool QtSeam::OpenDocument(const std::string& path) {
-    return QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
+bool QtSeam::OpenDocument(const std::string& path, const std::string& section) {
+    QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+    if (!section.empty()) {
+        url.setFragment(QString::fromStdString(section));
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 CivilDate QtSeam::Today() {

@@ -23,7 +23,7 @@ public:
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
     std::optional<std::string> AskOpenFileName(const OpenFileRequest& request) override;
     std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
-    bool OpenDocument(const std::string& path) override;
+    bool OpenDocument(const std::string& path, const std::string& section) override;
     CivilDate Today() override;
     void ShowModal(QDialog& window) override;
 

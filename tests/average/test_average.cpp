@@ -113,8 +113,10 @@ void TestAverage::ShowsTheDescribedWindow() {
         QCOMPARE(button->text(), captions[i]);
         QCOMPARE(button->geometry(), QRect(xs[i], 10, 88, 36));
     }
+    w.db->SetHelpFallback("/usr/share/milebook/Tankguide.html");
     w.Click("HelpBtn");
-    QCOMPARE(w.seam.documents.size(), size_t{1});
+    QCOMPARE(w.seam.documents, std::vector<std::string>{"/usr/share/milebook/Tankguide.html"});
+    QCOMPARE(w.seam.documentSections, std::vector<std::string>{"averages"});
 }
 
 void TestAverage::ApplyWithEmptyBoxes() {

@@ -69,6 +69,16 @@ private slots:
         QVERIFY(!b.db.ChangedFlag);
     }
 
+    void HelpOpensTheGuideAtBothWindows() {
+        Browser b({Valid(100)});
+        b.db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
+        b.Open();
+        b.Click("HelpBtn");
+        Amend(b, [](TAmendForm& f) { Press(f, "HelpBtn"); });
+        QCOMPARE(b.seam.documents, std::vector<std::string>(2, "/usr/share/milebook/Tankguide.html"));
+        QCOMPARE(b.seam.documentSections, (std::vector<std::string>{"browser", "amend"}));
+    }
+
     void MarkedRecordsAreLocked_data() {
         QTest::addColumn<int>("invalid");
         QTest::addColumn<int>("garbage");

@@ -564,6 +564,9 @@ private slots:
 
         run.Click("HelpBtn");
         QCOMPARE(run.seam.documents, std::vector<std::string>{dir_.filePath("Tankguide.chm").toStdString()});
+        run.db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
+        run.Click("HelpBtn");
+        QCOMPARE(run.seam.documentSections, (std::vector<std::string>{"", "main"}));
 
         // With a second record the averages open; with none, the browser refuses.
         run.Type("Edit1", "300");

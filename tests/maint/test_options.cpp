@@ -73,6 +73,7 @@ private slots:
     void SaveStoresAndWritesRecordZero();
     void EmptyTankBoxIsRefilled();
     void AnswerNoStoresNothingAndClearsPending();
+    void HelpOpensTheGuideAtItsSection();
     void CloseWithoutTypingAsksNothing();
     void EscapeInABoxAsksNothing();
     void TypingMakesClosingSave_data();
@@ -231,6 +232,13 @@ void TestOptions::AnswerNoStoresNothingAndClearsPending() {
     QTest::mouseClick(t.form.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
     QVERIFY(!t.form.isVisible());
     QCOMPARE(t.seam.messages.size(), size_t(1));
+}
+
+void TestOptions::HelpOpensTheGuideAtItsSection() {
+    SetupFixture t;
+    t.db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
+    QTest::mouseClick(t.form.findChild<QPushButton*>("HelpBtn"), Qt::LeftButton);
+    QCOMPARE(t.seam.documentSections, std::vector<std::string>{"settings"});
 }
 
 void TestOptions::CloseWithoutTypingAsksNothing() {

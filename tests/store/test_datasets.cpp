@@ -568,14 +568,16 @@ private slots:
     void ShowsHelp() {
         ScriptedSeam seam;
         Database db(Folder(), seam);
-        db.ShowHelp();
+        db.ShowHelp(HelpSection::Main);
         db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
-        db.ShowHelp();
+        db.ShowHelp(HelpSection::Main);
         WriteFileBytes(Folder() + "/Tankguide.chm", "x");
-        db.ShowHelp();
+        db.ShowHelp(HelpSection::Main);
         QCOMPARE(seam.documents,
                  (std::vector<std::string>{Folder() + "/Tankguide.chm", "/usr/share/milebook/Tankguide.html",
                                            Folder() + "/Tankguide.chm"}));
+        // Only our own page is opened at the window's section.
+        QCOMPARE(seam.documentSections, (std::vector<std::string>{"", "main", ""}));
         QVERIFY(seam.messages.empty());
     }
 

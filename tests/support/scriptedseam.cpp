@@ -67,8 +67,9 @@ std::string ScriptedSeam::AskYesNoDetails(const std::string& text, const std::st
     return answer;
 }
 
-bool ScriptedSeam::OpenDocument(const std::string& path) {
+bool ScriptedSeam::OpenDocument(const std::string& path, const std::string& section) {
     documents.push_back(path);
+    documentSections.push_back(section);
     return documentsOpen;
 }
 
@@ -85,6 +86,7 @@ void ScriptedSeam::Clear() {
     beeps.clear();
     clipboard.clear();
     documents.clear();
+    documentSections.clear();
     saveRequests.clear();
     openRequests.clear();
     prompts = 0;

@@ -35,6 +35,7 @@ public:
     std::vector<BeepKind> beeps;
     std::vector<std::string> clipboard;
     std::vector<std::string> documents;
+    std::vector<std::string> documentSections; // one for each of documents
     std::vector<SaveFileRequest> saveRequests;
     std::vector<OpenFileRequest> openRequests;
     int prompts = 0;
@@ -50,7 +51,7 @@ public:
     std::optional<std::string> AskOpenFileName(const OpenFileRequest& request) override;
     // Recorded as an "ask" message whose text is the question, a line feed and the details.
     std::string AskYesNoDetails(const std::string& text, const std::string& details) override;
-    bool OpenDocument(const std::string& path) override;
+    bool OpenDocument(const std::string& path, const std::string& section) override;
     CivilDate Today() override { return today; }
 
     // The texts of all messages, in order.

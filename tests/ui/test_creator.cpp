@@ -125,6 +125,7 @@ private slots:
         seam.ShowModal(form);
         QVERIFY(open);
         QCOMPARE(seam.documents, std::vector<std::string>(2, "/usr/share/milebook/Tankguide.html"));
+        QCOMPARE(seam.documentSections, std::vector<std::string>(2, "prompt"));
         // A Tankguide.chm of the user's own is preferred.
         WriteFileBytes(dir_.filePath("Tankguide.chm").toStdString(), "chm");
         form.HelpBtnClick();
