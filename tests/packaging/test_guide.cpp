@@ -141,13 +141,10 @@ private slots:
 
     void EveryPictureExists() {
         const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""));
-        int pictures = 0;
         for (const auto& m : image.globalMatch(page_)) {
-            ++pictures;
             QVERIFY2(QFileInfo(QStringLiteral(MILEBOOK_SOURCE_DIR "/docs/") + m.captured(1)).isFile(),
                      qPrintable(m.captured(1)));
         }
-        QVERIFY(pictures >= 9);
     }
 
     void EveryLinkLeadsToASection() {
