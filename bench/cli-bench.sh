@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# milebook-cli average and export on 65,535 records against sqlite3 doing the same over a table of the
+# milebook-cli average, stats and export on 65,535 records against sqlite3 doing the same over a table of the
 # same records, each as a whole command, alternated; prints the medians and their ratios.
 #   bench/cli-bench.sh [BUILD_DIR]      (default build/)
 set -euo pipefail
@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
 
 usable="invalid = 0 AND garbage = 0 AND abs(miles) >= 0.009 AND abs(litres) >= 0.009"
 sums="SELECT count(*), sum(miles), sum(litres), sum(cost) FROM trips WHERE $usable"
+months="SELECT substr(day, 7, 2) || substr(day, 4, 2) AS month, count(*), sum(miles), sum(litres), sum(cost), sum(miles) / sum(litres) * 4.546092, 100 * sum(litres) / (sum(miles) * 1.609344) FROM trips WHERE $usable GROUP BY month ORDER BY month"
 rows="SELECT day, printf('%.2f', miles), printf('%.2f', litres), printf('%.2f', cost), printf('%.2f', miles / litres * 4.546092) FROM trips WHERE $usable ORDER BY rowid"
 
 now() { date +%s%N; }
@@ -37,9 +38,12 @@ rm -f "$work"/*.times
 for _ in 1 2; do # alternate, so a drift of the machine's speed hits both
     time_runs cli_avg "$cli" -C "$work" average
     time_runs sql_avg sqlite3 "$work/trips.db" "$sums"
+    time_runs cli_stats "$cli" -C "$work" stats
+    time_runs sql_stats sqlite3 "$work/trips.db" "$months"
     time_runs cli_csv "$cli" -C "$work" export "$work/cli.csv"
     time_runs sql_csv sh -c "sqlite3 -csv '$work/trips.db' \"$rows\" > '$work/sql.csv'"
 done
 compare average cli_avg sql_avg
+compare stats cli_stats sql_stats
 compare export cli_csv sql_csv
 echo "rows: milebook-cli $(wc -l <"$work/cli.csv"), sqlite3 $(wc -l <"$work/sql.csv")"

@@ -3,7 +3,7 @@
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average export amend mark note settings backup backups restore rebuild check import"
+    local commands="init calc add list show average stats export amend mark note settings backup backups restore rebuild check import"
     local i command=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -35,7 +35,7 @@ _milebook_cli() {
             ;;
         calc) options="--km --per-litre" ;;
         add) options="--km --per-litre --date --note" ;;
-        list | average) options="--from --to --json" ;;
+        list | average | stats) options="--from --to --json" ;;
         show) options="--json" ;;
         amend) options="--date --distance --litres --cost --km --miles" ;;
         mark) options="--invalid --garbage --clear" ;;

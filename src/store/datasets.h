@@ -17,6 +17,7 @@ inline constexpr const char* Browser = "browser";
 inline constexpr const char* Amend = "amend";
 inline constexpr const char* Averages = "averages";
 inline constexpr const char* Settings = "settings";
+inline constexpr const char* Trends = "trends";
 } // namespace HelpSection
 
 // The message when no program could be started to show the help page at path.

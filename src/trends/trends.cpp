@@ -573,5 +573,5 @@ void TTrendsForm::SaveBtnClick() {
 }
 
 void TTrendsForm::HelpBtnClick() {
-    db_.ShowHelp();
+    db_.ShowHelp(HelpSection::Trends);
 }

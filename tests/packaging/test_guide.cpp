@@ -155,7 +155,8 @@ private slots:
         }
         // Each window's Help goes to a section that is there.
         for (const char* section : {HelpSection::Prompt, HelpSection::Main, HelpSection::Browser,
-                                    HelpSection::Amend, HelpSection::Averages, HelpSection::Settings}) {
+                                    HelpSection::Amend, HelpSection::Averages, HelpSection::Settings,
+                                    HelpSection::Trends}) {
             QVERIFY2(page_.contains(QStringLiteral("<h2 id=\"%1\">").arg(section)), section);
         }
         QVERIFY(!page_.contains(QStringLiteral("<script"), Qt::CaseInsensitive));

@@ -13,6 +13,7 @@
 #include "store/oddprocs.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
+#include "trends/trends.h"
 #include "ui/creator.h"
 #include "ui/look.h"
 #include "ui/showmessform.h"
@@ -26,13 +27,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
-// A few fill-ups with notes, as a new user's first months would give.
+// A year of fill-ups, then a few with notes, as a user's log would give.
 std::vector<TripRecord> ExampleTrips() {
     struct Trip {
         double miles, litres, cost;
@@ -47,6 +49,17 @@ std::vector<TripRecord> ExampleTrips() {
         {295.2, 40.0, 57.60, 22, 3, {"Service at 42,000 miles.", "New tyres on the front.", ""}},
     };
     std::vector<TripRecord> records;
+    // 2023: a fill-up every fortnight or so, thirstier in winter, the price rising in spring.
+    for (int i = 0; i < 24; ++i) {
+        const int month = 1 + i / 2;
+        const int day = i % 2 == 0 ? 4 + (i % 5) : 18 + (i % 7);
+        const double winter = (month <= 2 || month >= 11) ? 1.0 : 0.0;
+        const double miles = 290.0 + 7.0 * ((i * 7) % 9) - 18.0 * winter;
+        const double litres = 39.0 + 0.6 * ((i * 5) % 7) + 1.8 * winter;
+        const double price = 1.42 + 0.004 * i + 0.015 * ((i * 3) % 4);
+        records.push_back(
+            MakeTrip({miles, litres, std::round(litres * price * 100) / 100, 0, PackDate(2023, month, day)}));
+    }
     for (const Trip& t : trips) {
         TripRecord r = MakeTrip({t.miles, t.litres, t.cost, 0, PackDate(2024, t.month, t.day)});
         for (int line = 1; line <= 3; ++line) {
@@ -69,6 +82,7 @@ public:
         seam.today = {2024, 3, 26};
         Look::SetMainWindow(&calc);
         calc.SetHubWindows(&browser, &averages, &setup, &backup);
+        averages.SetTrendsOpener([this](const AveragesState& state) { trends.OpenOn(state); });
         calc.show();
         QApplication::processEvents();
     }
@@ -129,6 +143,7 @@ public:
     TBackupForm backup{db, seam, &calc};
     TDataForm browser{db, seam, amend, &calc};
     TSetupForm setup{db, seam, &calc};
+    TTrendsForm trends{db, seam, &calc};
     TMessForm mess{seam, &calc};
 
 private:
@@ -184,6 +199,14 @@ const std::vector<Picture>& AllPictures() {
         {"averages.png",
          [](Pictures& p) {
              p.Open("AverageBtn", "averages.png", [](QDialog& w) { Pictures::Click(w, "ApplyBtn"); });
+         }},
+        {"trends.png",
+         [](Pictures& p) {
+             p.Within("AverageBtn", [&p](QDialog& w) {
+                 Pictures::Click(w, "ApplyBtn");
+                 p.seam.modalHandlers.push_front([&p](QDialog& trends) { p.Save(trends, "trends.png"); });
+                 Pictures::Click(w, "TrendsBtn");
+             });
          }},
         {"settings.png", [](Pictures& p) { p.Open("SetupBtn", "settings.png", Pictures::UsualLocation); }},
         {"backup.png", [](Pictures& p) { p.Open("BackupBtn", "backup.png", Pictures::UsualLocation); }},

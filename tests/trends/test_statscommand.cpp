@@ -32,7 +32,7 @@ void TestStatsCommand::Runs_data() {
     QTest::newRow("bad date") << QStringList{"--from", "290223"} << 1 << ""
                               << "milebook-cli: --from 290223";
     QTest::newRow("stray word") << QStringList{"march"} << 2 << ""
-                                << "milebook-cli: stats takes no arguments";
+                                << "milebook-cli: stats: unexpected argument march";
 }
 
 void TestStatsCommand::Runs() {

@@ -176,6 +176,7 @@ void TestTrends::EachChartHoldsTheFixturesPoints() {
 
 void TestTrends::ShowsTheRangeOfTheLastApply() {
     Hub hub;
+    hub.db.SetHelpFallback("/usr/share/milebook/Tankguide.html");
     hub.OpenTrends(
         [](QDialog& w) {
             QCOMPARE(Text(w, "RangePan"), QStringLiteral("01 Jan 2024 to 30 Jun 2024"));
@@ -183,11 +184,14 @@ void TestTrends::ShowsTheRangeOfTheLastApply() {
             QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
                      QStringList({"34.10", "45.46"}));
             QCOMPARE(Text(w, "LevelPan"), QStringLiteral("36.37 mpg"));
+            // Help opens the guide at this window's section.
+            Child<QPushButton>(w, "HelpBtn")->click();
         },
         [](QDialog& averages) {
             QTest::keyClicks(Child<QLineEdit>(averages, "Edit1"), "010124");
             Child<QPushButton>(averages, "ApplyBtn")->click();
         });
+    QCOMPARE(hub.seam.documentSections, std::vector<std::string>{"trends"});
 }
 
 void TestTrends::HoverAndDoubleClickBrowse() {

@@ -203,11 +203,11 @@ void TestTrendsCore::RangeOfTheLastApply() {
     QCOMPARE(ApplyAverages(*f.db, state, "010124", "300624"), ApplyEnd::Done);
     QCOMPARE(RangeOf(state).Start, PackDate(2024, 1, 1));
     QCOMPARE(RangeOf(state).End, PackDate(2024, 6, 30));
-    // An Apply that finds nothing leaves no range to show: the whole file again.
+    // An Apply that finds nothing changes nothing: the range on show in the averages stays.
     f.seam.Clear();
     QCOMPARE(ApplyAverages(*f.db, state, "010125", ""), ApplyEnd::NoRecords);
-    QCOMPARE(RangeOf(state).Start, DateWord{0});
-    QCOMPARE(f.Read(RangeOf(state)).FillUps.size(), size_t{3});
+    QCOMPARE(RangeOf(state).Start, PackDate(2024, 1, 1));
+    QCOMPARE(RangeOf(state).End, PackDate(2024, 6, 30));
 }
 
 void TestTrendsCore::EmptyRange() {
