@@ -78,7 +78,7 @@ const std::map<std::string, Field, std::less<>> CommonNames = {
 // The FIELD names of --column.
 const std::map<std::string, Field, std::less<>> FieldNames = {
     {"date", Field::Date},     {"distance", Field::Distance}, {"miles", Field::Distance},
-    {"km", Field::DistanceKm}, {"odometer", Field::Odometer}, {"odometer-km", Field::OdometerKm},
+    {"km", Field::DistanceKm}, {"odometer", Field::Odometer}, {"odometer km", Field::OdometerKm},
     {"litres", Field::Litres}, {"liters", Field::Litres},     {"gallons", Field::Gallons},
     {"cost", Field::Cost},     {"price", Field::Price},       {"note", Field::Note},
     {"ignore", Field::Ignore},

@@ -261,6 +261,13 @@ void TestImportCore::ColumnOption() {
     CompareRows(plan, {{"01 Jun 2024", 500, 1, 40, 60, ""}});
     QCOMPARE(plan.ignoredColumns, std::vector<std::string>{"Station"});
 
+    // Every field the message offers is taken as written, odometer-km included.
+    options.columns = {"When=date", "Kilometrage=odometer-km", "Paid=cost", "Station=ignore"};
+    CompareRows(PlanImport("When,Kilometrage,Litres,Paid,Station\n01/06/2024,1000,40,60,Esso\n"
+                           "15/06/2024,1500,41,62,BP\n",
+                           options),
+                {{"15 Jun 2024", 500, 1, 41, 62, ""}});
+
     options.columns = {"Nowhere=date"};
     QVERIFY(PlanImport(file, options).fileError.find("no column named 'Nowhere'") != std::string::npos);
     options.columns = {"When=birthday"};
