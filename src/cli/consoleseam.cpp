@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +29,10 @@ std::string OneLine(const std::string& text) {
 // Notices of success: standard error is for warnings and errors only. The maintenance commands print
 // their counts instead of their notice.
 bool IsSuccessNotice(const std::string& text) {
-    return text == "New Database Created.";
+    constexpr std::string_view imported = " Records Imported.";
+    return text == "New Database Created." ||
+           (text.size() > imported.size() &&
+            text.compare(text.size() - imported.size(), imported.size(), imported) == 0);
 }
 bool IsQuietNotice(const std::string& text) {
     return text == "Backup File Created." || text == "Backup File Restored." ||

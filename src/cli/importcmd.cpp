@@ -77,9 +77,9 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::vector<std::string>& w
                                         .c_str());
         status = 1;
     } else if (dryRun) {
-        std::fprintf(stderr, "milebook-cli: dry run: nothing written\n");
+        std::printf("Dry run: nothing written.\n");
     } else if (plan.rows.empty()) {
-        std::fprintf(stderr, "milebook-cli: every row is already in the database; nothing to add\n");
+        std::printf("No New Records to Import.\n");
     } else if (!WriteImport(db, plan)) {
         status = 1;
     }
