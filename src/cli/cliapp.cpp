@@ -78,6 +78,24 @@ std::optional<uint16_t> TypedDate(const std::string& option, const std::string& 
     return date;
 }
 
+bool BoxAmount(const std::string& name, const std::string& text, double limit, size_t maxChars,
+               std::string& error) {
+    std::string box;
+    for (char c : text) {
+        if (c == KeyBackspace || c == KeyTab || c == KeyDelete || !RealKeyAccepts(box, c, limit)) {
+            error = name + " '" + text + "' is not accepted: digits and one point, at most 9999.99";
+            return false;
+        }
+        box += c;
+    }
+    if (box.size() > maxChars) {
+        error = name + " '" + text + "' is not accepted: at most " + (maxChars == 7 ? "seven" : "eight") +
+                " characters";
+        return false;
+    }
+    return true;
+}
+
 bool OpenWriter(Database& db) {
     db.OpenDatabase();
     return db.IsOpen();

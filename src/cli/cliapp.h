@@ -64,6 +64,11 @@ std::optional<uint16_t> TypedDate(const std::string& option, const std::string& 
 // Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
 // be opened, also when another Milebook holds it.
 bool OpenWriter(Database& db);
+
+// A number typed as a window's number box admits it, key by key within `limit` and at most `maxChars`
+// characters long (7 or 8). False with the reason in `error` otherwise.
+bool BoxAmount(const std::string& name, const std::string& text, double limit, size_t maxChars,
+               std::string& error);
 // Opens the database for a command that only reads it: read-only, also while another Milebook holds it
 // (said on standard error, since that one may not have written its settings yet).
 bool OpenReader(Database& db);

@@ -60,19 +60,7 @@ int ChangeRecord(CliContext& ctx, const std::string& number, const std::function
 
 // A number as the amend dialog's boxes admit it: key by key within 9999.99, at most eight characters.
 bool AmendAmount(const std::string& option, const std::string& text, std::string& error) {
-    std::string box;
-    for (char c : text) {
-        if (c == KeyBackspace || c == KeyTab || c == KeyDelete || !RealKeyAccepts(box, c, EntryLimit)) {
-            error = option + " '" + text + "' is not accepted: digits and one point, at most 9999.99";
-            return false;
-        }
-        box += c;
-    }
-    if (box.size() > 8) {
-        error = option + " '" + text + "' is not accepted: at most eight characters";
-        return false;
-    }
-    return true;
+    return BoxAmount(option, text, EntryLimit, 8, error);
 }
 
 struct AmendArgs {

@@ -32,19 +32,7 @@ std::string Utf8(const std::string& cp1252) {
 
 // A number as the calculator's boxes admit it: key by key, at most seven characters.
 bool TypedAmount(const std::string& name, const std::string& text, std::string& error) {
-    std::string box;
-    for (char c : text) {
-        if (!RealKeyAccepts(box, c, Round48(EntryLimit)) || c == KeyBackspace || c == KeyTab) {
-            error = name + " '" + text + "' is not accepted: digits and one point, at most 9999.99";
-            return false;
-        }
-        box += c;
-    }
-    if (box.size() > 7) {
-        error = name + " '" + text + "' is not accepted: at most seven characters";
-        return false;
-    }
-    return true;
+    return BoxAmount(name, text, Round48(EntryLimit), 7, error);
 }
 
 // The three numbers of a fill-up and how they are meant.

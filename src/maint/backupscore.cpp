@@ -759,6 +759,7 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     });
     switch (end) {
     case ReplaceEnd::Done:
+        db.NoteChanges();
         db.Ui().ShowInfo("Database Rebuild Complete.", 0);
         break;
     case ReplaceEnd::Failed:

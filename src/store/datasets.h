@@ -88,6 +88,9 @@ public:
     // True once this run has written a trip record, or record 0 with settings other than those it was
     // opened with (the last-backup date and the current record do not count).
     bool WroteChanges() const { return wroteChanges_; }
+    // For a change made by replacing the whole file (an import, a rebuild) rather than through
+    // WriteRecord.
+    void NoteChanges() { wroteChanges_ = true; }
 
     // Every file operation goes through this; the process-wide one unless one was installed here.
     FileIo& Io() const { return io_ != nullptr ? *io_ : ProcessFileIo(); }

@@ -91,14 +91,15 @@ QValueAxis* ValueAxis(const QString& title) {
     return axis;
 }
 
-// Months and years along the bottom, over the given span (widened when all points share one day).
+// Months and years along the bottom, over the given span, with a little room at each end so that the
+// first and last points are drawn whole (a month at each side when all points share one day). A span
+// of a few months, whose seven ticks would repeat a month, is labelled with days.
 QDateTimeAxis* DateAxis(double& from, double& to) {
-    if (to - from < DayMs) {
-        from -= 15 * DayMs;
-        to += 15 * DayMs;
-    }
+    const double room = to - from < DayMs ? 15 * DayMs : std::max(DayMs * 1.0, (to - from) * 0.02);
+    from -= room;
+    to += room;
     auto* axis = new QDateTimeAxis();
-    axis->setFormat(QStringLiteral("MMM yyyy"));
+    axis->setFormat(to - from < 240 * DayMs ? QStringLiteral("dd MMM yyyy") : QStringLiteral("MMM yyyy"));
     axis->setTitleText(QStringLiteral("Date"));
     axis->setTitleFont(Look::ArialFont(12, true));
     axis->setLabelsFont(Look::ArialFont(11, false));
@@ -228,6 +229,9 @@ void TTrendsForm::ShowTexts() {
 void TTrendsForm::TabChange(int index) {
     UnitCheck->setVisible(index == EconomyTab);
     MonthPick->setVisible(index == MonthTab);
+    if (!trends_.FillUps.empty()) {
+        PointPan->setText(PointHelp); // what was pointed at belongs to the chart left
+    }
     if (index < 0 || index > MonthTab || built_[index]) {
         return;
     }

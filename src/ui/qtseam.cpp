@@ -59,17 +59,16 @@ void QtSeam::SetClipboardText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& request) {
-    QFileDialog dialog(Look::MainWindow());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog, whose filter list can show the captions as written.
+namespace {
+
+// Qt's own file dialog (whose filter list can show the captions as written), with the filters of a
+// request and its starting folder.
+void PrepareFileDialog(QFileDialog& dialog, const std::vector<std::pair<std::string, std::string>>& requested,
+                       const std::string& initialFolder) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // An existing file is replaced without a further question, as the callers expect.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     QStringList filters;
     QStringList captions;
-    for (const auto& [caption, pattern] : request.filters) {
+    for (const auto& [caption, pattern] : requested) {
         // Qt reads the patterns from the brackets; "*.*" would hide files without an extension.
         const QString qtPattern = pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
         QString name = QString::fromStdString(caption);
@@ -92,44 +91,40 @@ std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& reques
             }
         }
     }
-    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    if (!request.initialFolder.empty()) {
-        dialog.setDirectory(QString::fromStdString(request.initialFolder));
+    if (!initialFolder.empty()) {
+        dialog.setDirectory(QString::fromStdString(initialFolder));
     }
-    if (!request.initialName.empty()) {
-        dialog.selectFile(QString::fromStdString(request.initialName));
-    }
+}
+
+std::optional<std::string> ChosenFile(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().first().toStdString();
 }
 
+} // namespace
+
+std::optional<std::string> QtSeam::AskSaveFileName(const SaveFileRequest& request) {
+    QFileDialog dialog(Look::MainWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // An existing file is replaced without a further question, as the callers expect.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    PrepareFileDialog(dialog, request.filters, request.initialFolder);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.initialName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.initialName));
+    }
+    return ChosenFile(dialog);
+}
+
 std::optional<std::string> QtSeam::AskOpenFileName(const OpenFileRequest& request) {
     QFileDialog dialog(Look::MainWindow(), QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    QStringList filters;
-    for (const auto& [caption, pattern] : request.filters) {
-        const QString qtPattern = pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
-        QString name = QString::fromStdString(caption);
-        const qsizetype bracket = name.indexOf(QLatin1Char('('));
-        if (bracket >= 0) {
-            name.truncate(bracket);
-        }
-        filters << name.trimmed() + QStringLiteral("  (") + qtPattern + QLatin1Char(')');
-    }
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.first());
-    }
-    if (!request.initialFolder.empty()) {
-        dialog.setDirectory(QString::fromStdString(request.initialFolder));
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().first().toStdString();
+    PrepareFileDialog(dialog, request.filters, request.initialFolder);
+    return ChosenFile(dialog);
 }
 
 std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& details) {

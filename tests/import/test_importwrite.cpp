@@ -129,6 +129,7 @@ void TestImportWrite::AppendsAfterTheRecordsInFileOrder() {
     QVERIFY(Import(db, FixturePath("comma_reordered.csv")));
     QCOMPARE(seam.messages, (std::vector<Message>{{"info", "3 Records Imported.", 0}}));
     QVERIFY(db.IsOpen());
+    QVERIFY(db.WroteChanges()); // the end of the run keeps a dated copy
     QCOMPARE(db.LastRecordNumber(), 5);
     db.CloseDatabase();
 
