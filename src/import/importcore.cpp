@@ -548,6 +548,8 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options) {
     const double gallon = options.gallons == GallonKind::Us ? UsGallonLitres : UkGallonLitres;
     std::optional<double> lastReading;
 
+    plan.rows.reserve(rows.size() - std::min(rows.size(), firstData));
+    plan.rowLines.reserve(plan.rows.capacity());
     for (size_t r = firstData; r < rows.size(); ++r) {
         const CsvRow& row = rows[r];
         std::string error;
@@ -682,14 +684,26 @@ RecordKey KeyOf(const TripRecord& r) {
 } // namespace
 
 void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
+    // The keys are exact decimal texts and dear to make: only records and rows that share a date with
+    // the other side can be equal, so only theirs are made.
+    std::set<DateWord> rowDates;
+    for (const TripRecord& r : plan.rows) {
+        rowDates.insert(r.EntryDate());
+    }
+    std::set<DateWord> storedDates;
     std::set<RecordKey> keys;
     for (const TripRecord& r : stored) {
-        keys.insert(KeyOf(r));
+        if (rowDates.count(r.EntryDate()) != 0) {
+            storedDates.insert(r.EntryDate());
+            keys.insert(KeyOf(r));
+        }
     }
     std::vector<TripRecord> rows;
     std::vector<int> lines;
+    rows.reserve(plan.rows.size());
+    lines.reserve(plan.rows.size());
     for (size_t i = 0; i < plan.rows.size(); ++i) {
-        if (keys.count(KeyOf(plan.rows[i])) != 0) {
+        if (storedDates.count(plan.rows[i].EntryDate()) != 0 && keys.count(KeyOf(plan.rows[i])) != 0) {
             ++plan.duplicates;
             continue;
         }
