@@ -137,6 +137,7 @@ Trends TrendsBuilder::Finish(double tankSize) {
 
 bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& trends) {
     TrendsBuilder builder(range);
+    builder.Reserve(static_cast<size_t>(std::max(0, db.LastRecordNumber())));
     int recordNo = 0;
     const bool ok = ScanRecords(db, buffer, [&](const TripRecord& record) {
         builder.Add(++recordNo, record);

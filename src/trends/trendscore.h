@@ -81,6 +81,8 @@ struct Trends {
 class TrendsBuilder {
 public:
     explicit TrendsBuilder(TrendsRange range);
+    // Room for this many fill-ups, so that a long file is not copied as it grows.
+    void Reserve(size_t records) { trends_.FillUps.reserve(records); }
     // Keeps the record when the averages would take it.
     void Add(int recordNo, const TripRecord& record);
     Trends Finish(double tankSize);
