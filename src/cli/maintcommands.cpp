@@ -39,14 +39,6 @@ std::string CopyToRestore(const Database& db, const std::string& file) {
     return file; // the restore says it does not exist
 }
 
-std::string TimeText(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 } // namespace
 
 void RegisterBackup(CLI::App& app, CliContext& ctx) {
@@ -72,8 +64,9 @@ void RegisterBackups(CLI::App& app, CliContext& ctx) {
                    for (const BackupFile& file : ListBackupFiles(ctx.Db())) {
                        const std::string problem =
                            file.problem.empty() ? "" : "  (cannot be restored: " + file.problem + ")";
-                       std::printf("%s  %5lld records  %9lld bytes  %s%s\n", TimeText(file.time).c_str(),
-                                   file.records, file.size, file.name.c_str(), problem.c_str());
+                       std::printf("%s  %5lld records  %9lld bytes  %s%s\n",
+                                   LocalTimeText(file.time, "%Y-%m-%d %H:%M:%S").c_str(), file.records,
+                                   file.size, file.name.c_str(), problem.c_str());
                    }
                    return 0;
                });

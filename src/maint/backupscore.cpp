@@ -387,12 +387,15 @@ bool FileExists(FileIo& io, const std::string& path) {
 
 } // namespace
 
-std::string DatedCopyName(std::time_t time) {
+std::string LocalTimeText(std::time_t time, const char* format) {
     std::tm local{};
     localtime_r(&time, &local);
-    char name[40];
-    std::strftime(name, sizeof name, "Milebook-%Y%m%d-%H%M%S.dbf", &local);
-    return name;
+    char text[64];
+    return std::strftime(text, sizeof text, format, &local) != 0 ? text : "";
+}
+
+std::string DatedCopyName(std::time_t time) {
+    return LocalTimeText(time, "Milebook-%Y%m%d-%H%M%S.dbf");
 }
 
 void SetDatedCopyClock(WallClock clock) {

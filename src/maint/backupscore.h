@@ -71,6 +71,8 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path);
 
 // "Milebook-20240305-140211.dbf" for a time, in local time.
 std::string DatedCopyName(std::time_t time);
+// A time in local time by a strftime format, as the dated copies and their listing show it.
+std::string LocalTimeText(std::time_t time, const char* format);
 // The clock of the dated copies' names; tests set their own (nullptr: the system clock).
 using WallClock = std::time_t (*)();
 void SetDatedCopyClock(WallClock clock);
