@@ -546,6 +546,13 @@ bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, c
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
     }
+    // What is no database is refused before any question about it (and checked again under the lock).
+    if (const std::string problem = DatabaseFileProblem(db.Io(), source); !problem.empty()) {
+        Failure failure;
+        failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+        failure.Report(db.Ui(), "Restore", DatabaseFileName);
+        return false;
+    }
     // What would be replaced with what, before the last question.
     db.Ui().ShowNotice(RestoreComparison(db, source));
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {

@@ -296,6 +296,8 @@ void TestBackupsCore::RestoreRefusesANonDatabase() {
     QCOMPARE(seam.messages.back().kind, std::string("error"));
     QVERIFY2(QString::fromStdString(seam.messages.back().text).contains(said),
              seam.messages.back().text.c_str());
+    // Refused before the note and the question: nothing to compare, nothing to confirm.
+    QCOMPARE(seam.messages.size(), size_t(1));
     db.CloseDatabase();
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2"}));
     QVERIFY(!f.Exists("Milebook.dbf.new"));
