@@ -775,14 +775,22 @@ std::string ImportSummary(const ImportPlan& plan, int maxProblems) {
 ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOptions& options) {
     ImportPlan plan;
     std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe with no writer is refused rather than waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = fd < 0 ? errno : EISDIR;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
         if (fd >= 0) {
             ::close(fd);
         }
         plan.fileError = "cannot read " + path + ": " + std::strerror(error);
+        return plan;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        plan.fileError = "cannot read " + path + ": " +
+                         (S_ISDIR(st.st_mode) ? "it is a folder"
+                                              : "it is not a plain file (a pipe, a socket or a device)");
         return plan;
     }
     if (static_cast<unsigned long long>(st.st_size) > MaxImportFileBytes) {

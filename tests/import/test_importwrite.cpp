@@ -6,11 +6,13 @@
 #include "store/oddprocs.h"
 #include "support/faultyfileio.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +70,8 @@ private slots:
     void AppendsAfterTheRecordsInFileOrder();
     void SameFileTwiceAddsNothing();
     void RowErrorsChangeNoByte();
+    void RefusesWhatIsNoFile_data();
+    void RefusesWhatIsNoFile();
     void FailedWriteChangesNothing_data();
     void FailedWriteChangesNothing();
 };
@@ -165,6 +169,39 @@ void TestImportWrite::SameFileTwiceAddsNothing() {
     QCOMPARE(plan.rows.size(), size_t(0));
     QCOMPARE(plan.duplicates, 2);
     QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), once);
+}
+
+void TestImportWrite::RefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
+    QTest::newRow("a pipe with no writer") << "pipe"
+                                           << "it is not a plain file";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "it is not a plain file";
+    QTest::newRow("nothing") << "missing.csv"
+                             << "No such file or directory";
+    QTest::newRow("an empty file") << "empty.csv"
+                                   << "holds no rows";
+}
+
+// The file is judged before it is read: a pipe is not waited for, a device not read without end.
+void TestImportWrite::RefusesWhatIsNoFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1}));
+    QVERIFY(QDir(f.dir.path()).mkdir("folder"));
+    QCOMPARE(::mkfifo(f.Path("pipe").c_str(), 0600), 0);
+    WriteFileBytes(f.Path("empty.csv"), "");
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    const std::string path = name.startsWith('/') ? name.toStdString() : f.Path(name.toStdString());
+    const ImportPlan plan = PlanImportFile(db, path, {});
+    QVERIFY2(QString::fromStdString(plan.fileError).contains(reason), plan.fileError.c_str());
+    QVERIFY(plan.rows.empty());
 }
 
 void TestImportWrite::RowErrorsChangeNoByte() {
