@@ -77,7 +77,7 @@ private:
 
 int OpenForReading(FileIo& io, const std::string& path, Failure& failure) {
     Step("open");
-    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         failure.Set("cannot open", path, errno);
     }
@@ -605,7 +605,7 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
 }
 
 std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
-    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::strerror(errno);
     }

@@ -244,7 +244,7 @@ bool Database::OpenForReading() {
         lockedByOther_ = true;
     }
     const std::string path = PathOf(DatabaseFileName);
-    auto tryOpen = [this, &path]() { return Io().Open(path.c_str(), O_RDONLY | O_CLOEXEC); };
+    auto tryOpen = [this, &path]() { return Io().Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); };
     int fd = tryOpen();
     if (fd < 0 && errno == ENOENT) {
         seam_.ShowCreatePrompt(*this);

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -689,6 +690,45 @@ private slots:
     }
 
     // A database shorter than its header: reported and left alone, but a restore replaces it whole.
+    // A pipe where a copy or the database should be is refused at once, never waited for.
+    void APipeIsNeverWaitedFor_data() {
+        QTest::addColumn<QString>("pipe");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::newRow("restore --from a pipe")
+            << "copy.dbf" << QStringList{"restore", "--from", "copy.dbf"} << 1;
+        QTest::newRow("Milebook.Bak a pipe") << "Milebook.Bak" << QStringList{"restore"} << 1;
+        QTest::newRow("a pipe among the copies")
+            << "Backups/Milebook-20250101-000000.dbf" << QStringList{"backups"} << 0;
+        QTest::newRow("import a pipe") << "log.csv" << QStringList{"import", "log.csv"} << 1;
+        QTest::newRow("the database a pipe, read") << "Milebook.dbf" << QStringList{"list"} << 1;
+    }
+    void APipeIsNeverWaitedFor() {
+        QFETCH(QString, pipe);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QDir(dir_.filePath("Backups")).removeRecursively();
+        WriteSample();
+        QVERIFY(QDir(dir_.path()).mkpath("Backups"));
+        const bool database = pipe == "Milebook.dbf";
+        if (database) {
+            QFile::remove(dir_.filePath(pipe));
+        }
+        QCOMPARE(::mkfifo(dir_.filePath(pipe).toLocal8Bit().constData(), 0600), 0);
+        const std::string before = database ? std::string() : ReadFileBytes(Db());
+        const Run r = Cli(args);
+        QFile::remove(dir_.filePath(pipe));
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        if (database) {
+            QVERIFY2(r.err.contains("is not a regular file"), qPrintable(r.err));
+            return;
+        }
+        QVERIFY2(r.err.contains("not a regular file") || r.err.contains("not a plain file") ||
+                     r.out.contains("not a regular file"),
+                 qPrintable(r.out + r.err));
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
     void RestoreReplacesADamagedDatabase() {
         WriteSample();
         QCOMPARE(Cli({"backup"}).status, 0);
