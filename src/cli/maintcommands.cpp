@@ -61,7 +61,11 @@ void RegisterBackups(CLI::App& app, CliContext& ctx) {
                {"list Milebook.Bak and the dated copies in Backups/, newest first:",
                 "time, trip records, size in bytes, name"},
                [&ctx] {
-                   for (const BackupFile& file : ListBackupFiles(ctx.Db())) {
+                   const std::vector<BackupFile> files = ListBackupFiles(ctx.Db());
+                   if (files.empty()) {
+                       std::printf("No backup and no dated copies yet; milebook-cli backup makes both.\n");
+                   }
+                   for (const BackupFile& file : files) {
                        const std::string problem =
                            file.problem.empty() ? "" : "  (cannot be restored: " + file.problem + ")";
                        std::printf("%s  %5lld records  %9lld bytes  %s%s\n",

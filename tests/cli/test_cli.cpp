@@ -662,7 +662,11 @@ private slots:
     // database it replaces; what is no database is refused.
     void DatedCopiesFromTheShell() {
         QDir(dir_.filePath("Backups")).removeRecursively();
+        QFile::remove(dir_.filePath("Milebook.Bak"));
         WriteSample();
+        const Run none = Cli({"backups"});
+        QCOMPARE(none.status, 0);
+        QVERIFY2(none.out.startsWith("No backup and no dated copies yet"), qPrintable(none.out));
         QCOMPARE(Cli({"backup"}).status, 0);
         const Run listed = Cli({"backups"});
         QCOMPARE(listed.status, 0);
