@@ -109,6 +109,40 @@ QDateTimeAxis* DateAxis(double& from, double& to) {
     return axis;
 }
 
+// The points of a series to draw: all of them, or from ThinFrom points up one per pixel cell of `view`
+// (the view is larger than the plot, so its pixels in value units are smaller than the plot's).
+std::vector<int> PointsToDraw(const std::vector<double>& xs, const std::vector<double>& ys, double xFrom,
+                              double xTo, double yLow, double yHigh, const QWidget& view) {
+    if (xs.size() >= ThinFrom) {
+        return OnePointPerCell(xs, ys, xFrom, (xTo - xFrom) / view.width(), yLow,
+                               (yHigh - yLow) / view.height());
+    }
+    std::vector<int> all(xs.size());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+// A scatter series of the chosen points; `drawn` gets the fill-up of each point, in the series' order.
+QScatterSeries* Scatter(const QString& name, const QString& objectName, const QColor& border,
+                        const QColor& fill, const std::vector<double>& xs, const std::vector<double>& ys,
+                        const std::vector<int>& index, const std::vector<int>& points,
+                        std::vector<int>& drawn) {
+    auto* scatter = new QScatterSeries();
+    scatter->setName(name);
+    scatter->setObjectName(objectName);
+    scatter->setMarkerSize(7);
+    scatter->setBorderColor(border);
+    scatter->setColor(fill);
+    QList<QPointF> at;
+    at.reserve(static_cast<qsizetype>(points.size()));
+    for (int k : points) {
+        at.append(QPointF(xs[k], ys[k]));
+        drawn.push_back(index[k]);
+    }
+    scatter->replace(at);
+    return scatter;
+}
+
 // A little room above and below the values, and some height when they are all equal.
 void Pad(double& low, double& high, bool fromZero) {
     if (fromZero) {
@@ -286,33 +320,13 @@ void TTrendsForm::BuildEconomy() {
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
 
-    // The view is larger than the plot, so its pixels in value units are smaller than the plot's.
-    const double cellWidth = (xTo - xFrom) / EconomyView->width();
-    const double cellHeight = (yHigh - yLow) / EconomyView->height();
-    std::vector<int> points;
-    std::vector<int> line;
-    if (xs.size() >= ThinFrom) {
-        points = OnePointPerCell(xs, ys, xFrom, cellWidth, yLow, cellHeight);
-        line = LineThroughColumns(xs, moving, xFrom, cellWidth);
-    } else {
-        points.resize(xs.size());
-        std::iota(points.begin(), points.end(), 0);
-        line = points;
-    }
-
-    auto* scatter = new QScatterSeries();
-    scatter->setName(QStringLiteral("Fill-ups"));
-    scatter->setObjectName(QStringLiteral("EconomyPoints"));
-    scatter->setMarkerSize(7);
-    scatter->setBorderColor(QColor(32, 64, 112));
-    scatter->setColor(QColor(96, 144, 208));
-    QList<QPointF> at;
-    at.reserve(static_cast<qsizetype>(points.size()));
-    for (int k : points) {
-        at.append(QPointF(xs[k], ys[k]));
-        economyPoints_.push_back(index[k]);
-    }
-    scatter->replace(at);
+    const std::vector<int> points = PointsToDraw(xs, ys, xFrom, xTo, yLow, yHigh, *EconomyView);
+    const std::vector<int> line =
+        xs.size() >= ThinFrom ? LineThroughColumns(xs, moving, xFrom, (xTo - xFrom) / EconomyView->width())
+                              : points;
+    QScatterSeries* scatter =
+        Scatter(QStringLiteral("Fill-ups"), QStringLiteral("EconomyPoints"), QColor(32, 64, 112),
+                QColor(96, 144, 208), xs, ys, index, points, economyPoints_);
 
     auto* average = new QLineSeries();
     average->setName(QStringLiteral("Moving average of %1 fill-ups").arg(MovingAverageSpan));
@@ -331,16 +345,23 @@ void TTrendsForm::BuildEconomy() {
     levelLine->setPen(QPen(QColor(32, 128, 48), 2, Qt::DashLine));
     levelLine->replace({QPointF(xFrom, level), QPointF(xTo, level)});
 
+    PlaceSeries(chart, xAxis, yAxis, {scatter, average, levelLine}, scatter, false);
+}
+
+void TTrendsForm::PlaceSeries(QChart* chart, QDateTimeAxis* xAxis, QValueAxis* yAxis,
+                              std::initializer_list<QXYSeries*> series, QScatterSeries* points,
+                              bool priceChart) {
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
-    for (QXYSeries* series : std::initializer_list<QXYSeries*>{scatter, average, levelLine}) {
-        chart->addSeries(series);
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
+    for (QXYSeries* s : series) {
+        chart->addSeries(s);
+        s->attachAxis(xAxis);
+        s->attachAxis(yAxis);
     }
-    connect(scatter, &QXYSeries::hovered, this,
-            [this](const QPointF& point, bool state) { ShowPoint(point, state, false); });
-    connect(scatter, &QXYSeries::doubleClicked, this, [this](const QPointF& point) { Browse(point, false); });
+    connect(points, &QXYSeries::hovered, this,
+            [this, priceChart](const QPointF& point, bool state) { ShowPoint(point, state, priceChart); });
+    connect(points, &QXYSeries::doubleClicked, this,
+            [this, priceChart](const QPointF& point) { Browse(point, priceChart); });
 }
 
 void TTrendsForm::BuildPrice() {
@@ -371,34 +392,11 @@ void TTrendsForm::BuildPrice() {
     QValueAxis* yAxis = ValueAxis(QStringLiteral("\u00a3 / litre"));
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
-    std::vector<int> points;
-    if (xs.size() >= ThinFrom) {
-        points = OnePointPerCell(xs, ys, xFrom, (xTo - xFrom) / PriceView->width(), yLow,
-                                 (yHigh - yLow) / PriceView->height());
-    } else {
-        points.resize(xs.size());
-        std::iota(points.begin(), points.end(), 0);
-    }
-    auto* scatter = new QScatterSeries();
-    scatter->setName(QStringLiteral("Price per litre"));
-    scatter->setObjectName(QStringLiteral("PricePoints"));
-    scatter->setMarkerSize(7);
-    scatter->setBorderColor(QColor(112, 64, 16));
-    scatter->setColor(QColor(224, 160, 64));
-    QList<QPointF> at;
-    for (int k : points) {
-        at.append(QPointF(xs[k], ys[k]));
-        pricePoints_.push_back(index[k]);
-    }
-    scatter->replace(at);
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    chart->addSeries(scatter);
-    scatter->attachAxis(xAxis);
-    scatter->attachAxis(yAxis);
-    connect(scatter, &QXYSeries::hovered, this,
-            [this](const QPointF& point, bool state) { ShowPoint(point, state, true); });
-    connect(scatter, &QXYSeries::doubleClicked, this, [this](const QPointF& point) { Browse(point, true); });
+    QScatterSeries* scatter =
+        Scatter(QStringLiteral("Price per litre"), QStringLiteral("PricePoints"), QColor(112, 64, 16),
+                QColor(224, 160, 64), xs, ys, index,
+                PointsToDraw(xs, ys, xFrom, xTo, yLow, yHigh, *PriceView), pricePoints_);
+    PlaceSeries(chart, xAxis, yAxis, {scatter}, scatter, true);
 }
 
 void TTrendsForm::BuildMonths() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class Database;
@@ -13,10 +14,13 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
+class QDateTimeAxis;
 class QLabel;
 class QPushButton;
 class QScatterSeries;
 class QTabWidget;
+class QValueAxis;
+class QXYSeries;
 class UiSeam;
 
 // The trends window: three charts of a date range (economy of each fill-up with its moving average and
@@ -56,6 +60,9 @@ private:
     void ShowPoint(const QPointF& point, bool state, bool priceChart);
     void Browse(const QPointF& point, bool priceChart);
     QChartView* CurrentView() const;
+    // Puts the series on the chart over the two axes; `points` answers the mouse.
+    void PlaceSeries(QChart* chart, QDateTimeAxis* xAxis, QValueAxis* yAxis,
+                     std::initializer_list<QXYSeries*> series, QScatterSeries* points, bool priceChart);
 
     Database& db_;
     UiSeam& seam_;

@@ -19,6 +19,18 @@ class TestApp : public QObject {
         return env;
     }
 
+    // Starts the program offscreen in `workingDir` with `args`, to quit as soon as its main window shows;
+    // false when it did not end in time (a prompt for a missing database would never end).
+    bool RunUntilShown(QProcess& app, const QString& workingDir, const QStringList& args = {}) {
+        QProcessEnvironment env = BaseEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("MILEBOOK_QUIT_WHEN_SHOWN", "1");
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(workingDir);
+        app.start(MILEBOOK_PROGRAM, args);
+        return app.waitForFinished(20000);
+    }
+
 private slots:
     void WithoutADisplayItSaysSoAndStops() {
         QTemporaryDir dir;
@@ -45,13 +57,7 @@ private slots:
         WriteDatabaseFile(db, {MakeTrip({})});
         const std::string before = ReadFileBytes(db);
         QProcess app;
-        QProcessEnvironment env = BaseEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("MILEBOOK_QUIT_WHEN_SHOWN", "1");
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(dir.path());
-        app.start(MILEBOOK_PROGRAM);
-        QVERIFY(app.waitForFinished(20000));
+        QVERIFY(RunUntilShown(app, dir.path()));
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(ReadFileBytes(db), before);
     }
@@ -107,14 +113,9 @@ private slots:
         WriteDatabaseFile(db, {MakeTrip({})});
         const std::string before = ReadFileBytes(db);
         QProcess app;
-        QProcessEnvironment env = BaseEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("MILEBOOK_QUIT_WHEN_SHOWN", "1");
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(elsewhere.path());
         // Relative to the working directory, as a shell would give it.
-        app.start(MILEBOOK_PROGRAM, {QDir(elsewhere.path()).relativeFilePath(data.path()) + "/"});
-        QVERIFY(app.waitForFinished(20000)); // a prompt for a missing database would never end
+        QVERIFY(RunUntilShown(app, elsewhere.path(),
+                              {QDir(elsewhere.path()).relativeFilePath(data.path()) + "/"}));
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(ReadFileBytes(db), before);
         QVERIFY(QDir(elsewhere.path()).isEmpty());
