@@ -882,7 +882,6 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
     if (end != ReplaceEnd::Done) {
         return false;
     }
-    db.NoteChanges(); // so that the end of the run keeps a dated copy
     db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);
     return true;
 }

@@ -723,6 +723,7 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
         return ReplaceEnd::RenameFailed;
     }
     FlushFolder(db);
+    db.NoteChanges(); // so that the end of the run keeps a dated copy
     return ReplaceEnd::Done;
 }
 
@@ -769,7 +770,6 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     });
     switch (end) {
     case ReplaceEnd::Done:
-        db.NoteChanges();
         db.Ui().ShowInfo("Database Rebuild Complete.", 0);
         break;
     case ReplaceEnd::Failed:

@@ -103,8 +103,9 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
 
 // Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
 // writes the new file's records (record 0 first) through `put` into Milebook.Tmp, which is flushed; the
-// old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed. The
-// database must be closed; the caller reopens it.
+// old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed; a new
+// file in place counts as a change of this run (Database::WroteChanges). The database must be closed;
+// the caller reopens it.
 // Closes the database for an operation that replaces files; a LockHold keeps the lock. False when the
 // closing write of record 0 failed (reported): the database is then open again and nothing may go on.
 bool CloseForMaintenance(Database& db);
