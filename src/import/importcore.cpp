@@ -1,11 +1,11 @@
 #include "import/importcore.h"
 
-#include "maint/backupscore.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/replace.h"
 
 #include <csv.h>
 

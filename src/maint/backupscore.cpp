@@ -2,6 +2,7 @@
 
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/replace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,278 +19,10 @@
 
 namespace {
 
-MaintStepHook stepHook = nullptr;
-
-void Step(const char* name) {
-    if (stepHook != nullptr) {
-        stepHook(name);
-    }
-}
-
-constexpr long long ChunkRecords = 256; // records moved per read or write
-
-// The first file error of an operation; later ones follow from it and are not reported.
-class Failure {
-public:
-    bool Failed() const { return !text_.empty(); }
-    void Set(const std::string& what, const std::string& path, const std::string& reason) {
-        if (text_.empty()) {
-            text_ = what + " " + path + ": " + reason + ".";
-        }
-    }
-    void Set(const std::string& what, const std::string& path, int error) {
-        Set(what, path, std::string(std::strerror(error != 0 ? error : EIO)));
-    }
-    void Report(Seam& seam, const std::string& operation, const std::string& kept) const {
-        seam.ShowErrorBox(operation + " failed: " + text_ + "\n" + kept + " has been left as it was.");
-    }
-
-private:
-    std::string text_;
-};
-
-// A file descriptor that is closed, without a report, when the operation gives up on it.
-class Fd {
-public:
-    Fd(FileIo& io, int fd) : io_(io), fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            io_.Close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // Closes and reports a failure: a close can be where a delayed write error shows.
-    void Close(const std::string& path, Failure& failure) {
-        Step("close");
-        if (fd_ >= 0 && io_.Close(fd_) != 0) {
-            failure.Set("cannot close", path, errno);
-        }
-        fd_ = -1;
-    }
-
-private:
-    FileIo& io_;
-    int fd_ = -1;
-};
-
-int OpenForReading(FileIo& io, const std::string& path, Failure& failure) {
-    Step("open");
-    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        failure.Set("cannot open", path, errno);
-    }
-    return fd;
-}
-
-// A new, empty file. Whatever held the name before is removed first, so nothing is written through an
-// old link. It gets the permissions of the file it is made from.
-int CreateFresh(FileIo& io, const std::string& path, mode_t mode, Failure& failure) {
-    Step("create");
-    if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
-        failure.Set("cannot replace", path, errno);
-        return -1;
-    }
-    const int fd = io.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        failure.Set("cannot create", path, errno);
-        return -1;
-    }
-    io.Fchmod(fd, mode & 0666);
-    return fd;
-}
-
-// Whole records only: a partial record at the end of a file does not count (as when the file is opened).
-long long WholeRecords(FileIo& io, int fd, mode_t& mode, const std::string& path, Failure& failure) {
-    struct stat st {};
-    if (io.Fstat(fd, &st) != 0) {
-        failure.Set("cannot read", path, errno);
-        return 0;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        failure.Set("cannot read", path, "not a regular file");
-        return 0;
-    }
-    mode = st.st_mode;
-    return st.st_size / RecordSize;
-}
-
-bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, const std::string& path,
-            Failure& failure) {
-    Step("read");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = io.Pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            failure.Set("cannot read", path, errno);
-            return false;
-        }
-        if (got == 0) {
-            failure.Set("cannot read", path, "the file ended early");
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
-              Failure& failure) {
-    Step("write");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = io.Write(fd, data + done, size - done);
-        if (put <= 0) {
-            failure.Set("cannot write", path, put < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool Flush(FileIo& io, int fd, const std::string& path, Failure& failure) {
-    Step("flush");
-    if (io.Fsync(fd) != 0) {
-        failure.Set("cannot flush", path, errno);
-        return false;
-    }
-    return true;
-}
-
-// Makes the renames in a folder durable. Some file systems cannot flush a folder; the files are in
-// place either way, so this is best effort.
-void FlushFolderAt(FileIo& io, const std::string& folder) {
-    Step("flush folder");
-    const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        io.Fsync(fd);
-        io.Close(fd);
-    }
-}
-
-void FlushFolder(const Database& db) {
-    FlushFolderAt(db.Io(), db.Folder().empty() ? std::string(".") : db.Folder());
-}
-
-// A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer. Where
-// the file system cannot map files, they are read into memory instead.
-class Mapping {
-public:
-    Mapping(FileIo& io, int fd, size_t size, const std::string& path, Failure& failure)
-        : io_(io), size_(size) {
-        Step("read");
-        void* at = io.Mmap(size, fd);
-        if (at != MAP_FAILED) {
-            data_ = static_cast<const uint8_t*>(at);
-            mapped_ = true;
-            return;
-        }
-        copy_.resize(size);
-        constexpr size_t Chunk = static_cast<size_t>(ChunkRecords) * RecordSize;
-        for (size_t done = 0; done < size; done += Chunk) {
-            if (!ReadAt(io, fd, copy_.data() + done, std::min(Chunk, size - done),
-                        static_cast<long long>(done), path, failure)) {
-                return;
-            }
-        }
-        data_ = copy_.data();
-    }
-    ~Mapping() {
-        if (mapped_) {
-            io_.Munmap(const_cast<uint8_t*>(data_), size_);
-        }
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    const uint8_t* data() const { return data_; }
-
-private:
-    FileIo& io_;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    bool mapped_ = false;
-    std::vector<uint8_t> copy_;
-};
-
-// Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
-// copied, or -1 after a failure (and `to` removed).
-long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, Failure& failure) {
-    Fd in(io, OpenForReading(io, from, failure));
-    if (!in.Valid()) {
-        return -1;
-    }
-    mode_t mode = 0644;
-    const long long records =
-        std::min<long long>(WholeRecords(io, in.Get(), mode, from, failure), MaxRecordCount);
-    if (failure.Failed()) {
-        return -1;
-    }
-    Fd out(io, CreateFresh(io, to, mode, failure));
-    if (!out.Valid()) {
-        return -1;
-    }
-    std::vector<uint8_t> buffer(static_cast<size_t>(ChunkRecords) * RecordSize);
-    for (long long first = 0; first < records && !failure.Failed(); first += ChunkRecords) {
-        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
-        if (ReadAt(io, in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
-            WriteOut(io, out.Get(), buffer.data(), size, to, failure);
-        }
-    }
-    if (!failure.Failed()) {
-        Flush(io, out.Get(), to, failure);
-    }
-    out.Close(to, failure);
-    in.Close(from, failure);
-    if (failure.Failed()) {
-        io.Unlink(to.c_str());
-        return -1;
-    }
-    return records;
-}
-
-// Puts a complete, flushed file in place of another in one step.
-bool Replace(const Database& db, const std::string& from, const std::string& to, Failure& failure) {
-    Step("rename");
-    if (db.Io().Rename(from.c_str(), to.c_str()) != 0) {
-        failure.Set("cannot rename " + from + " to", to, errno);
-        db.Io().Unlink(from.c_str());
-        return false;
-    }
-    FlushFolder(db);
-    return true;
-}
-
-// A copy made under a passing name that only becomes `target` when it is complete.
-std::string PassingName(const std::string& target) {
-    return target + ".new";
-}
-
 void Show(const CountsChanged& changed, const MaintCounts& counts) {
     if (changed) {
         changed(counts);
     }
-}
-
-// Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
-// for the same file where the file system allows one, else a flushed copy.
-bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved) {
-    FileIo& io = db.Io();
-    Step("delete");
-    io.Unlink(saved.c_str());
-    Step("link");
-    if (io.Link(database.c_str(), saved.c_str()) == 0) {
-        return true;
-    }
-    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
-        errno != EMLINK) {
-        return false;
-    }
-    Failure failure;
-    return CopyRecords(io, database, PassingName(saved), failure) >= 0 &&
-           Replace(db, PassingName(saved), saved, failure);
 }
 
 WallClock datedClock = nullptr;
@@ -331,10 +64,10 @@ void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
 
 // Keeps Milebook.dbf, closed and locked, as a new dated copy; only then are the oldest copies beyond
 // the newest ten removed.
-bool MakeDatedCopy(Database& db, Failure& failure) {
+bool MakeDatedCopy(Database& db, FileFailure& failure) {
     FileIo& io = db.Io();
     const std::string folder = db.PathOf(DatedFolderName);
-    Step("mkdir");
+    MaintStep("mkdir");
     if (io.Mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         failure.Set("cannot create", folder, errno);
         return false;
@@ -352,7 +85,7 @@ bool MakeDatedCopy(Database& db, Failure& failure) {
     if (CopyRecords(io, db.PathOf(DatabaseFileName), PassingName(target), failure) < 0) {
         return false;
     }
-    Step("rename");
+    MaintStep("rename");
     if (io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
         failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
         io.Unlink(PassingName(target).c_str());
@@ -366,7 +99,7 @@ bool MakeDatedCopy(Database& db, Failure& failure) {
         io.Unlink((folder + "/" + name).c_str());
     }
     for (size_t i = 0; i + DatedCopiesKept < copies.size(); ++i) {
-        Step("delete");
+        MaintStep("delete");
         io.Unlink((folder + "/" + copies[i]).c_str());
     }
     return true;
@@ -406,7 +139,7 @@ bool KeepCopyAtExit(Database& db) {
     if (!db.WroteChanges() || db.IsOpen()) {
         return true;
     }
-    Failure failure;
+    FileFailure failure;
     if (MakeDatedCopy(db, failure)) {
         return true;
     }
@@ -469,10 +202,6 @@ std::string RestoreComparison(const Database& db, const std::string& source) {
                         : std::string("Its header is damaged: nothing of it can be kept."));
 }
 
-void SetMaintStepHook(MaintStepHook hook) {
-    stepHook = hook;
-}
-
 bool ConfirmBackup(Seam& seam) {
     return seam.AskYesNo("Backup Database ?.", 0) != "No";
 }
@@ -491,22 +220,6 @@ bool ConfirmRebuild(Seam& seam, bool& deleteGarbage) {
     return true;
 }
 
-// Closes the database for an operation that replaces files, keeping the lock. False when the closing
-// write of record 0 failed (reported): the operation then stops with the database reopened.
-bool CloseForMaintenance(Database& db) {
-    if (!db.IsOpen()) {
-        db.Ui().ShowErrorBox("The database file " + db.PathOf(DatabaseFileName) +
-                             " is not open; nothing has been changed.");
-        return false;
-    }
-    db.CloseDatabase();
-    if (!db.IoOk) {
-        db.OpenDatabase();
-        return false;
-    }
-    return true;
-}
-
 bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
@@ -518,7 +231,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     counts = {};
     Show(changed, counts);
 
-    Failure failure;
+    FileFailure failure;
     long long copied = -1;
     if (MakeDatedCopy(db, failure)) {
         copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
@@ -548,7 +261,7 @@ bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, c
     }
     // What is no database is refused before any question about it (and checked again under the lock).
     if (const std::string problem = DatabaseFileProblem(db.Io(), source); !problem.empty()) {
-        Failure failure;
+        FileFailure failure;
         failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
         return false;
@@ -574,7 +287,7 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     counts = {};
     Show(changed, counts);
 
-    Failure failure;
+    FileFailure failure;
     const std::string problem = DatabaseFileProblem(db.Io(), source);
     if (!problem.empty()) {
         failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
@@ -639,92 +352,6 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
     }
     io.Close(fd);
     return problem;
-}
-
-ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
-                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build) {
-    const std::string database = db.PathOf(DatabaseFileName);
-    const std::string fresh = db.PathOf(RebuildFileName);
-    const std::string saved = db.PathOf(SavedFileName);
-    FileIo& io = db.Io();
-
-    Failure failure;
-    auto giveUp = [&]() {
-        failure.Report(db.Ui(), operation, DatabaseFileName);
-        io.Unlink(fresh.c_str());
-        return ReplaceEnd::Failed;
-    };
-
-    // The old file is mapped whole; `build` reads it as it likes and writes the new file in order.
-    Fd in(io, OpenForReading(io, database, failure));
-    if (!in.Valid()) {
-        return giveUp();
-    }
-    mode_t mode = 0644;
-    const long long records =
-        std::min<long long>(WholeRecords(io, in.Get(), mode, database, failure), MaxRecordCount);
-    if (!failure.Failed() && records < 1) {
-        std::string what = std::string("cannot ") + operation;
-        what[7] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[7])));
-        failure.Set(what, database, "it holds no complete record");
-    }
-    if (failure.Failed()) {
-        return giveUp();
-    }
-    Mapping old(io, in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
-    if (failure.Failed()) {
-        return giveUp();
-    }
-    Fd out(io, CreateFresh(io, fresh, mode, failure));
-    if (!out.Valid()) {
-        return giveUp();
-    }
-    constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
-    std::vector<uint8_t> buffer;
-    buffer.reserve(ChunkBytes);
-    const PutRecords put = [&](const uint8_t* data, long long count) {
-        const uint8_t* end = data + static_cast<size_t>(count) * RecordSize;
-        while (data < end && !failure.Failed()) {
-            const size_t take = std::min(ChunkBytes - buffer.size(), static_cast<size_t>(end - data));
-            buffer.insert(buffer.end(), data, data + take);
-            data += take;
-            if (buffer.size() == ChunkBytes &&
-                WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure)) {
-                buffer.clear();
-            }
-        }
-        return !failure.Failed();
-    };
-    if (!build({old.data(), records}, put) || failure.Failed()) {
-        return giveUp();
-    }
-    if (!buffer.empty()) {
-        WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure);
-    }
-    if (!failure.Failed()) {
-        Flush(io, out.Get(), fresh, failure);
-    }
-    out.Close(fresh, failure);
-    in.Close(database, failure);
-    if (failure.Failed()) {
-        return giveUp();
-    }
-
-    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
-    // one then takes the name Milebook.dbf in a single rename.
-    if (!KeepAsSaved(db, database, saved)) {
-        return ReplaceEnd::KeepFailed;
-    }
-    Step("rename");
-    if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
-        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
-        io.Unlink(saved.c_str());
-        FlushFolder(db);
-        return ReplaceEnd::RenameFailed;
-    }
-    FlushFolder(db);
-    db.NoteChanges(); // so that the end of the run keeps a dated copy
-    return ReplaceEnd::Done;
 }
 
 bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed) {

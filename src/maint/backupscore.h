@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/records.h"
+#include "store/replace.h"
 
 #include <cstdint>
 #include <ctime>
@@ -21,8 +22,6 @@ class Seam;
 // followed by the success message.
 
 inline constexpr const char* BackupFileName = "Milebook.Bak";
-inline constexpr const char* RebuildFileName = "Milebook.Tmp";
-inline constexpr const char* SavedFileName = "Milebook.Sav";
 
 // Dated copies: every backup, every restore (of the database it replaces) and the end of a run that
 // changed the database keep one in Backups/ of the data folder; the newest ten are kept.
@@ -101,30 +100,6 @@ std::string RestoreComparison(const Database& db, const std::string& source);
 // Header's CurrentRecord to 1. True when the new file is in place.
 bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const CountsChanged& changed = {});
 
-// Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
-// writes the new file's records (record 0 first) through `put` into Milebook.Tmp, which is flushed; the
-// old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed; a new
-// file in place counts as a change of this run (Database::WroteChanges). The database must be closed;
-// the caller reopens it.
-// Closes the database for an operation that replaces files; a LockHold keeps the lock. False when the
-// closing write of record 0 failed (reported): the database is then open again and nothing may go on.
-bool CloseForMaintenance(Database& db);
-
-struct OldDatabase {
-    const uint8_t* data = nullptr; // the old file's whole records, record 0 first
-    long long records = 0;         // at least 1
-};
-// Writes whole records; false after a failure, which ends the build.
-using PutRecords = std::function<bool(const uint8_t* data, long long records)>;
-enum class ReplaceEnd {
-    Done,
-    Failed,       // reported with `operation` as "<operation> failed: ..."; nothing was replaced
-    KeepFailed,   // Milebook.Sav could not be made; nothing was replaced, Milebook.Tmp is left for a look
-    RenameFailed, // the new file could not take the name; Milebook.dbf still holds the old data
-};
-ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
-                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build);
-
 // One kept record of a rebuild: its date and its number in the old file.
 struct RebuildEntry {
     DateWord date = 0;
@@ -138,8 +113,3 @@ void SortRebuildIndex(std::vector<RebuildEntry>& index);
 // Passes of neighbour exchanges on a strictly smaller date until a pass exchanges nothing. Quadratic;
 // kept to check SortRebuildIndex against and to time.
 void ExchangeSortRebuildIndex(std::vector<RebuildEntry>& index);
-
-// Called with a short name before each file step of the three operations (open, write, flush, rename,
-// ...). Lets the crash test stop a run at a chosen step; nothing else installs one.
-using MaintStepHook = void (*)(const char* step);
-void SetMaintStepHook(MaintStepHook hook);

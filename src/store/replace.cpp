@@ -1,0 +1,357 @@
+#include "store/replace.h"
+
+#include "store/datasets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+MaintStepHook stepHook = nullptr;
+
+// A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer. Where
+// the file system cannot map files, they are read into memory instead.
+class Mapping {
+public:
+    Mapping(FileIo& io, int fd, size_t size, const std::string& path, FileFailure& failure)
+        : io_(io), size_(size) {
+        MaintStep("read");
+        void* at = io.Mmap(size, fd);
+        if (at != MAP_FAILED) {
+            data_ = static_cast<const uint8_t*>(at);
+            mapped_ = true;
+            return;
+        }
+        copy_.resize(size);
+        constexpr size_t Chunk = static_cast<size_t>(ChunkRecords) * RecordSize;
+        for (size_t done = 0; done < size; done += Chunk) {
+            if (!ReadAt(io, fd, copy_.data() + done, std::min(Chunk, size - done),
+                        static_cast<long long>(done), path, failure)) {
+                return;
+            }
+        }
+        data_ = copy_.data();
+    }
+    ~Mapping() {
+        if (mapped_) {
+            io_.Munmap(const_cast<uint8_t*>(data_), size_);
+        }
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    FileIo& io_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<uint8_t> copy_;
+};
+
+// Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
+// for the same file where the file system allows one, else a flushed copy.
+bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved) {
+    FileIo& io = db.Io();
+    MaintStep("delete");
+    io.Unlink(saved.c_str());
+    MaintStep("link");
+    if (io.Link(database.c_str(), saved.c_str()) == 0) {
+        return true;
+    }
+    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+        errno != EMLINK) {
+        return false;
+    }
+    FileFailure failure;
+    return CopyRecords(io, database, PassingName(saved), failure) >= 0 &&
+           Replace(db, PassingName(saved), saved, failure);
+}
+} // namespace
+
+void SetMaintStepHook(MaintStepHook hook) {
+    stepHook = hook;
+}
+
+void MaintStep(const char* name) {
+    if (stepHook != nullptr) {
+        stepHook(name);
+    }
+}
+
+void FileFailure::Set(const std::string& what, const std::string& path, const std::string& reason) {
+    if (text_.empty()) {
+        text_ = what + " " + path + ": " + reason + ".";
+    }
+}
+
+void FileFailure::Set(const std::string& what, const std::string& path, int error) {
+    Set(what, path, std::string(std::strerror(error != 0 ? error : EIO)));
+}
+
+void FileFailure::Report(Seam& seam, const std::string& operation, const std::string& kept) const {
+    seam.ShowErrorBox(operation + " failed: " + text_ + "\n" + kept + " has been left as it was.");
+}
+
+FileHandle::~FileHandle() {
+    if (fd_ >= 0) {
+        io_.Close(fd_);
+    }
+}
+
+void FileHandle::Close(const std::string& path, FileFailure& failure) {
+    MaintStep("close");
+    if (fd_ >= 0 && io_.Close(fd_) != 0) {
+        failure.Set("cannot close", path, errno);
+    }
+    fd_ = -1;
+}
+
+int OpenForReading(FileIo& io, const std::string& path, FileFailure& failure) {
+    MaintStep("open");
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        failure.Set("cannot open", path, errno);
+    }
+    return fd;
+}
+
+int CreateFresh(FileIo& io, const std::string& path, mode_t mode, FileFailure& failure) {
+    MaintStep("create");
+    if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
+        failure.Set("cannot replace", path, errno);
+        return -1;
+    }
+    const int fd = io.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failure.Set("cannot create", path, errno);
+        return -1;
+    }
+    io.Fchmod(fd, mode & 0666);
+    return fd;
+}
+
+long long WholeRecords(FileIo& io, int fd, mode_t& mode, const std::string& path, FileFailure& failure) {
+    struct stat st {};
+    if (io.Fstat(fd, &st) != 0) {
+        failure.Set("cannot read", path, errno);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure.Set("cannot read", path, "not a regular file");
+        return 0;
+    }
+    mode = st.st_mode;
+    return st.st_size / RecordSize;
+}
+
+bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, const std::string& path,
+            FileFailure& failure) {
+    MaintStep("read");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = io.Pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            failure.Set("cannot read", path, errno);
+            return false;
+        }
+        if (got == 0) {
+            failure.Set("cannot read", path, "the file ended early");
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
+              FileFailure& failure) {
+    MaintStep("write");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = io.Write(fd, data + done, size - done);
+        if (put <= 0) {
+            failure.Set("cannot write", path, put < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure) {
+    MaintStep("flush");
+    if (io.Fsync(fd) != 0) {
+        failure.Set("cannot flush", path, errno);
+        return false;
+    }
+    return true;
+}
+
+void FlushFolderAt(FileIo& io, const std::string& folder) {
+    MaintStep("flush folder");
+    const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        io.Fsync(fd);
+        io.Close(fd);
+    }
+}
+
+void FlushFolder(const Database& db) {
+    FlushFolderAt(db.Io(), db.Folder().empty() ? std::string(".") : db.Folder());
+}
+
+long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, FileFailure& failure) {
+    FileHandle in(io, OpenForReading(io, from, failure));
+    if (!in.Valid()) {
+        return -1;
+    }
+    mode_t mode = 0644;
+    const long long records =
+        std::min<long long>(WholeRecords(io, in.Get(), mode, from, failure), MaxRecordCount);
+    if (failure.Failed()) {
+        return -1;
+    }
+    FileHandle out(io, CreateFresh(io, to, mode, failure));
+    if (!out.Valid()) {
+        return -1;
+    }
+    std::vector<uint8_t> buffer(static_cast<size_t>(ChunkRecords) * RecordSize);
+    for (long long first = 0; first < records && !failure.Failed(); first += ChunkRecords) {
+        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
+        if (ReadAt(io, in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
+            WriteOut(io, out.Get(), buffer.data(), size, to, failure);
+        }
+    }
+    if (!failure.Failed()) {
+        Flush(io, out.Get(), to, failure);
+    }
+    out.Close(to, failure);
+    in.Close(from, failure);
+    if (failure.Failed()) {
+        io.Unlink(to.c_str());
+        return -1;
+    }
+    return records;
+}
+
+bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure) {
+    MaintStep("rename");
+    if (db.Io().Rename(from.c_str(), to.c_str()) != 0) {
+        failure.Set("cannot rename " + from + " to", to, errno);
+        db.Io().Unlink(from.c_str());
+        return false;
+    }
+    FlushFolder(db);
+    return true;
+}
+
+std::string PassingName(const std::string& target) {
+    return target + ".new";
+}
+bool CloseForMaintenance(Database& db) {
+    if (!db.IsOpen()) {
+        db.Ui().ShowErrorBox("The database file " + db.PathOf(DatabaseFileName) +
+                             " is not open; nothing has been changed.");
+        return false;
+    }
+    db.CloseDatabase();
+    if (!db.IoOk) {
+        db.OpenDatabase();
+        return false;
+    }
+    return true;
+}
+ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build) {
+    const std::string database = db.PathOf(DatabaseFileName);
+    const std::string fresh = db.PathOf(RebuildFileName);
+    const std::string saved = db.PathOf(SavedFileName);
+    FileIo& io = db.Io();
+
+    FileFailure failure;
+    auto giveUp = [&]() {
+        failure.Report(db.Ui(), operation, DatabaseFileName);
+        io.Unlink(fresh.c_str());
+        return ReplaceEnd::Failed;
+    };
+
+    // The old file is mapped whole; `build` reads it as it likes and writes the new file in order.
+    FileHandle in(io, OpenForReading(io, database, failure));
+    if (!in.Valid()) {
+        return giveUp();
+    }
+    mode_t mode = 0644;
+    const long long records =
+        std::min<long long>(WholeRecords(io, in.Get(), mode, database, failure), MaxRecordCount);
+    if (!failure.Failed() && records < 1) {
+        std::string what = std::string("cannot ") + operation;
+        what[7] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[7])));
+        failure.Set(what, database, "it holds no complete record");
+    }
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    Mapping old(io, in.Get(), static_cast<size_t>(records) * RecordSize, database, failure);
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    FileHandle out(io, CreateFresh(io, fresh, mode, failure));
+    if (!out.Valid()) {
+        return giveUp();
+    }
+    constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(ChunkBytes);
+    const PutRecords put = [&](const uint8_t* data, long long count) {
+        const uint8_t* end = data + static_cast<size_t>(count) * RecordSize;
+        while (data < end && !failure.Failed()) {
+            const size_t take = std::min(ChunkBytes - buffer.size(), static_cast<size_t>(end - data));
+            buffer.insert(buffer.end(), data, data + take);
+            data += take;
+            if (buffer.size() == ChunkBytes &&
+                WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure)) {
+                buffer.clear();
+            }
+        }
+        return !failure.Failed();
+    };
+    if (!build({old.data(), records}, put) || failure.Failed()) {
+        return giveUp();
+    }
+    if (!buffer.empty()) {
+        WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure);
+    }
+    if (!failure.Failed()) {
+        Flush(io, out.Get(), fresh, failure);
+    }
+    out.Close(fresh, failure);
+    in.Close(database, failure);
+    if (failure.Failed()) {
+        return giveUp();
+    }
+
+    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
+    // one then takes the name Milebook.dbf in a single rename.
+    if (!KeepAsSaved(db, database, saved)) {
+        return ReplaceEnd::KeepFailed;
+    }
+    MaintStep("rename");
+    if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
+        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
+        io.Unlink(saved.c_str());
+        FlushFolder(db);
+        return ReplaceEnd::RenameFailed;
+    }
+    FlushFolder(db);
+    db.NoteChanges(); // so that the end of the run keeps a dated copy
+    return ReplaceEnd::Done;
+}

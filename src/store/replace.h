@@ -1,0 +1,103 @@
+#pragma once
+
+#include "store/fileio.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+class Database;
+class Seam;
+
+// The replacement of whole files in the data folder, as the rebuild, the import, the backup and the
+// restore do it: every new file is written under another name, flushed to the device, and only then
+// renamed over the one it replaces (and the folder flushed). A file error is reported, stops the
+// operation before anything is replaced, and is never followed by the success message.
+
+inline constexpr const char* RebuildFileName = "Milebook.Tmp";
+inline constexpr const char* SavedFileName = "Milebook.Sav";
+
+// Called with a short name before each file step of the replacing operations (open, write, flush,
+// rename, ...). Lets the crash test stop a run at a chosen step; nothing else installs one.
+using MaintStepHook = void (*)(const char* step);
+void SetMaintStepHook(MaintStepHook hook);
+void MaintStep(const char* name);
+
+inline constexpr long long ChunkRecords = 256; // records moved per read or write
+
+// The first file error of an operation; later ones follow from it and are not reported.
+class FileFailure {
+public:
+    bool Failed() const { return !text_.empty(); }
+    void Set(const std::string& what, const std::string& path, const std::string& reason);
+    void Set(const std::string& what, const std::string& path, int error);
+    void Report(Seam& seam, const std::string& operation, const std::string& kept) const;
+
+private:
+    std::string text_;
+};
+
+// A file descriptor that is closed, without a report, when the operation gives up on it.
+class FileHandle {
+public:
+    FileHandle(FileIo& io, int fd) : io_(io), fd_(fd) {}
+    ~FileHandle();
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Closes and reports a failure: a close can be where a delayed write error shows.
+    void Close(const std::string& path, FileFailure& failure);
+
+private:
+    FileIo& io_;
+    int fd_ = -1;
+};
+
+int OpenForReading(FileIo& io, const std::string& path, FileFailure& failure);
+// A new, empty file. Whatever held the name before is removed first, so nothing is written through an
+// old link. It gets the permissions of the file it is made from.
+int CreateFresh(FileIo& io, const std::string& path, mode_t mode, FileFailure& failure);
+// Whole records only: a partial record at the end of a file does not count (as when the file is opened).
+long long WholeRecords(FileIo& io, int fd, mode_t& mode, const std::string& path, FileFailure& failure);
+bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, const std::string& path,
+            FileFailure& failure);
+bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
+              FileFailure& failure);
+bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure);
+// Makes the renames in a folder durable. Some file systems cannot flush a folder; the files are in
+// place either way, so this is best effort.
+void FlushFolderAt(FileIo& io, const std::string& folder);
+void FlushFolder(const Database& db);
+// Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
+// copied, or -1 after a failure (and `to` removed).
+long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, FileFailure& failure);
+// Puts a complete, flushed file in place of another in one step.
+bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure);
+// A copy made under a passing name that only becomes `target` when it is complete.
+std::string PassingName(const std::string& target);
+
+// Closes the database for an operation that replaces files; a LockHold keeps the lock. False when the
+// closing write of record 0 failed (reported): the database is then open again and nothing may go on.
+bool CloseForMaintenance(Database& db);
+
+// Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
+// writes the new file's records (record 0 first) through `put` into Milebook.Tmp, which is flushed; the
+// old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed; a new
+// file in place counts as a change of this run (Database::WroteChanges). The database must be closed;
+// the caller reopens it.
+struct OldDatabase {
+    const uint8_t* data = nullptr; // the old file's whole records, record 0 first
+    long long records = 0;         // at least 1
+};
+// Writes whole records; false after a failure, which ends the build.
+using PutRecords = std::function<bool(const uint8_t* data, long long records)>;
+enum class ReplaceEnd {
+    Done,
+    Failed,       // reported with `operation` as "<operation> failed: ..."; nothing was replaced
+    KeepFailed,   // Milebook.Sav could not be made; nothing was replaced, Milebook.Tmp is left for a look
+    RenameFailed, // the new file could not take the name; Milebook.dbf still holds the old data
+};
+ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build);
