@@ -234,10 +234,8 @@ void TAverageForm::ClipBtnClick() {
     AveragesReportInput in;
     in.VehicleName = db_.Header.VehicleName();
     // "dd mmm yyyy", the month as the other reports name it, so that the line keeps its width.
-    in.Today =
-        QStringLiteral("%1 ").arg(today.day, 2, 10, QLatin1Char('0')).toStdString() +
-        ReportMonthName(today.month, QLocale().monthName(today.month, QLocale::ShortFormat).toStdString()) +
-        " " + std::to_string(today.year);
+    in.Today = QStringLiteral("%1 ").arg(today.day, 2, 10, QLatin1Char('0')).toStdString() +
+               Look::ReportMonth(today.month) + " " + std::to_string(today.year);
     in.TankSize = db_.Header.TankSize();
     in.TotalsInKm = db_.Header.TotalsInKm() != 0;
     in.RecordsText = Look::ToStore(RecoPan->text());

@@ -510,8 +510,7 @@ void TDataForm::ClipBtnClick() {
     }
     const CivilDate today = seam_.Today();
     // The system's month name when it keeps the line's width, else the English one.
-    const std::string monthText =
-        ReportMonthName(today.month, QLocale().monthName(today.month, QLocale::ShortFormat).toStdString());
+    const std::string monthText = Look::ReportMonth(today.month);
     const std::string report = BrowserReport(ShownFigures, db_.RecordBuffer.DistUnit(), db_.Header,
                                              ReportDateText(today, monthText));
     seam_.SetClipboardText(Cp1252ToUtf8(report));

@@ -253,11 +253,7 @@ void TCalcForm::AddBtnClick() {
 
 void TCalcForm::ClipBtnClick() {
     const QDate today(seam_.Today().year, seam_.Today().month, seam_.Today().day);
-    const std::string month =
-        today.isValid()
-            ? ReportMonthName(today.month(),
-                              QLocale().monthName(today.month(), QLocale::ShortFormat).toStdString())
-            : std::string();
+    const std::string month = today.isValid() ? Look::ReportMonth(today.month()) : std::string();
     ClipReport(ResultPans[0]->text().toStdString(), StoreText(NamePan->text()), month,
                DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_);
     Focus(CalcBox::Distance);

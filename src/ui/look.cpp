@@ -1,6 +1,7 @@
 #include "ui/look.h"
 
 #include "store/cp1252.h"
+#include "store/oddprocs.h"
 #include "store/seam.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -322,28 +324,40 @@ QWidget* MainWindow() {
     return MainWindowStorage().data();
 }
 
+QRect CentredGeometry(const QRect& over, const QSize& size, const QMargins& frame, bool overClientArea) {
+    if (overClientArea) {
+        // Client area over client area: the frames (the title bar above all) lie outside both, so a
+        // window of the main window's size covers it exactly.
+        return QRect(over.topLeft() +
+                         QPoint((over.width() - size.width()) / 2, (over.height() - size.height()) / 2),
+                     size);
+    }
+    const QSize outer = size.grownBy(frame);
+    const QPoint outerTopLeft =
+        over.topLeft() + QPoint((over.width() - outer.width()) / 2, (over.height() - outer.height()) / 2);
+    return QRect(outerTopLeft + QPoint(frame.left(), frame.top()), size);
+}
+
 void CenterOver(QWidget& window) {
     QWidget* main = MainWindow();
-    QRect area;
-    QMargins frame; // the window manager's frame around a window; nothing on the first showing
     if (main != nullptr && main != &window && main->isVisible()) {
-        area = QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
-        // A window's own frame is not known before its first showing, so every window is taken to
-        // have the main window's frame: the same estimate on every showing puts it in the same place.
-        const QRect outer = main->frameGeometry();
-        const QRect inner = main->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    } else if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
-    } else {
+        const QRect client(main->mapToGlobal(QPoint(0, 0)), main->size());
+        // setGeometry places the client area, so the frame, which a window only has after its first
+        // showing, never moves it: every showing puts it in the same place.
+        window.setGeometry(CentredGeometry(client, window.size(), QMargins(), true));
         return;
     }
-    const QSize outerSize = window.size().grownBy(frame);
-    const QPoint outerTopLeft = area.center() - QPoint(outerSize.width() / 2, outerSize.height() / 2);
-    // The client area's position, not move(): move() places the frame, which the first showing does
-    // not have yet, so later showings would sit lower by the frame's height.
-    window.setGeometry(QRect(outerTopLeft + QPoint(frame.left(), frame.top()), window.size()));
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    // On the screen the whole window, frame included, is centred; the frame is taken to be the one a
+    // shown window has, or none before the first showing.
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    window.setGeometry(CentredGeometry(screen->availableGeometry(), window.size(), frame, false));
 }
 
 void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox) {
@@ -515,6 +529,10 @@ void SetFaceColour(QPushButton* button, const QColor& colour) {
 
 QString FromStore(const std::string& bytes) {
     return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+
+std::string ReportMonth(int month) {
+    return ReportMonthName(month, QLocale().monthName(month, QLocale::ShortFormat).toStdString());
 }
 
 std::string ToStore(const QString& text) {

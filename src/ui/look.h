@@ -37,9 +37,13 @@ QIcon Picture(QStyle::StandardPixmap picture);
 // The window every other one is centred over.
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
-// Centres the window, frame included, over the main window's client area (over the screen when there is
-// none), in the same place on every showing.
+// Centres the window's client area over the main window's client area (the whole window over the
+// screen when there is no main window), in the same place on every showing.
 void CenterOver(QWidget& window);
+// The client geometry of a window of client size `size` with the window manager's `frame` around it:
+// its client area centred on `over` (a client area) when overClientArea, else its frame centred on
+// `over` (a screen's area).
+QRect CentredGeometry(const QRect& over, const QSize& size, const QMargins& frame, bool overClientArea);
 
 // Fixed client size, the shared background, caption; only a close box, or no title-bar buttons at all.
 void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox = true);
@@ -75,6 +79,9 @@ void SetFaceColour(QPushButton* button, const QColor& colour);
 // Windows-1252 bytes from the store to a QString, and back. ToStore is only called on text that
 // FitsStore accepted; other characters would be lost.
 QString FromStore(const std::string& bytes);
+// A month's name as every report and chart shows it under the user's locale: the locale's short name
+// when it is three letters that the file's code page holds, else the English one (Windows-1252 bytes).
+std::string ReportMonth(int month);
 std::string ToStore(const QString& text);
 bool FitsStore(const QString& text);
 

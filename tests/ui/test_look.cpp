@@ -33,8 +33,9 @@ class TestLook : public QObject {
     QTemporaryDir dir_;
 
 private slots:
-    // Every showing lands in the same place, the window's frame centred over the main window's client
-    // area. Only the first showing is placed before the window has a frame; later ones must not drift.
+    // Every showing lands in the same place, the window's client area centred over the main window's
+    // client area. Only the first showing is placed before the window has a frame; later ones must not
+    // drift.
     void EveryShowingInTheSamePlace() {
         ScriptedUiSeam seam;
         QDialog main;
@@ -48,17 +49,14 @@ private slots:
         TCreateForm prompt(db, seam, &main);
         const QPoint centre = main.geometry().center();
         for (QDialog* window : {static_cast<QDialog*>(&mess), static_cast<QDialog*>(&prompt)}) {
-            QList<QRect> places, frames;
+            QList<QRect> places;
             for (int showing = 0; showing < 3; ++showing) {
-                seam.modalHandlers.push_back([&](QDialog& w) {
-                    places << w.geometry();
-                    frames << w.frameGeometry();
-                });
+                seam.modalHandlers.push_back([&](QDialog& w) { places << w.geometry(); });
                 seam.ShowModal(*window);
             }
             QCOMPARE(places[1], places[0]);
             QCOMPARE(places[2], places[0]);
-            const QPoint offset = frames[0].center() - centre;
+            const QPoint offset = places[0].center() - centre;
             QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
                      qPrintable(QStringLiteral("%1 is off by %2,%3")
                                     .arg(window->objectName())
@@ -66,6 +64,37 @@ private slots:
                                     .arg(offset.y())));
         }
         Look::SetMainWindow(nullptr);
+    }
+
+    // The placement under a window manager that adds a frame (the offscreen platform has none): over
+    // the main window the client areas share their centre whatever the frame, so a window of the main
+    // window's size covers it exactly; on the screen the frame, title bar included, is centred.
+    void PlacementWithAFrame_data() {
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<bool>("overClientArea");
+        QTest::addColumn<QRect>("expected");
+        const QRect main(150, 120, 632, 426);
+        const QMargins titleBar(1, 30, 1, 1);
+        QTest::newRow("same size, no frame") << main << QSize(632, 426) << QMargins() << true << main;
+        QTest::newRow("same size, title bar") << main << QSize(632, 426) << titleBar << true << main;
+        QTest::newRow("smaller, title bar")
+            << main << QSize(446, 320) << titleBar << true << QRect(243, 173, 446, 320);
+        QTest::newRow("odd difference rounds alike")
+            << main << QSize(631, 425) << titleBar << true << QRect(150, 120, 631, 425);
+        QTest::newRow("screen, title bar")
+            << QRect(0, 0, 1280, 1024) << QSize(632, 426) << titleBar << false << QRect(324, 313, 632, 426);
+        QTest::newRow("screen, no frame")
+            << QRect(0, 0, 1280, 1024) << QSize(632, 426) << QMargins() << false << QRect(324, 299, 632, 426);
+    }
+    void PlacementWithAFrame() {
+        QFETCH(QRect, over);
+        QFETCH(QSize, size);
+        QFETCH(QMargins, frame);
+        QFETCH(bool, overClientArea);
+        QFETCH(QRect, expected);
+        QCOMPARE(Look::CentredGeometry(over, size, frame, overClientArea), expected);
     }
 
     // Arial is Liberation Sans, which has its metrics, so that texts fit their described places.
