@@ -12,13 +12,14 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <QShowEvent>
 #include <QSvgGenerator>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -42,10 +44,31 @@ constexpr int ClientHeight = 540;
 constexpr size_t ThinFrom = 2000;
 constexpr qint64 DayMs = 24LL * 60 * 60 * 1000;
 
-const QString PointHelp =
-    QStringLiteral("Point at a fill-up to read it; double-click it to browse its record.");
-
 enum Tab { EconomyTab, PriceTab, MonthTab };
+
+// What the point panel says while the mouse is on no point of the tab's chart.
+QString TabHint(int tab) {
+    switch (tab) {
+    case PriceTab:
+        return QStringLiteral("Point at a fill-up to read its price; double-click it to browse its record.");
+    case MonthTab:
+        return QStringLiteral("Point at a month's bar to read its totals.");
+    default:
+        return QStringLiteral(
+            "Point at a fill-up to read its economy; double-click it to browse its record.");
+    }
+}
+
+// How far from a point, in pixels, the mouse still reads it.
+constexpr double HoverRadius = 6;
+
+// "05 Mar 2021" or "Mar 2021", the month named as the reports name it.
+QString AxisDate(const QDate& date, bool withDay) {
+    const QString month = Look::FromStore(Look::ReportMonth(date.month()));
+    const QString year = QString::number(date.year());
+    return withDay ? QStringLiteral("%1 %2 %3").arg(date.day(), 2, 10, QLatin1Char('0')).arg(month, year)
+                   : month + QLatin1Char(' ') + year;
+}
 enum MonthShows { MonthCost, MonthDistance, MonthLitres };
 
 double DateX(DateWord date) {
@@ -93,19 +116,30 @@ QValueAxis* ValueAxis(const QString& title) {
 
 // Months and years along the bottom, over the given span, with a little room at each end so that the
 // first and last points are drawn whole (a month at each side when all points share one day). A span
-// of a few months, whose seven ticks would repeat a month, is labelled with days.
-QDateTimeAxis* DateAxis(double& from, double& to) {
+// of a few months, whose seven ticks would repeat a month, is labelled with days. The labels are ours,
+// not the locale's date format, so that months read as in every other date of the program.
+QCategoryAxis* DateAxis(double& from, double& to) {
     const double room = to - from < DayMs ? 15 * DayMs : std::max(DayMs * 1.0, (to - from) * 0.02);
     from -= room;
     to += room;
-    auto* axis = new QDateTimeAxis();
-    axis->setFormat(to - from < 240 * DayMs ? QStringLiteral("dd MMM yyyy") : QStringLiteral("MMM yyyy"));
+    auto* axis = new QCategoryAxis();
     axis->setTitleText(QStringLiteral("Date"));
     axis->setTitleFont(Look::ArialFont(12, true));
     axis->setLabelsFont(Look::ArialFont(11, false));
-    axis->setTickCount(7);
-    axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
-                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const bool withDay = to - from < 240 * DayMs;
+    constexpr int Ticks = 7;
+    axis->setStartValue(from);
+    for (int i = 0; i < Ticks; ++i) {
+        const double at = from + (to - from) * i / (Ticks - 1);
+        const QDate date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)).date();
+        // Labels must differ; two ticks on one label keep the first.
+        const QString label = AxisDate(date, withDay);
+        if (!axis->categoriesLabels().contains(label)) {
+            axis->append(label, at);
+        }
+    }
+    axis->setRange(from, to);
     return axis;
 }
 
@@ -173,7 +207,7 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     Look::Label(top, QStringLiteral("Average"), QRect(590, 10, 60, 20));
     LevelPan = Look::ValuePanel(top, "LevelPan", QRect(650, 8, 106, 24),
                                 QStringLiteral("Average of the range, from its totals."));
-    PointPan = Look::ValuePanel(top, "PointPan", QRect(140, 40, 616, 24), PointHelp);
+    PointPan = Look::ValuePanel(top, "PointPan", QRect(140, 40, 616, 24), TabHint(EconomyTab));
 
     ChartTabs = new QTabWidget(this);
     ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
@@ -213,6 +247,59 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     connect(UnitCheck, &QCheckBox::clicked, this, &TTrendsForm::UnitCheckClick);
     connect(MonthPick, &QComboBox::currentIndexChanged, this, &TTrendsForm::MonthPickChange);
     connect(ChartTabs, &QTabWidget::currentChanged, this, &TTrendsForm::TabChange);
+    // The mouse near a point reads it, not only exactly on it.
+    for (QChartView* view : {EconomyView, PriceView}) {
+        view->setMouseTracking(true);
+        view->viewport()->setMouseTracking(true);
+        view->viewport()->installEventFilter(this);
+    }
+}
+
+bool TTrendsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == EconomyView->viewport()) {
+            HoverAt(*EconomyView, at, false);
+        } else if (watched == PriceView->viewport()) {
+            HoverAt(*PriceView, at, true);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TTrendsForm::HoverAt(QChartView& view, const QPoint& at, bool priceChart) {
+    if (trends_.FillUps.empty()) {
+        return;
+    }
+    QChart* chart = view.chart();
+    QScatterSeries* points = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series)) {
+            points = scatter;
+        }
+    }
+    const std::vector<int>& drawn = priceChart ? pricePoints_ : economyPoints_;
+    int nearest = -1;
+    if (points != nullptr && points->count() == static_cast<int>(drawn.size())) {
+        std::vector<PixelPoint> pixels;
+        pixels.reserve(drawn.size());
+        for (const QPointF& p : points->points()) {
+            const QPoint pixel = view.mapFromScene(chart->mapToPosition(p, points));
+            pixels.push_back({static_cast<double>(pixel.x()), static_cast<double>(pixel.y())});
+        }
+        nearest = NearestWithin(pixels, at.x(), at.y(), HoverRadius);
+    }
+    if (nearest < 0) {
+        PointPan->setText(TabHint(ChartTabs->currentIndex()));
+        QToolTip::hideText();
+        return;
+    }
+    const Figure figure = priceChart               ? Figure::PricePerLitre
+                          : UnitCheck->isChecked() ? Figure::LitresPer100Km
+                                                   : Figure::MilesPerGallon;
+    const QString text = FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(drawn[nearest])], figure));
+    PointPan->setText(text);
+    QToolTip::showText(view.viewport()->mapToGlobal(at), text, view.viewport());
 }
 
 void TTrendsForm::OpenOn(const AveragesState& state) {
@@ -257,14 +344,14 @@ void TTrendsForm::ShowTexts() {
     LevelPan->setText(UnitCheck->isChecked()
                           ? FromStore(FixedText(trends_.LitresPer100Km, 2) + " L/100 km")
                           : FromStore(FixedText(trends_.Figures.MilesPerGallon, 2) + " mpg"));
-    PointPan->setText(PointHelp);
+    PointPan->setText(TabHint(ChartTabs->currentIndex()));
 }
 
 void TTrendsForm::TabChange(int index) {
     UnitCheck->setVisible(index == EconomyTab);
     MonthPick->setVisible(index == MonthTab);
     if (!trends_.FillUps.empty()) {
-        PointPan->setText(PointHelp); // what was pointed at belongs to the chart left
+        PointPan->setText(TabHint(index)); // what was pointed at belongs to the chart left
     }
     if (index < 0 || index > MonthTab || built_[index]) {
         return;
@@ -314,7 +401,7 @@ void TTrendsForm::BuildEconomy() {
     double yLow = std::min({*std::min_element(ys.begin(), ys.end()), level});
     double yHigh = std::max({*std::max_element(ys.begin(), ys.end()), level});
     Pad(yLow, yHigh, false);
-    QDateTimeAxis* xAxis = DateAxis(xFrom, xTo);
+    QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
     QValueAxis* yAxis =
         ValueAxis(litres ? QStringLiteral("Litres / 100 km") : QStringLiteral("Miles / gallon"));
     yAxis->setRange(yLow, yHigh);
@@ -348,7 +435,7 @@ void TTrendsForm::BuildEconomy() {
     PlaceSeries(chart, xAxis, yAxis, {scatter, average, levelLine}, scatter, false);
 }
 
-void TTrendsForm::PlaceSeries(QChart* chart, QDateTimeAxis* xAxis, QValueAxis* yAxis,
+void TTrendsForm::PlaceSeries(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis,
                               std::initializer_list<QXYSeries*> series, QScatterSeries* points,
                               bool priceChart) {
     chart->addAxis(xAxis, Qt::AlignBottom);
@@ -388,7 +475,7 @@ void TTrendsForm::BuildPrice() {
     double yLow = *std::min_element(ys.begin(), ys.end());
     double yHigh = *std::max_element(ys.begin(), ys.end());
     Pad(yLow, yHigh, false);
-    QDateTimeAxis* xAxis = DateAxis(xFrom, xTo);
+    QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
     QValueAxis* yAxis = ValueAxis(QStringLiteral("\u00a3 / litre"));
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
@@ -438,8 +525,7 @@ void TTrendsForm::BuildMonths() {
     const int step = std::max(1, (count + 9) / 10);
     xAxis->setStartValue(-0.5);
     for (int i = 0; i < count; i += step) {
-        xAxis->append(
-            QLocale().toString(QDate(months[i].Year, months[i].Month, 1), QStringLiteral("MMM yyyy")), i);
+        xAxis->append(AxisDate(QDate(months[i].Year, months[i].Month, 1), false), i);
     }
     xAxis->setRange(-0.5, count - 0.5);
     double low = 0;
@@ -457,8 +543,10 @@ void TTrendsForm::BuildMonths() {
             return;
         }
         const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
-        PointPan->setText(QLocale().toString(QDate(m.Year, m.Month, 1), QStringLiteral("MMMM yyyy")) +
-                          QStringLiteral(": ") + FromStore(MonthTotalsText(m)));
+        const QString text = QLocale().toString(QDate(m.Year, m.Month, 1), QStringLiteral("MMMM yyyy")) +
+                             QStringLiteral(": ") + FromStore(MonthTotalsText(m));
+        PointPan->setText(text);
+        QToolTip::showText(QCursor::pos(), text, MonthView);
     });
 }
 
@@ -526,13 +614,19 @@ QChartView* TTrendsForm::CurrentView() const {
 }
 
 void TTrendsForm::SaveBtnClick() {
+    // The first picture is proposed as Trends.png; later ones as the last picture saved, of its type,
+    // which the list of types then shows first. Choosing the other type in the list changes the name's
+    // ending with it.
+    const bool svg = lastPicture_.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
     SaveFileRequest request;
-    request.defaultExtension = "png";
-    request.initialName = "Trends.png";
+    request.defaultExtension = svg ? "svg" : "png";
+    request.initialName = lastPicture_.isEmpty() ? std::string("Trends.png") : lastPicture_.toStdString();
     const QString folder = QString::fromStdString(db_.Folder());
     request.initialFolder =
         QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath().toStdString();
-    request.filters = {{"PNG Pictures  (*.png)", "*.png"}, {"SVG Pictures  (*.svg)", "*.svg"}};
+    const std::pair<std::string, std::string> png{"PNG Pictures  (*.png)", "*.png"};
+    const std::pair<std::string, std::string> svgFilter{"SVG Pictures  (*.svg)", "*.svg"};
+    request.filters = svg ? std::vector{svgFilter, png} : std::vector{png, svgFilter};
     const std::optional<std::string> chosen = seam_.AskSaveFileName(request);
     if (!chosen) {
         return;
@@ -571,6 +665,7 @@ void TTrendsForm::SaveBtnClick() {
         seam_.ShowErrorBox("The picture could not be saved:\n" + *chosen + "\n" + reason.toStdString() + ".");
         return;
     }
+    lastPicture_ = path;
     seam_.ShowInfo("Picture saved.", 0);
 }
 

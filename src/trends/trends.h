@@ -14,7 +14,6 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
 class QPushButton;
 class QScatterSeries;
@@ -50,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -58,10 +58,13 @@ private:
     void BuildPrice();
     void BuildMonths();
     void ShowPoint(const QPointF& point, bool state, bool priceChart);
+    // The fill-up nearest to the mouse at `at` (the view's pixels), in the panel and a tool tip; the
+    // tab's hint when no point is near.
+    void HoverAt(QChartView& view, const QPoint& at, bool priceChart);
     void Browse(const QPointF& point, bool priceChart);
     QChartView* CurrentView() const;
     // Puts the series on the chart over the two axes; `points` answers the mouse.
-    void PlaceSeries(QChart* chart, QDateTimeAxis* xAxis, QValueAxis* yAxis,
+    void PlaceSeries(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis,
                      std::initializer_list<QXYSeries*> series, QScatterSeries* points, bool priceChart);
 
     Database& db_;
@@ -74,6 +77,7 @@ private:
     // The fill-up of each point that the scatter series draw (they may draw fewer than there are).
     std::vector<int> economyPoints_;
     std::vector<int> pricePoints_;
+    QString lastPicture_; // the last picture saved, proposed again
 
     QLabel* RangePan;
     QLabel* CountPan;

@@ -361,3 +361,18 @@ std::vector<int> LineThroughColumns(const std::vector<double>& xs, const std::ve
     }
     return kept;
 }
+
+int NearestWithin(const std::vector<PixelPoint>& points, double x, double y, double radius) {
+    int best = -1;
+    double bestSquare = radius * radius;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double dx = points[i].x - x;
+        const double dy = points[i].y - y;
+        const double square = dx * dx + dy * dy;
+        if (square < bestSquare || (best < 0 && square == bestSquare)) {
+            bestSquare = square;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}

@@ -137,3 +137,11 @@ std::vector<int> OnePointPerCell(const std::vector<double>& xs, const std::vecto
 // the line covers the same pixels.
 std::vector<int> LineThroughColumns(const std::vector<double>& xs, const std::vector<double>& ys, double x0,
                                     double cellWidth);
+
+// The point under the mouse: the index of the point nearest to (x, y) when it lies within `radius`,
+// all in pixels; -1 when none does. Ties go to the earlier point.
+struct PixelPoint {
+    double x = 0;
+    double y = 0;
+};
+int NearestWithin(const std::vector<PixelPoint>& points, double x, double y, double radius);

@@ -13,6 +13,7 @@
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -34,7 +36,8 @@ namespace {
 // The main window with the browser and the averages window as its hub, and the trends window wired as
 // the program wires it.
 struct Hub {
-    Hub() : db(Folder(dir), seam), calc(db, seam) {
+    explicit Hub(const std::vector<TripRecord>& trips = PeriodTrips())
+        : db(Folder(dir, trips), seam), calc(db, seam) {
         Look::SetMainWindow(&calc);
         calc.SetHubWindows(&browser, &averages, nullptr, nullptr);
         averages.SetTrendsOpener([this](const AveragesState& state) { trends.OpenOn(state); });
@@ -42,8 +45,8 @@ struct Hub {
         calc.show();
         QApplication::processEvents();
     }
-    static std::string Folder(QTemporaryDir& dir) {
-        WriteDatabaseFile(dir.filePath("Milebook.dbf").toStdString(), PeriodTrips());
+    static std::string Folder(QTemporaryDir& dir, const std::vector<TripRecord>& trips) {
+        WriteDatabaseFile(dir.filePath("Milebook.dbf").toStdString(), trips);
         return dir.path().toStdString();
     }
     // Opens the averages window, runs `inAverages` there, then presses Trends and runs `inTrends`.
@@ -121,8 +124,13 @@ private slots:
     void EachChartHoldsTheFixturesPoints();
     void ShowsTheRangeOfTheLastApply();
     void HoverAndDoubleClickBrowse();
+    void HoverNearAPoint_data();
+    void HoverNearAPoint();
+    void AxisMonthsAsTheReportsNameThem_data();
+    void AxisMonthsAsTheReportsNameThem();
     void SavePicture_data();
     void SavePicture();
+    void PictureProposedAsTheLastOne();
 };
 
 void TestTrends::TrendsButtonCoversNothing() {
@@ -219,6 +227,88 @@ void TestTrends::HoverAndDoubleClickBrowse() {
     QCOMPARE(hub.db.Header.CurrentRecord(), uint16_t{1});
 }
 
+void TestTrends::HoverNearAPoint_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QPoint>("offset"); // from the first fill-up's point, in pixels
+    QTest::addColumn<QString>("panel");
+    const QString economy =
+        QStringLiteral("Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \u00a3 60.00, 33.90 mpg");
+    const QString price = QStringLiteral("Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \u00a3 60.00, "
+                                         "\u00a3 1.500 a litre");
+    const QString economyHint =
+        QStringLiteral("Point at a fill-up to read its economy; double-click it to browse its record.");
+    QTest::newRow("on the point") << 0 << QPoint(0, 0) << economy;
+    QTest::newRow("3 px right") << 0 << QPoint(3, 0) << economy;
+    QTest::newRow("6 px above: the last that reads it") << 0 << QPoint(0, -6) << economy;
+    QTest::newRow("7 px above: the first that does not") << 0 << QPoint(0, -7) << economyHint;
+    QTest::newRow("far away") << 0 << QPoint(60, 60) << economyHint;
+    QTest::newRow("price chart, 5 px left") << 1 << QPoint(-5, 0) << price;
+    QTest::newRow("price chart, far away")
+        << 1 << QPoint(0, 60)
+        << QStringLiteral("Point at a fill-up to read its price; double-click it to browse its record.");
+}
+
+void TestTrends::HoverNearAPoint() {
+    QFETCH(int, tab);
+    QFETCH(QPoint, offset);
+    QFETCH(QString, panel);
+    Hub hub;
+    hub.OpenTrends([&](QDialog& w) {
+        Child<QTabWidget>(w, "ChartTabs")->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const char* viewName = tab == 0 ? "EconomyView" : "PriceView";
+        auto* view = Child<QChartView>(w, viewName);
+        auto* points = Series<QScatterSeries>(w, viewName, tab == 0 ? "EconomyPoints" : "PricePoints");
+        const QPoint at = view->mapFromScene(view->chart()->mapToPosition(points->at(0), points));
+        // As the window system delivers a move of the mouse with no button down.
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + offset),
+                         view->viewport()->mapToGlobal(QPointF(at + offset)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QCOMPARE(Text(w, "PointPan"), panel);
+    });
+}
+
+void TestTrends::AxisMonthsAsTheReportsNameThem_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("dates");  // the economy chart's date axis
+    QTest::addColumn<QStringList>("months"); // the monthly totals' axis
+    // Fill-ups of 20 April, May and June. German "Mai" is three letters and stays; "Apr." and "Juni"
+    // are not, and the English names stand in; no Russian name is three Windows-1252 letters.
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
+                           << QStringList{"18 Apr 2024", "29 Apr 2024", "09 Mai 2024", "20 Mai 2024",
+                                          "31 Mai 2024", "10 Jun 2024", "21 Jun 2024"}
+                           << QStringList{"Apr 2024", "Mai 2024", "Jun 2024"};
+    QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia)
+                           << QStringList{"18 Apr 2024", "29 Apr 2024", "09 May 2024", "20 May 2024",
+                                          "31 May 2024", "10 Jun 2024", "21 Jun 2024"}
+                           << QStringList{"Apr 2024", "May 2024", "Jun 2024"};
+}
+
+void TestTrends::AxisMonthsAsTheReportsNameThem() {
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, dates);
+    QFETCH(QStringList, months);
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    Hub hub({MakeTrip({.entryDate = PackDate(2024, 4, 20)}), MakeTrip({.entryDate = PackDate(2024, 5, 20)}),
+             MakeTrip({.entryDate = PackDate(2024, 6, 20)})});
+    QStringList dateLabels, monthLabels;
+    hub.OpenTrends([&](QDialog& w) {
+        for (QAbstractAxis* axis : Child<QChartView>(w, "EconomyView")->chart()->axes(Qt::Horizontal)) {
+            dateLabels = static_cast<QCategoryAxis*>(axis)->categoriesLabels();
+        }
+        Child<QTabWidget>(w, "ChartTabs")->setCurrentIndex(2);
+        QCOMPARE(Text(w, "PointPan"), QStringLiteral("Point at a month's bar to read its totals."));
+        for (QAbstractAxis* axis : Child<QChartView>(w, "MonthView")->chart()->axes(Qt::Horizontal)) {
+            monthLabels = static_cast<QCategoryAxis*>(axis)->categoriesLabels();
+        }
+    });
+    QLocale::setDefault(saved);
+    QCOMPARE(dateLabels, dates);
+    QCOMPARE(monthLabels, months);
+}
+
 void TestTrends::SavePicture_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("sizeLimit");
@@ -275,6 +365,27 @@ void TestTrends::SavePicture() {
     QCOMPARE(QDir(target.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
              starts.isEmpty() ? 0 : 1);
     QCOMPARE(ReadFileBytes(hub.dir.filePath("Milebook.dbf").toStdString()), database);
+}
+
+// The first picture is proposed as Trends.png; after an SVG the next is proposed as that SVG, its type
+// first in the list.
+void TestTrends::PictureProposedAsTheLastOne() {
+    Hub hub;
+    QTemporaryDir target;
+    const std::string svg = target.filePath("chart.svg").toStdString();
+    hub.seam.saveNames.push_back(svg);
+    hub.seam.saveNames.push_back(target.filePath("again.svg").toStdString());
+    hub.OpenTrends([](QDialog& w) {
+        Child<QPushButton>(w, "SaveBtn")->click();
+        Child<QPushButton>(w, "SaveBtn")->click();
+    });
+    QCOMPARE(hub.seam.saveRequests.size(), size_t{2});
+    QCOMPARE(hub.seam.saveRequests[0].initialName, std::string("Trends.png"));
+    QCOMPARE(hub.seam.saveRequests[0].defaultExtension, std::string("png"));
+    QCOMPARE(hub.seam.saveRequests[0].filters.front().second, std::string("*.png"));
+    QCOMPARE(hub.seam.saveRequests[1].initialName, svg);
+    QCOMPARE(hub.seam.saveRequests[1].defaultExtension, std::string("svg"));
+    QCOMPARE(hub.seam.saveRequests[1].filters.front().second, std::string("*.svg"));
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestTrends)

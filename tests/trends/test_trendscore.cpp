@@ -81,6 +81,9 @@ private slots:
     void CalendarDates_data();
     void CalendarDates();
     void StatsPicksTheFillUps();
+    void StatsTiesGoToTheEarlierFillUp();
+    void NearestPointUnderTheMouse_data();
+    void NearestPointUnderTheMouse();
     void StatsText();
     void StatsJson();
     void ThinningKeepsOnePointPerPixel();
@@ -283,6 +286,49 @@ void TestTrendsCore::StatsPicksTheFillUps() {
     // No fill-up with a cost: no prices at all.
     Fixture free({MakeTrip({.cost = 0})});
     QVERIFY(!StatsOf(free.Read()).HasPrices);
+}
+
+void TestTrendsCore::StatsTiesGoToTheEarlierFillUp() {
+    // Records 1 and 2 share the best figure, 3 and 4 the worst; in each pair the later record is dated
+    // earlier, so record order and date order disagree.
+    std::vector<TripRecord> trips;
+    const double miles[] = {300, 300, 100, 100, 200};
+    const int day[] = {10, 9, 8, 7, 11};
+    for (int i = 0; i < 5; ++i) {
+        trips.push_back(MakeTrip(
+            {.distance = miles[i], .litres = 40, .cost = 60, .entryDate = PackDate(2024, 3, day[i])}));
+    }
+    Fixture f(trips);
+    const TrendsStats s = StatsOf(f.Read());
+    QCOMPARE(s.BestMpg.RecordNo, 2);
+    QCOMPARE(s.WorstMpg.RecordNo, 4);
+    QCOMPARE(s.MedianMpg.RecordNo, 5);
+    QCOMPARE(s.LowestPrice.RecordNo, 4); // every price ties: the earliest fill-up
+    QCOMPARE(s.HighestPrice.RecordNo, 4);
+}
+
+void TestTrendsCore::NearestPointUnderTheMouse_data() {
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("nearest");
+    // Points at (100, 100), (120, 100) and (100, 100) again; the radius is 6 pixels.
+    QTest::newRow("on the first") << 100.0 << 100.0 << 0;
+    QTest::newRow("3 px right") << 103.0 << 100.0 << 0;
+    QTest::newRow("6 px below: the last accepted") << 100.0 << 106.0 << 0;
+    QTest::newRow("7 px below: the first refused") << 100.0 << 107.0 << -1;
+    QTest::newRow("diagonal within") << 104.0 << 104.0 << 0;   // 5.66 px
+    QTest::newRow("diagonal outside") << 105.0 << 105.0 << -1; // 7.07 px
+    QTest::newRow("nearer the second") << 115.0 << 100.0 << 1;
+    QTest::newRow("halfway between: none near") << 110.0 << 100.0 << -1;
+    QTest::newRow("far away") << 400.0 << 300.0 << -1;
+}
+
+void TestTrendsCore::NearestPointUnderTheMouse() {
+    QFETCH(double, x);
+    QFETCH(double, y);
+    const std::vector<PixelPoint> points = {{100, 100}, {120, 100}, {100, 100}};
+    QTEST(NearestWithin(points, x, y, 6), "nearest");
+    QCOMPARE(NearestWithin({}, x, y, 6), -1);
 }
 
 void TestTrendsCore::StatsText() {

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -130,6 +131,29 @@ private slots:
         if (accept) {
             QCOMPARE(QString::fromStdString(*chosen), dir_.filePath("May.csv"));
         }
+    }
+
+    // Choosing another type in the list changes the proposed name's ending with it.
+    void SaveDialogNameFollowsTheType() {
+        SaveFileRequest request{"png",
+                                "Trends.png",
+                                dir_.path().toStdString(),
+                                {{"PNG Pictures  (*.png)", "*.png"}, {"SVG Pictures  (*.svg)", "*.svg"}}};
+        QString proposed;
+        WhenModal([&](QWidget& w) {
+            auto& dialog = dynamic_cast<QFileDialog&>(w);
+            auto* list = dialog.findChild<QComboBox*>("fileTypeCombo");
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(list != nullptr && name != nullptr);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            proposed = name->text();
+            static_cast<QDialog&>(dialog).accept();
+        });
+        const auto chosen = seam_.AskSaveFileName(request);
+        QCOMPARE(proposed, QStringLiteral("Trends.svg"));
+        QVERIFY(chosen.has_value());
+        QCOMPARE(QString::fromStdString(*chosen), dir_.filePath("Trends.svg"));
     }
 };
 
