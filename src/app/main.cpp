@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +30,17 @@ namespace {
 
 constexpr const char* Usage = R"(usage: milebook [DIR]
 Milebook, the fuel log of one vehicle, with its data in the folder DIR (by default the folder it is
-started in). When DIR holds no Milebook.dbf you are asked whether to create one; DIR itself is made
-then, not before.
+started in). When DIR holds no Milebook.dbf you are asked whether to create one; DIR itself must
+exist (mkdir DIR makes it).
 
   -h, --help     show this help and exit
   --version      show the version and exit
 )";
 
 struct StartOptions {
-    std::string folder; // empty: the working directory
-    int exitCode = -1;  // 0 or more: end at once with this status
+    std::string folder;        // empty: the working directory
+    int exitCode = -1;         // 0 or more: end at once with this status
+    std::string folderProblem; // the named folder cannot be the data folder: said, then the end
 };
 
 StartOptions ParseArguments(int argc, char** argv) {
@@ -73,17 +75,14 @@ StartOptions ParseArguments(int argc, char** argv) {
         }
     }
     if (haveFolder) {
-        // A folder that does not exist yet is fine (the prompt makes it); anything else must be a folder.
-        namespace fs = std::filesystem;
-        std::error_code error;
-        const fs::file_status status = fs::status(options.folder, error);
-        if (fs::exists(status) ? !fs::is_directory(status)
-                               : error && error != std::errc::no_such_file_or_directory) {
-            std::fprintf(stderr, "milebook: %s cannot be a data folder: %s\n", options.folder.c_str(),
-                         error ? error.message().c_str() : "it is not a folder");
-            options.exitCode = 1;
+        // Said in a box as well when there is a display, so that a start from a menu shows it.
+        options.folderProblem = DataFolderProblem(options.folder);
+        if (!options.folderProblem.empty()) {
+            std::fprintf(stderr, "milebook: %s\n", options.folderProblem.c_str());
             return options;
         }
+        namespace fs = std::filesystem;
+        std::error_code error;
         options.folder = fs::absolute(options.folder, error).lexically_normal().string();
         while (options.folder.size() > 1 && options.folder.back() == '/') {
             options.folder.pop_back();
@@ -124,8 +123,10 @@ int main(int argc, char** argv) {
         return options.exitCode;
     }
     if (!HasDisplay()) {
-        std::fprintf(stderr, "milebook: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-                             "start Milebook from a desktop session.\n");
+        if (options.folderProblem.empty()) {
+            std::fprintf(stderr, "milebook: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                                 "start Milebook from a desktop session.\n");
+        }
         return 1;
     }
     // Qt sees no arguments: the data folder is ours, and Qt's own options are not offered.
@@ -137,8 +138,14 @@ int main(int argc, char** argv) {
     // Numbers are shown with the regional separator; a typed point is read under any locale.
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
 
-    // The data folder is the one named, or the working directory.
     QtSeam seam;
+    if (!options.folderProblem.empty()) {
+        std::string text = options.folderProblem + ".";
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        seam.ShowErrorBox(text + "\nMake the folder first, or name another one; Milebook has ended.");
+        return 1;
+    }
+    // The data folder is the one named, or the working directory.
     Database db(options.folder.empty() ? QDir::currentPath().toStdString() : options.folder, seam);
     db.SetHelpFallback(HelpPage().toStdString());
 

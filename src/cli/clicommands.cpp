@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 
 #include "cli/cliapp.h"
+#include "store/datasets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -118,6 +119,10 @@ int RunCliCommand(int argc, char** argv) {
     }
     if (!ctx.run) {
         return UsageFailure("no command given; usage: milebook-cli [-C DIR] COMMAND [ARGS...]");
+    }
+    // Named by the user, so said by name before any command takes it for a folder without a database.
+    if (const std::string problem = DataFolderProblem(ctx.folder); !problem.empty()) {
+        return Fail(problem);
     }
     try {
         return ctx.run();

@@ -31,6 +31,18 @@ std::string HelpNotOpenedText(const std::string& path) {
            "\nOpen it in a web browser, or install xdg-utils.";
 }
 
+std::string DataFolderProblem(const std::string& folder) {
+    const std::string name = "the data folder " + (folder.empty() ? std::string(".") : folder);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? std::string() : name + " is not a folder";
+    }
+    if (errno == ENOENT) {
+        return name + " does not exist";
+    }
+    return name + " cannot be used: " + std::strerror(errno);
+}
+
 Database::Database(std::string folder, Seam& seam) : folder_(std::move(folder)), seam_(seam) {
     // A write past a file-size limit must fail with EFBIG and be reported, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);

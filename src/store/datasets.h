@@ -23,6 +23,11 @@ inline constexpr const char* Trends = "trends";
 // The message when no program could be started to show the help page at path.
 std::string HelpNotOpenedText(const std::string& path);
 
+// Why `folder` (as the user named it) cannot be a data folder: "the data folder NAME does not exist",
+// "... is not a folder", "... cannot be used: <reason>"; "" when it is a folder. Every program
+// refuses such a folder before it opens anything, so no command reports it as a missing database.
+std::string DataFolderProblem(const std::string& folder);
+
 // The access layer: the one owner of the open database file, the in-memory header, the shared record
 // buffer and the flags. Made once by main() (tests make their own) and handed to every window.
 // Every failure of a positioning, transfer, create or close is reported by CheckIo through the seam.

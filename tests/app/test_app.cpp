@@ -76,15 +76,18 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << ""
                                         << "unknown option --colour";
         QTest::newRow("after --, a folder") << QStringList{"--", "--help"} << 1 << ""
-                                            << "no display";
+                                            << "the data folder --help does not exist";
         QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << ""
                                      << "only one data folder";
         QTest::newRow("empty folder name") << QStringList{""} << 2 << ""
                                            << "name is empty";
         QTest::newRow("a file as folder") << QStringList{"file"} << 1 << ""
-                                          << "not a folder";
+                                          << "milebook: the data folder file is not a folder\n";
         QTest::newRow("below a file") << QStringList{"file/sub"} << 1 << ""
-                                      << "cannot be a data folder";
+                                      << "the data folder file/sub cannot be used: Not a directory";
+        // Never made behind the user's back, and never offered as a folder without a database.
+        QTest::newRow("no such folder") << QStringList{"nosuch"} << 1 << ""
+                                        << "milebook: the data folder nosuch does not exist\n";
     }
     void CommandLine() {
         QFETCH(QStringList, args);

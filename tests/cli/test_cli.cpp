@@ -182,6 +182,58 @@ private slots:
         QVERIFY2(r.err.contains("No space left on device"), qPrintable(r.err));
     }
 
+    // Every command refuses a data folder that is not there, or is not a folder, by its name and before
+    // anything else: never "File Error" or a missing database, never a folder made behind the user's back.
+    void DataFolderThatIsNotThere_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("err");
+        const QList<QStringList> commands = {{"init"},
+                                             {"calc", "300", "40", "60"},
+                                             {"add", "300", "40", "60"},
+                                             {"list"},
+                                             {"show", "1"},
+                                             {"average"},
+                                             {"stats"},
+                                             {"export", "out.csv"},
+                                             {"settings"},
+                                             {"settings", "tank=40"},
+                                             {"check"},
+                                             {"backup"},
+                                             {"backups"},
+                                             {"restore"},
+                                             {"rebuild"},
+                                             {"mark", "1", "--invalid"},
+                                             {"note", "1", "1", "x"},
+                                             {"amend", "1", "--litres", "2"},
+                                             {"import", "in.csv"},
+                                             {"help"}};
+        for (const QStringList& command : commands) {
+            QTest::newRow(qPrintable(command.join(' ') + ", no such folder"))
+                << "nosuch" << command << "milebook-cli: the data folder nosuch does not exist\n";
+            QTest::newRow(qPrintable(command.join(' ') + ", a file"))
+                << "plain" << command << "milebook-cli: the data folder plain is not a folder\n";
+        }
+        QTest::newRow("below a file")
+            << "plain/sub" << QStringList{"init"}
+            << "milebook-cli: the data folder plain/sub cannot be used: Not a directory\n";
+    }
+    void DataFolderThatIsNotThere() {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, command);
+        QFETCH(QString, err);
+        QTemporaryDir here;
+        WriteFileBytes(QDir(here.path()).filePath("plain").toStdString(), "x");
+        QProcess p;
+        p.setWorkingDirectory(here.path());
+        p.start(QStringLiteral(MILEBOOK_CLI), QStringList{"-C", folder} + command);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QCOMPARE(QDir(here.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
+    }
+
     void InitCreatesOnceAndNothingElseCreates() {
         for (const char* command : {"list", "calc", "settings", "backup", "check"}) {
             const Run r = command == std::string("calc") ? Cli({command, "1", "1", "1"}) : Cli({command});
