@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
@@ -435,9 +436,14 @@ void TTrendsForm::BuildEconomy() {
     PlaceSeries(chart, xAxis, yAxis, {scatter, average, levelLine}, scatter, false);
 }
 
-void TTrendsForm::PlaceSeries(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis,
+void TTrendsForm::PlaceSeries(QChart* chart, QCategoryAxis* xAxis, QValueAxis* yAxis,
                               std::initializer_list<QXYSeries*> series, QScatterSeries* points,
                               bool priceChart) {
+    // The last date is labelled on the plot's right edge: room for the half of its label beyond it.
+    const QStringList labels = xAxis->categoriesLabels();
+    const int beyond =
+        labels.isEmpty() ? 0 : QFontMetrics(xAxis->labelsFont()).horizontalAdvance(labels.last()) / 2;
+    chart->setMargins(QMargins(4, 4, 4 + beyond, 4));
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     for (QXYSeries* s : series) {
@@ -493,6 +499,7 @@ void TTrendsForm::BuildMonths() {
     const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")};
     const QString unit[] = {QStringLiteral("\u00a3"), QStringLiteral("miles"), QStringLiteral("litres")};
     chart->setTitle(what[shows] + QStringLiteral(" of each month"));
+    chart->setMargins(QMargins(4, 4, 4, 4));
     const std::vector<MonthTotals>& months = trends_.Months;
     if (months.empty()) {
         return;

@@ -11,6 +11,7 @@
 class Database;
 class QBarSet;
 class QChart;
+class QCategoryAxis;
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -64,7 +65,7 @@ private:
     void Browse(const QPointF& point, bool priceChart);
     QChartView* CurrentView() const;
     // Puts the series on the chart over the two axes; `points` answers the mouse.
-    void PlaceSeries(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis,
+    void PlaceSeries(QChart* chart, QCategoryAxis* xAxis, QValueAxis* yAxis,
                      std::initializer_list<QXYSeries*> series, QScatterSeries* points, bool priceChart);
 
     Database& db_;
