@@ -209,6 +209,7 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     if (!OpenWriter(db)) {
         return 1;
     }
+    const HeaderRecord before = db.Header;
     CalcEntry entry;
     CalcWorking working;
     if (!Calculate(args.trip, db.Header, seam, entry, working, error)) {
@@ -230,10 +231,21 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     if (n == 0) {
         return 1;
     }
-    db.CloseDatabase();
-    // A failed write of record 0 at the close is reported too, and the close's own check may pass.
-    if (!db.IoOk || seam.failed) {
-        return 1;
+    // The record is flushed before the header that counts it. When a step fails the record is taken back
+    // off, so that adding it again makes no duplicate; when even that fails, the user is told how to look.
+    if (!db.SaveHeader()) {
+        const bool takenBack = db.TakeBackRecord(n, before);
+        db.CloseFile();
+        return Fail(takenBack
+                        ? "the fill-up has not been stored; " + db.PathOf(DatabaseFileName) + " is as it was"
+                        : "the fill-up may be stored as record " + std::to_string(n) +
+                              ", and a power cut may still take it: look with `milebook-cli show " +
+                              std::to_string(n) + "` and `milebook-cli check` before adding it again");
+    }
+    if (!db.CloseFile() || seam.failed) {
+        return Fail("the fill-up is stored as record " + std::to_string(n) +
+                    ", but closing the file failed; look with `milebook-cli show " + std::to_string(n) +
+                    "` before adding it again");
     }
     std::printf("%d\n", n);
     return 0;
@@ -535,9 +547,13 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
             throw UsageError{"unknown setting or value: " + name + "=" + value};
         }
     }
+    const HeaderRecord before = db.Header;
     const SetupOutcome outcome = SaveSetup(db, entry);
     if (outcome.result != SetupResult::Saved) {
         return 1;
+    }
+    if (std::memcmp(before.Data(), db.Header.Data(), RecordSize) == 0) {
+        return db.CloseFile() ? 0 : 1; // the values it already has: nothing is written
     }
     db.CloseDatabase();
     return db.IoOk ? 0 : 1;

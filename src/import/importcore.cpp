@@ -871,15 +871,9 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
         }
         return true;
     });
-    if (end == ReplaceEnd::KeepFailed || end == ReplaceEnd::RenameFailed) {
-        db.Io().Unlink(db.PathOf(RebuildFileName).c_str());
-        db.Ui().ShowErrorBox(
-            "Import failed: the new " + std::string(DatabaseFileName) + " could not be put in place (" +
-            (end == ReplaceEnd::KeepFailed ? "no Milebook.Sav could be made" : "the rename failed") + ").\n" +
-            DatabaseFileName + " has been left as it was.");
-    }
+    // Every end but Done has been reported by the replacement.
     db.OpenDatabase();
-    if (end != ReplaceEnd::Done) {
+    if (end != ReplaceEnd::Done || !db.IsOpen()) {
         return false;
     }
     db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);

@@ -62,46 +62,107 @@ void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
     std::sort(copies.begin(), copies.end());
 }
 
-// Keeps Milebook.dbf, closed and locked, as a new dated copy; only then are the oldest copies beyond
-// the newest ten removed.
-bool MakeDatedCopy(Database& db, FileFailure& failure) {
-    FileIo& io = db.Io();
-    const std::string folder = db.PathOf(DatedFolderName);
-    MaintStep("mkdir");
-    if (io.Mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        failure.Set("cannot create", folder, errno);
-        return false;
-    }
-    // A second copy within the same second takes the next free second.
-    const std::time_t now = Now();
-    std::string target;
-    for (int later = 0; later < 60; ++later) {
-        target = folder + "/" + DatedCopyName(now + later);
-        struct stat st {};
-        if (io.Stat(target.c_str(), &st) != 0) {
-            break;
-        }
-    }
-    if (CopyRecords(io, db.PathOf(DatabaseFileName), PassingName(target), failure) < 0) {
-        return false;
-    }
-    MaintStep("rename");
-    if (io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
-        failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
-        io.Unlink(PassingName(target).c_str());
-        return false;
-    }
-    FlushFolderAt(io, folder);
+// Removes the valid copies behind the newest ten. The copy just made counts as the newest, one named with
+// a later time than it (a clock that was ahead, copies from another machine) as older than every other;
+// a file that is no valid copy is neither counted nor removed, and neither is `keep` (the source of a
+// restore in progress) nor the copy just made.
+void PruneDatedCopies(FileIo& io, const std::string& folder, const std::string& made,
+                      const std::string& keep) {
     std::vector<std::string> copies;
     std::vector<std::string> stale;
     DatedCopiesIn(folder, copies, stale);
     for (const std::string& name : stale) {
         io.Unlink((folder + "/" + name).c_str());
     }
-    for (size_t i = 0; i + DatedCopiesKept < copies.size(); ++i) {
-        MaintStep("delete");
-        io.Unlink((folder + "/" + copies[i]).c_str());
+    std::vector<std::string> present;
+    std::vector<std::string> future;
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        if (*it == made || !DatabaseFileProblem(io, folder + "/" + *it).empty()) {
+            continue;
+        }
+        (*it > made ? future : present).push_back(*it);
     }
+    present.insert(present.end(), future.begin(), future.end()); // newest first
+    for (size_t i = DatedCopiesKept - 1; i < present.size(); ++i) {
+        const std::string path = folder + "/" + present[i];
+        if (path == keep) {
+            continue;
+        }
+        MaintStep("delete");
+        io.Unlink(path.c_str());
+    }
+}
+
+// Keeps Milebook.dbf, closed and locked, as a new dated copy; only then are the oldest copies beyond
+// the newest ten removed. A Milebook.dbf whose header could not be read is kept byte for byte. No
+// Milebook.dbf at all: nothing to keep. `keep` is never removed.
+bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep = {}) {
+    FileIo& io = db.Io();
+    const std::string database = db.PathOf(DatabaseFileName);
+    FileHandle in(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.Valid()) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        failure.Set("cannot open", database, errno);
+        return false;
+    }
+    const std::string folder = db.PathOf(DatedFolderName);
+    MaintStep("mkdir");
+    if (io.Mkdir(folder.c_str(), 0777) == 0) {
+        // The new folder's name must last before anything is kept in it.
+        if (!FlushFolder(db, failure, "")) {
+            return false;
+        }
+    } else if (errno != EEXIST) {
+        failure.Set("cannot create", folder, errno);
+        return false;
+    }
+    // Only a real folder: a link would put the copies (and their pruning) somewhere else.
+    const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        const int error = errno;
+        failure.Set("cannot keep a dated copy in", folder,
+                    error == ENOTDIR || error == ELOOP
+                        ? "it is not a folder but a link or a file; move it out of the way"
+                        : std::string(std::strerror(error)));
+        return false;
+    }
+    io.Close(folderFd);
+    // A second copy within the same second takes the next free second.
+    const std::time_t now = Now();
+    std::string target;
+    for (int later = 0;; ++later) {
+        target = folder + "/" + DatedCopyName(now + later);
+        struct stat st {};
+        if (io.Stat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                break;
+            }
+            failure.Set("cannot look at", target, errno);
+            return false;
+        }
+        if (later == 59) {
+            failure.Set("cannot keep a dated copy in", folder, "every name of the next minute is taken");
+            return false;
+        }
+    }
+    const bool damaged = !db.IsOpen() && db.HeaderDamaged();
+    if (CopyFrom(io, in.Get(), database, PassingName(target), failure, damaged) < 0) {
+        return false;
+    }
+    in.Close(database, failure);
+    MaintStep("rename");
+    if (failure.Failed() || io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
+        failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
+        io.Unlink(PassingName(target).c_str());
+        return false;
+    }
+    if (!FlushFolderAt(io, folder, failure, std::string(DatedFolderName) + target.substr(folder.size()),
+                       false)) {
+        return false;
+    }
+    PruneDatedCopies(io, folder, target.substr(folder.size() + 1), keep);
     return true;
 }
 
@@ -114,8 +175,9 @@ std::string LocalTimeText(std::time_t time) {
 }
 
 bool FileExists(FileIo& io, const std::string& path) {
+    // Every cause but a missing file is for the open that follows to report.
     struct stat st {};
-    return io.Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return io.Stat(path.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno != ENOENT;
 }
 
 } // namespace
@@ -243,8 +305,11 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     }
     counts.oldRecords = std::max(0LL, copied - 1);
     Show(changed, counts);
-    db.Ui().ShowInfo("Backup File Created.", 0);
     db.OpenDatabase();
+    if (!db.IsOpen()) {
+        return false; // reported by the open: no success
+    }
+    db.Ui().ShowInfo("Backup File Created.", 0);
     // In memory only: Milebook.dbf gets it with the next write of record 0.
     db.Header.SetLastBackupDate(TodayDate(db.Ui().Today()));
     return true;
@@ -287,19 +352,26 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     counts = {};
     Show(changed, counts);
 
+    // The source is opened once: what is checked is what is copied, whatever its name is given since.
+    FileIo& io = db.Io();
     FileFailure failure;
-    const std::string problem = DatabaseFileProblem(db.Io(), source);
-    if (!problem.empty()) {
-        failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+    FileHandle in(io, OpenForReading(io, source, failure));
+    if (in.Valid()) {
+        const std::string problem = DatabaseFileProblemAt(io, in.Get());
+        if (!problem.empty()) {
+            failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+        }
     }
-    // The database as it is now is kept first, so that no restore can lose it. A database that was not
-    // opened (its header is damaged) holds nothing a copy could keep.
-    if (!failure.Failed() && wasOpen) {
-        MakeDatedCopy(db, failure);
+    // The database as it is now is kept first, so that no restore can lose it; a damaged one byte for
+    // byte. The source itself is never pruned.
+    if (!failure.Failed()) {
+        MakeDatedCopy(db, failure, source);
     }
     const long long copied =
-        failure.Failed() ? -1 : CopyRecords(db.Io(), source, PassingName(database), failure);
+        failure.Failed() ? -1 : CopyFrom(io, in.Get(), source, PassingName(database), failure);
+    in.Close(source, failure);
     if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
+        io.Unlink(PassingName(database).c_str());
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
         if (wasOpen) {
             db.OpenDatabase();
@@ -309,8 +381,11 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     counts.oldRecords = tripsBefore;
     counts.newRecords = copied - 1;
     Show(changed, counts);
-    db.Ui().ShowInfo("Backup File Restored.", 0);
     db.OpenDatabase();
+    if (!db.IsOpen()) {
+        return false; // reported by the open: no success
+    }
+    db.Ui().ShowInfo("Backup File Restored.", 0);
     if (wasOpen) {
         db.Header.SetLastBackupDate(lastBackup);
     }
@@ -322,6 +397,11 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
     if (fd < 0) {
         return std::strerror(errno);
     }
+    const std::string problem = DatabaseFileProblemAt(io, fd);
+    return problem;
+}
+
+std::string DatabaseFileProblemAt(FileIo& io, int fd) {
     struct stat st {};
     HeaderRecord header;
     std::string problem;
@@ -336,8 +416,8 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
     } else if (st.st_size / RecordSize > MaxRecordCount) {
         problem = "it holds " + std::to_string(st.st_size / RecordSize) +
                   " records, more than the 65535 a database can hold";
-    } else if (io.Pread(fd, header.Data(), RecordSize, 0) != RecordSize) {
-        problem = "its header cannot be read";
+    } else if (const ssize_t got = io.Pread(fd, header.Data(), RecordSize, 0); got != RecordSize) {
+        problem = "its header cannot be read" + (got < 0 ? ": " + std::string(std::strerror(errno)) : "");
     } else if (header.Data()[0] > HeaderRecord::VehicleNameCapacity) {
         problem = "its vehicle name is longer than its field";
     } else if (header.Data()[13] > HeaderRecord::SearchTextCapacity) {
@@ -350,7 +430,6 @@ std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
             }
         }
     }
-    io.Close(fd);
     return problem;
 }
 
@@ -359,7 +438,6 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     if (!hold.Held()) {
         return false;
     }
-    db.Header.SetCurrentRecord(1);
     if (!CloseForMaintenance(db)) {
         return false;
     }
@@ -385,7 +463,13 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         if (index.size() > 1) {
             SortRebuildIndex(index);
         }
-        if (!put(old.data, 1)) {
+        // The new header counts the new file's records and points at its first record before the file
+        // takes its name: no moment shows a header that does not fit its file. The old file keeps its own.
+        HeaderRecord header;
+        std::memcpy(header.Data(), old.data, RecordSize);
+        header.SetCurrentRecord(1);
+        header.SetRecordCount(static_cast<uint16_t>(index.size() + 1));
+        if (!put(header.Data(), 1)) {
             return false;
         }
         for (const RebuildEntry& entry : index) {
@@ -397,13 +481,12 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     });
     switch (end) {
     case ReplaceEnd::Done:
-        db.Ui().ShowInfo("Database Rebuild Complete.", 0);
-        break;
     case ReplaceEnd::Failed:
+    case ReplaceEnd::NotDurable:
         break;
     case ReplaceEnd::KeepFailed:
         db.Ui().ShowInfo("Error renaming Source file.", 10);
-        // Without the saved copy the new file is not put in place; Milebook.Tmp stays for a look.
+        // Without the saved copy the new file is not put in place.
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
         break;
     case ReplaceEnd::RenameFailed:
@@ -411,7 +494,11 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         break;
     }
     db.OpenDatabase();
-    return end == ReplaceEnd::Done;
+    if (end != ReplaceEnd::Done || !db.IsOpen()) {
+        return false; // reported: no success
+    }
+    db.Ui().ShowInfo("Database Rebuild Complete.", 0);
+    return true;
 }
 
 void SortRebuildIndex(std::vector<RebuildEntry>& index) {

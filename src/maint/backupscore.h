@@ -67,6 +67,8 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts,
 // 256-byte records, at least a header and at most 65535 records, whose header texts fit their fields
 // and whose numbers are finite.
 std::string DatabaseFileProblem(FileIo& io, const std::string& path);
+// The same of a file open as `fd`.
+std::string DatabaseFileProblemAt(FileIo& io, int fd);
 
 // "Milebook-20240305-140211.dbf" for a time, in local time.
 std::string DatedCopyName(std::time_t time);

@@ -219,7 +219,7 @@ void TSetupForm::SaveBtnClick() {
     case SetupBox::None:
         break;
     }
-    if (outcome.result != SetupResult::Rejected) {
+    if (outcome.result == SetupResult::Saved || outcome.result == SetupResult::Declined) {
         SetupPending = false;
     }
 }

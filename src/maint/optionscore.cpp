@@ -4,6 +4,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
+#include <cstring>
 #include <filesystem>
 
 bool SetupKeyAccepts(std::string_view boxText, char key) {
@@ -86,6 +87,7 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     if (db.Ui().AskYesNo("Do you want to Save changes ?.", 0) == "No") {
         return {SetupResult::Declined, SetupBox::None};
     }
+    const HeaderRecord before = db.Header;
     HeaderRecord& h = db.Header;
     h.SetTotalsInKm(entry.totalsInKm ? 1 : 0);
     h.SetVehicleName(entry.vehicle);
@@ -96,6 +98,13 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     h.SetCostLow(costLow);
     h.SetMpgHigh(mpgHigh);
     h.SetMpgLow(mpgLow);
+    if (std::memcmp(before.Data(), h.Data(), RecordSize) == 0) {
+        return {SetupResult::Saved, SetupBox::None}; // nothing changed: nothing to write
+    }
     db.WriteRecord(0, h);
+    if (!db.IoOk) {
+        h = before;
+        return {SetupResult::Failed, SetupBox::None};
+    }
     return {SetupResult::Saved, SetupBox::None};
 }

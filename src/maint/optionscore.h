@@ -45,7 +45,8 @@ enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6 };
 enum class SetupResult {
     Rejected, // a check failed; its message has been shown; Header untouched
     Declined, // the user answered "No"; nothing stored
-    Saved,    // stored in Header and record 0 written
+    Saved,    // stored in Header and record 0 written (nothing written when nothing changed)
+    Failed,   // the write of record 0 failed (reported); Header as it was
 };
 
 struct SetupOutcome {

@@ -26,6 +26,19 @@ long long WholeRecords(FileIo& io, int fd) {
 
 } // namespace
 
+long long UsedRecords(long long headerCount, long long fileRecords,
+                      const std::function<bool(long long)>& isZero) {
+    long long used = fileRecords;
+    while (used > std::max<long long>(headerCount, 1) && isZero(used - 1)) {
+        --used;
+    }
+    return used;
+}
+
+bool IsAllZero(const uint8_t* data, size_t size) {
+    return std::all_of(data, data + size, [](uint8_t b) { return b == 0; });
+}
+
 std::string HelpNotOpenedText(const std::string& path) {
     return "There is no program to open the help page:\n" + path +
            "\nOpen it in a web browser, or install xdg-utils.";
@@ -181,7 +194,13 @@ bool Database::LoadHeader(int fd) {
         }
         return false;
     }
-    const long long records = st.st_size / RecordSize;
+    const long long records = UsedRecords(header.RecordCount(), st.st_size / RecordSize, [&](long long n) {
+        uint8_t data[RecordSize];
+        return Io().Pread(fd, data, RecordSize, static_cast<off_t>(n) * RecordSize) == RecordSize &&
+               IsAllZero(data, RecordSize);
+    });
+    usedLimit_ = records;
+    unflushedRecords_ = false;
     fd_ = fd;
     Header = header;
     openedHeader_ = header;
@@ -290,20 +309,61 @@ void Database::CloseDatabase() {
         scanCount_ = 0;
         return;
     }
+    const bool saved = SaveHeader();
+    const bool closed = CloseFile();
+    // The close's own check must not hide a failed header write.
+    IoOk = saved && closed;
+}
+
+bool Database::SaveHeader() {
+    if (fd_ >= 0 && !readOnly_ && unflushedRecords_) {
+        // The barrier: the records first, then the header that counts them.
+        if (Io().Fdatasync(fd_) != 0) {
+            Fail(errno);
+            CheckIo(0);
+            return false;
+        }
+        unflushedRecords_ = false;
+    }
     WriteRecord(0, Header);
-    const bool headerWritten = IoOk;
+    if (!IoOk) {
+        return false;
+    }
     if (Io().Fdatasync(fd_) != 0) {
         Fail(errno);
     }
-    if (Io().Close(fd_) != 0) {
+    CheckIo(0);
+    return IoOk;
+}
+
+bool Database::CloseFile() {
+    if (fd_ < 0) {
+        return true;
+    }
+    if (Io().Close(fd_) != 0 && !readOnly_) {
         Fail(errno);
     }
     fd_ = -1;
+    readOnly_ = false;
     scanCount_ = 0;
     ReleaseLockIfIdle();
     CheckIo(0);
-    // The close's own check must not hide a failed header write.
-    IoOk = IoOk && headerWritten;
+    return IoOk;
+}
+
+bool Database::TakeBackRecord(int n, const HeaderRecord& header) {
+    if (fd_ < 0 || readOnly_ || n < 1 || Io().Ftruncate(fd_, static_cast<off_t>(n) * RecordSize) != 0) {
+        return false;
+    }
+    fileRecords_ = std::min<long long>(fileRecords_, n);
+    usedLimit_ = std::min<long long>(usedLimit_, n);
+    Header = header;
+    Header.SetRecordCount(static_cast<uint16_t>(n));
+    unflushedRecords_ = false;
+    const int error = pendingError_;
+    const bool written = TransferOut(fd_, Header.Data(), 0) && Io().Fdatasync(fd_) == 0;
+    pendingError_ = error;
+    return written;
 }
 
 bool Database::CreateDatabase() {
@@ -416,6 +476,8 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
                             std::memcmp(buffer.Data() + 250, openedHeader_.Data() + 250, 2) != 0;
             ++position_;
             fileRecords_ = std::max<long long>(fileRecords_, n + 1);
+            usedLimit_ = std::max<long long>(usedLimit_, n + 1);
+            unflushedRecords_ = unflushedRecords_ || n > 0;
         }
     } else {
         Fail(fd_ < 0 || readOnly_ ? EBADF : EINVAL);
@@ -457,7 +519,7 @@ void Database::SeekRecord(int n) {
     position_ = std::max(n, 0);
     scanError_ = 0;
     if (fd_ >= 0) {
-        fileRecords_ = std::min<long long>(WholeRecords(Io(), fd_), MaxRecordCount);
+        fileRecords_ = std::min<long long>({WholeRecords(Io(), fd_), MaxRecordCount, usedLimit_});
     }
 }
 

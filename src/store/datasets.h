@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/seam.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ inline constexpr const char* Averages = "averages";
 inline constexpr const char* Settings = "settings";
 inline constexpr const char* Trends = "trends";
 } // namespace HelpSection
+
+// The records of a file that hold data: all `fileRecords`, except the all-zero records at its end behind
+// the count its header holds. A power cut during an add can leave those: the file's new length reached the
+// disk, the record did not. `isZero(n)` tells whether record n is all zero bytes (false when unreadable).
+long long UsedRecords(long long headerCount, long long fileRecords,
+                      const std::function<bool(long long)>& isZero);
+bool IsAllZero(const uint8_t* data, size_t size);
 
 // The message when no program could be started to show the help page at path.
 std::string HelpNotOpenedText(const std::string& path);
@@ -58,6 +66,16 @@ public:
     // Writes Header as record 0 and closes the file (a read-only one is only closed). Does nothing when
     // the file is not open. The lock goes with it unless a LockHold keeps it.
     void CloseDatabase();
+    // Writes Header as record 0 and flushes it, the file staying open. The records written before are
+    // flushed first, so that no header on the disk counts a record that is not there. False (reported)
+    // when a step failed.
+    bool SaveHeader();
+    // Closes the file without writing anything; false (reported) when the close failed.
+    bool CloseFile();
+    // Takes an appended record n (the last) back off the end, after a later step of its add failed:
+    // the file is cut to n records and `header` (as it was before the add) written back and flushed.
+    // False when that failed too (nothing reported: the caller says what may be stored).
+    bool TakeBackRecord(int n, const HeaderRecord& header);
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     // False when it failed (reported, and the file it made removed): no database was created.
     bool CreateDatabase();
@@ -145,6 +163,8 @@ private:
     bool wroteChanges_ = false;
     HeaderRecord openedHeader_;
     long long recordsBeyondLimit_ = 0;
+    long long usedLimit_ = 0;       // records in use: behind it only all-zero records of a cut-short add
+    bool unflushedRecords_ = false; // trip records written since the last flush
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer
     long long fileRecords_ = 0; // whole records in the file, at most MaxRecordCount

@@ -58,23 +58,38 @@ private:
 };
 
 // Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
-// for the same file where the file system allows one, else a flushed copy.
-bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved) {
+// for the same file where the file system allows one, else a flushed copy. The second name is made under
+// a passing name first, so the previous Milebook.Sav stays until the new one exists.
+bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved,
+                 FileFailure& failure) {
     FileIo& io = db.Io();
+    const std::string passing = PassingName(saved);
     MaintStep("delete");
-    io.Unlink(saved.c_str());
-    MaintStep("link");
-    if (io.Link(database.c_str(), saved.c_str()) == 0) {
-        return true;
-    }
-    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
-        errno != EMLINK) {
+    if (io.Unlink(passing.c_str()) != 0 && errno != ENOENT) {
+        failure.Set("cannot replace", passing, errno);
         return false;
     }
-    FileFailure failure;
-    return CopyRecords(io, database, PassingName(saved), failure) >= 0 &&
-           Replace(db, PassingName(saved), saved, failure);
+    MaintStep("link");
+    if (io.Link(database.c_str(), passing.c_str()) != 0) {
+        const int error = errno;
+        if (error != EPERM && error != EXDEV && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS &&
+            error != EMLINK) {
+            failure.Set("cannot keep " + database + " as", saved, error);
+            return false;
+        }
+        if (CopyRecords(io, database, passing, failure) < 0) {
+            return false;
+        }
+    }
+    MaintStep("rename");
+    if (io.Rename(passing.c_str(), saved.c_str()) != 0) {
+        failure.Set("cannot rename " + passing + " to", saved, errno);
+        io.Unlink(passing.c_str());
+        return false;
+    }
+    return true;
 }
+
 } // namespace
 
 void SetMaintStepHook(MaintStepHook hook) {
@@ -97,8 +112,24 @@ void FileFailure::Set(const std::string& what, const std::string& path, int erro
     Set(what, path, std::string(std::strerror(error != 0 ? error : EIO)));
 }
 
+void FileFailure::SetInPlace(const std::string& what, bool replacesKept) {
+    if (inPlace_.empty()) {
+        inPlace_ = what;
+        replacesKept_ = replacesKept;
+    }
+}
+
+std::string FileFailure::Text(const std::string& operation, const std::string& kept) const {
+    const std::string left = kept + " has been left as it was.";
+    if (inPlace_.empty()) {
+        return operation + " failed: " + text_ + "\n" + left;
+    }
+    return operation + " failed: " + text_ + "\n" + (replacesKept_ ? "" : left + "\n") + inPlace_ +
+           " is in place, but it may not survive a power cut.";
+}
+
 void FileFailure::Report(Seam& seam, const std::string& operation, const std::string& kept) const {
-    seam.ShowErrorBox(operation + " failed: " + text_ + "\n" + kept + " has been left as it was.");
+    seam.ShowErrorBox(Text(operation, kept));
 }
 
 FileHandle::~FileHandle() {
@@ -196,17 +227,31 @@ bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure) {
     return true;
 }
 
-void FlushFolderAt(FileIo& io, const std::string& folder) {
+bool FlushFolderAt(FileIo& io, const std::string& folder, FileFailure& failure, const std::string& inPlace,
+                   bool replacesKept) {
     MaintStep("flush folder");
     const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
     if (fd >= 0) {
-        io.Fsync(fd);
-        io.Close(fd);
+        if (io.Fsync(fd) != 0 && errno != EINVAL) {
+            error = errno;
+        }
+        if (io.Close(fd) != 0 && error == 0) {
+            error = errno;
+        }
     }
+    if (error == 0) {
+        return true;
+    }
+    failure.Set("cannot flush the folder", folder, error);
+    if (!inPlace.empty()) {
+        failure.SetInPlace(inPlace, replacesKept);
+    }
+    return false;
 }
 
-void FlushFolder(const Database& db) {
-    FlushFolderAt(db.Io(), db.Folder().empty() ? std::string(".") : db.Folder());
+bool FlushFolder(const Database& db, FileFailure& failure, const std::string& inPlace) {
+    return FlushFolderAt(db.Io(), db.Folder().empty() ? std::string(".") : db.Folder(), failure, inPlace);
 }
 
 long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, FileFailure& failure) {
@@ -214,20 +259,39 @@ long long CopyRecords(FileIo& io, const std::string& from, const std::string& to
     if (!in.Valid()) {
         return -1;
     }
-    mode_t mode = 0644;
-    const long long records =
-        std::min<long long>(WholeRecords(io, in.Get(), mode, from, failure), MaxRecordCount);
+    const long long records = CopyFrom(io, in.Get(), from, to, failure);
+    in.Close(from, failure);
     if (failure.Failed()) {
+        io.Unlink(to.c_str());
         return -1;
     }
+    return records;
+}
+
+long long CopyFrom(FileIo& io, int in, const std::string& from, const std::string& to, FileFailure& failure,
+                   bool asIs) {
+    mode_t mode = 0644;
+    struct stat st {};
+    if (io.Fstat(in, &st) != 0) {
+        failure.Set("cannot read", from, errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure.Set("cannot read", from, "not a regular file");
+        return -1;
+    }
+    mode = st.st_mode;
+    const long long bytes = asIs ? static_cast<long long>(st.st_size)
+                                 : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
     FileHandle out(io, CreateFresh(io, to, mode, failure));
     if (!out.Valid()) {
         return -1;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(ChunkRecords) * RecordSize);
-    for (long long first = 0; first < records && !failure.Failed(); first += ChunkRecords) {
-        const size_t size = static_cast<size_t>(std::min(ChunkRecords, records - first)) * RecordSize;
-        if (ReadAt(io, in.Get(), buffer.data(), size, first * RecordSize, from, failure)) {
+    constexpr long long ChunkBytes = ChunkRecords * RecordSize;
+    std::vector<uint8_t> buffer(static_cast<size_t>(ChunkBytes));
+    for (long long first = 0; first < bytes && !failure.Failed(); first += ChunkBytes) {
+        const size_t size = static_cast<size_t>(std::min(ChunkBytes, bytes - first));
+        if (ReadAt(io, in, buffer.data(), size, first, from, failure)) {
             WriteOut(io, out.Get(), buffer.data(), size, to, failure);
         }
     }
@@ -235,12 +299,11 @@ long long CopyRecords(FileIo& io, const std::string& from, const std::string& to
         Flush(io, out.Get(), to, failure);
     }
     out.Close(to, failure);
-    in.Close(from, failure);
     if (failure.Failed()) {
         io.Unlink(to.c_str());
         return -1;
     }
-    return records;
+    return asIs ? bytes : bytes / RecordSize;
 }
 
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure) {
@@ -250,8 +313,7 @@ bool Replace(const Database& db, const std::string& from, const std::string& to,
         db.Io().Unlink(from.c_str());
         return false;
     }
-    FlushFolder(db);
-    return true;
+    return FlushFolder(db, failure, to.substr(to.find_last_of('/') + 1));
 }
 
 std::string PassingName(const std::string& target) {
@@ -324,7 +386,12 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
         }
         return !failure.Failed();
     };
-    if (!build({old.data(), records}, put) || failure.Failed()) {
+    HeaderRecord oldHeader;
+    std::memcpy(oldHeader.Data(), old.data(), RecordSize);
+    const long long used = UsedRecords(oldHeader.RecordCount(), records, [&old](long long n) {
+        return IsAllZero(old.data() + static_cast<size_t>(n) * RecordSize, RecordSize);
+    });
+    if (!build({old.data(), used}, put) || failure.Failed()) {
         return giveUp();
     }
     if (!buffer.empty()) {
@@ -341,17 +408,22 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
 
     // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
     // one then takes the name Milebook.dbf in a single rename.
-    if (!KeepAsSaved(db, database, saved)) {
+    if (!KeepAsSaved(db, database, saved, failure)) {
+        giveUp();
         return ReplaceEnd::KeepFailed;
     }
     MaintStep("rename");
     if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
+        failure.Set("cannot rename " + fresh + " to", database, errno);
         // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
         io.Unlink(saved.c_str());
-        FlushFolder(db);
+        giveUp();
         return ReplaceEnd::RenameFailed;
     }
-    FlushFolder(db);
     db.NoteChanges(); // so that the end of the run keeps a dated copy
+    if (!FlushFolder(db, failure, std::string("The new ") + DatabaseFileName)) {
+        failure.Report(db.Ui(), operation, DatabaseFileName);
+        return ReplaceEnd::NotDurable;
+    }
     return ReplaceEnd::Done;
 }

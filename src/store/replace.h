@@ -32,10 +32,17 @@ public:
     bool Failed() const { return !text_.empty(); }
     void Set(const std::string& what, const std::string& path, const std::string& reason);
     void Set(const std::string& what, const std::string& path, int error);
+    // The failure came after `what` took its new name: the report says so, in place of "left as it was"
+    // when `what` is the file the operation replaces.
+    void SetInPlace(const std::string& what, bool replacesKept = true);
+    // "<operation> failed: <reason>" and what became of `kept`.
+    std::string Text(const std::string& operation, const std::string& kept) const;
     void Report(Seam& seam, const std::string& operation, const std::string& kept) const;
 
 private:
     std::string text_;
+    std::string inPlace_;
+    bool replacesKept_ = true;
 };
 
 // A file descriptor that is closed, without a report, when the operation gives up on it.
@@ -66,14 +73,21 @@ bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, co
 bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
               FileFailure& failure);
 bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure);
-// Makes the renames in a folder durable. Some file systems cannot flush a folder; the files are in
-// place either way, so this is best effort.
-void FlushFolderAt(FileIo& io, const std::string& folder);
-void FlushFolder(const Database& db);
+// Makes the new names in a folder durable. A folder that cannot be flushed is a failure: whatever was
+// renamed into it, `inPlace`, may not survive a power cut, and the report says so. A file system that
+// cannot flush folders at all (EINVAL) has nothing to flush.
+bool FlushFolderAt(FileIo& io, const std::string& folder, FileFailure& failure, const std::string& inPlace,
+                   bool replacesKept = true);
+bool FlushFolder(const Database& db, FileFailure& failure, const std::string& inPlace);
 // Copies the whole records of `from` to a new file `to`, flushed and closed. The number of records
 // copied, or -1 after a failure (and `to` removed).
 long long CopyRecords(FileIo& io, const std::string& from, const std::string& to, FileFailure& failure);
-// Puts a complete, flushed file in place of another in one step.
+// The same from a file already open as `in` (left open). With `asIs`, every byte is copied, a partial
+// record too (a damaged file kept as it is); the result is then the number of bytes.
+long long CopyFrom(FileIo& io, int in, const std::string& from, const std::string& to, FileFailure& failure,
+                   bool asIs = false);
+// Puts a complete, flushed file in place of another in one step, and flushes the folder. False when the
+// rename failed (`from` removed) or the folder flush failed (`to` in place, and the failure says so).
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure);
 // A copy made under a passing name that only becomes `target` when it is complete.
 std::string PassingName(const std::string& target);
@@ -86,7 +100,8 @@ bool CloseForMaintenance(Database& db);
 // writes the new file's records (record 0 first) through `put` into Milebook.Tmp, which is flushed; the
 // old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed; a new
 // file in place counts as a change of this run (Database::WroteChanges). The database must be closed;
-// the caller reopens it.
+// the caller reopens it. Trailing all-zero records behind the count of the old header are an add that
+// was cut short (see UsedRecords) and are not part of the old file.
 struct OldDatabase {
     const uint8_t* data = nullptr; // the old file's whole records, record 0 first
     long long records = 0;         // at least 1
@@ -96,8 +111,10 @@ using PutRecords = std::function<bool(const uint8_t* data, long long records)>;
 enum class ReplaceEnd {
     Done,
     Failed,       // reported with `operation` as "<operation> failed: ..."; nothing was replaced
-    KeepFailed,   // Milebook.Sav could not be made; nothing was replaced, Milebook.Tmp is left for a look
+    KeepFailed,   // Milebook.Sav could not be made; nothing was replaced (Milebook.Tmp removed)
     RenameFailed, // the new file could not take the name; Milebook.dbf still holds the old data
+    NotDurable,   // the new file is in place but the folder could not be flushed: reported, with
+                  // "<operation> failed"; it may not survive a power cut
 };
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
                            const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build);

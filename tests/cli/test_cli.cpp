@@ -571,20 +571,12 @@ private slots:
         QCOMPARE(io.injected.size(), size_t{1});
         QCOMPARE(status, 1);
         const std::string after = ReadFileBytes(Db());
-        if (failingWrite == 1) {
-            QCOMPARE(after, before);
-            return;
-        }
-        // The record went whole in its one write, date and note included; the header count lags behind
-        // it, which check tells apart from damage.
-        QCOMPARE(after.size(), before.size() + RecordSize);
-        const TripRecord added = ReadTrip(after, 6);
-        QCOMPARE(added.EntryDate(), PackDate(2024, 3, 5));
-        QCOMPARE(added.Note(1), std::string("M6"));
+        // The record was flushed before its header; when the header cannot follow, the record is taken
+        // back off the end, so that adding it again makes no duplicate.
+        QCOMPARE(after, before);
         const Run check = Cli({"check"});
         QCOMPARE(check.status, 0);
-        QVERIFY2(check.out.contains("the header counts 6 records but the file holds 7: behind"),
-                 qPrintable(check.out));
+        QCOMPARE(check.out, QString("./Milebook.dbf: 5 records, no damage found\n"));
     }
 
     void CheckTellsALaggingHeaderFromDamage() {

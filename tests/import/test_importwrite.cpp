@@ -236,9 +236,9 @@ void TestImportWrite::FailedWriteChangesNothing_data() {
     QTest::newRow("flush") << "fsync"
                            << "" << EIO << "cannot flush";
     QTest::newRow("saved copy") << "link"
-                                << "" << EACCES << "no Milebook.Sav could be made";
+                                << "" << EACCES << "Milebook.Sav: Permission denied";
     QTest::newRow("rename") << "rename"
-                            << "Milebook.Tmp" << EIO << "the rename failed";
+                            << "Milebook.Tmp" << EIO << "cannot rename";
 }
 
 void TestImportWrite::FailedWriteChangesNothing() {

@@ -341,6 +341,7 @@ void TestBackupsCore::CopiesStopAtTheLastPossibleRecord() {
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
     QVERIFY(::truncate(f.Path("Milebook.dbf").c_str(), off_t{65537} * RecordSize) == 0);
+    PutTripAt(f.Path("Milebook.dbf"), 65534);
     ScriptedSeam seam;
     Database db(f.dir.path().toStdString(), seam);
     db.OpenDatabase();
@@ -427,9 +428,12 @@ void TestBackupsCore::RebuildKeepsEveryByteButCurrentRecord() {
                              std::string(reinterpret_cast<const char*>(trips[2].Data()), RecordSize) +
                              std::string(reinterpret_cast<const char*>(trips[0].Data()), RecordSize);
     QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), want);
-    // The old file is kept as it was when the rebuild began: closed, so with CurrentRecord 1.
+    // The old file is kept as it was when the rebuild began, its current record too: only the new file
+    // starts at record 1.
     QCOMPARE(f.Notes("Milebook.Sav"), NoteList({"r1", "r2", "r3"}));
-    QCOMPARE(f.HeaderOf("Milebook.Sav"), expected);
+    HeaderRecord old = header;
+    old.SetRecordCount(4);
+    QCOMPARE(f.HeaderOf("Milebook.Sav"), old);
 }
 
 void TestBackupsCore::SecondRebuildReplacesSavedFile() {
@@ -585,7 +589,10 @@ void TestBackupsCore::RenameOfRebuiltFileFails() {
     QVERIFY(!RebuildData(db, false, counts));
 
     // The old data stays the database, opened without the missing-database prompt.
-    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Error renaming Saved file.", 10}}));
+    QCOMPARE(seam.messages.size(), size_t{2});
+    QVERIFY(seam.messages[0].text.starts_with("Rebuild failed: cannot rename "));
+    QVERIFY(seam.messages[0].text.ends_with("Milebook.dbf has been left as it was."));
+    QCOMPARE(seam.messages[1], (Message{"info", "Error renaming Saved file.", 10}));
     QCOMPARE(seam.prompts, 0);
     QVERIFY(db.IsOpen());
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
@@ -605,12 +612,14 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
     MaintCounts counts;
     QVERIFY(!RebuildData(db, false, counts));
 
-    QCOMPARE(seam.messages, (std::vector<Message>{{"info", "Error renaming Source file.", 10},
-                                                  {"info", "Error renaming Saved file.", 10}}));
+    QCOMPARE(seam.messages.size(), size_t{3});
+    QVERIFY(seam.messages[0].text.starts_with("Rebuild failed: cannot rename "));
+    QCOMPARE(seam.messages[1], (Message{"info", "Error renaming Source file.", 10}));
+    QCOMPARE(seam.messages[2], (Message{"info", "Error renaming Saved file.", 10}));
     QVERIFY(db.IsOpen());
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
-    // The rebuilt file stays behind for the next rebuild to overwrite.
-    QCOMPARE(f.Notes("Milebook.Tmp"), NoteList({"r2", "r3", "r1"}));
+    // Nothing of the failed rebuild stays behind.
+    QVERIFY(!f.Exists("Milebook.Tmp"));
 }
 
 QTEST_APPLESS_MAIN(TestBackupsCore)

@@ -355,6 +355,7 @@ private slots:
     void RecordsBeyondTheLimit() {
         WriteDatabaseFile(DbPath(), Trips(1));
         QVERIFY(::truncate(DbPath().c_str(), off_t{65537} * 256) == 0);
+        PutTripAt(DbPath(), 65536); // no all-zero tail, which would be an add cut short
         for (bool reading : {false, true}) {
             ScriptedSeam seam;
             Database db(Folder(), seam);
@@ -408,6 +409,7 @@ private slots:
         QVERIFY(fd >= 0);
         QVERIFY(::ftruncate(fd, off_t{65535} * 256) == 0);
         ::close(fd);
+        PutTripAt(DbPath(), 65534);
         ScriptedSeam seam;
         Database db(Folder(), seam);
         db.OpenDatabase();

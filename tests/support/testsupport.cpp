@@ -38,6 +38,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void PutTripAt(const std::string& path, long long n) {
+    TripRecord trip;
+    trip.SetNote(1, "end");
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(n * RecordSize));
+    out.write(reinterpret_cast<const char*>(trip.Data()), RecordSize);
+}
+
 std::string GoldenText(const std::string& name) {
     return ReadFileBytes(std::string(MILEBOOK_TEST_DATA_DIR) + "/" + name);
 }

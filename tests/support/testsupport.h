@@ -25,5 +25,7 @@ void WriteDatabaseFile(const std::string& path, const std::vector<TripRecord>& t
                        HeaderRecord header = HeaderRecord::Defaults());
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Writes a trip record (note "end") as record n of an existing file, leaving the rest as it is.
+void PutTripAt(const std::string& path, long long n);
 // A golden file from tests/data.
 std::string GoldenText(const std::string& name);
