@@ -1,5 +1,6 @@
 #include "cli/cliapp.h"
 
+#include "browse/dataunitcore.h"
 #include "cli/consoleseam.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -64,18 +65,43 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error) {
+bool SixDigits(const std::string& text) {
     bool digits = text.size() == 6;
     for (char c : text) {
         digits = digits && c >= '0' && c <= '9';
     }
-    const DateWord date = digits ? ParseEntryDate(text) : 0;
+    return digits;
+}
+
+std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error) {
+    const DateWord date = SixDigits(text) ? ParseEntryDate(text) : 0;
     if (!IsValidDateWord(date)) {
         error = option + " " + text +
                 ": not a valid date; dates are typed as DDMMYY, as 050124 for 5 January 2024";
         return std::nullopt;
     }
     return date;
+}
+
+void AddRecordNumber(CLI::App* command, std::string& number) {
+    command->add_option("N", number, "record number")
+        ->required()
+        ->check(
+            [](const std::string& text) {
+                return ReadRecordNumber(text) ? std::string() : "'" + text + "' is not a record number";
+            },
+            "NUMBER");
+}
+
+std::optional<int> RecordInFile(Database& db, const std::string& number) {
+    const auto wanted = ReadRecordNumber(number);
+    const int last = db.LastRecordNumber();
+    if (!wanted || *wanted < 1 || *wanted > last) {
+        Fail("record " + number + " does not exist: the database holds " +
+             (last == 0 ? std::string("no records") : "records 1 to " + std::to_string(last)));
+        return std::nullopt;
+    }
+    return static_cast<int>(*wanted);
 }
 
 bool BoxAmount(const std::string& name, const std::string& text, double limit, size_t maxChars,

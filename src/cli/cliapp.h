@@ -58,8 +58,16 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 // Prints "milebook-cli: message" on standard error; returns exit status 1.
 int Fail(const std::string& message);
 
+// Six decimal digits: the form every typed date takes (DDMMYY).
+bool SixDigits(const std::string& text);
 // A date typed as DDMMYY, checked like the averages' date boxes. `option` names it in the error.
 std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error);
+
+// The record number N of a command: CLI11 refuses what is not a whole number.
+void AddRecordNumber(CLI::App* command, std::string& number);
+// Record N of the open database; said ("record 9 does not exist: the database holds records 1 to 3")
+// and empty when the file has no such record.
+std::optional<int> RecordInFile(Database& db, const std::string& number);
 
 // Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
 // be opened, also when another Milebook holds it.

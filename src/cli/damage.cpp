@@ -1,5 +1,6 @@
 #include "cli/damage.h"
 
+#include "store/calendar.h"
 #include "store/oddprocs.h"
 #include "store/records.h"
 
@@ -17,12 +18,7 @@ bool PossibleDate(DateWord w) {
     if (!IsValidDateWord(w)) {
         return true;
     }
-    const CivilDate d = UnpackDate(w);
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > MonthDays[d.month]) {
-        return false;
-    }
-    const bool leap = d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0);
-    return !(d.month == 2 && d.day == 29 && !leap);
+    return IsCalendarDate(w);
 }
 
 std::string Hex(int value) {

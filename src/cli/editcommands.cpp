@@ -18,17 +18,6 @@
 
 namespace {
 
-// The record number of a command: a whole number, checked against the file once it is open.
-void AddRecordNumber(CLI::App* command, std::string& number) {
-    command->add_option("N", number, "record number")
-        ->required()
-        ->check(
-            [](const std::string& text) {
-                return ReadRecordNumber(text) ? std::string() : "'" + text + "' is not a record number";
-            },
-            "NUMBER");
-}
-
 // Opens the database, reads record N into the buffer, lets `change` complete it (false: refused, already
 // said) and writes it back with today's amend date. The exit status.
 int ChangeRecord(CliContext& ctx, const std::string& number, const std::function<bool(TripRecord&)>& change) {
@@ -37,13 +26,11 @@ int ChangeRecord(CliContext& ctx, const std::string& number, const std::function
     if (!OpenWriter(db)) {
         return 1;
     }
-    const auto wanted = ReadRecordNumber(number);
-    const int last = db.LastRecordNumber();
-    if (!wanted || *wanted < 1 || *wanted > last) {
-        return Fail("record " + number + " does not exist: the database holds " +
-                    (last == 0 ? std::string("no records") : "records 1 to " + std::to_string(last)));
+    const std::optional<int> wanted = RecordInFile(db, number);
+    if (!wanted) {
+        return 1;
     }
-    const int n = static_cast<int>(*wanted);
+    const int n = *wanted;
     TripRecord& record = db.RecordBuffer;
     db.ReadRecord(n, record);
     if (!db.IoOk) {
@@ -91,11 +78,7 @@ bool Amend(const AmendArgs& args, TripRecord& record, ConsoleSeam& seam) {
         }
     }
     const std::string dateText = args.date.empty() ? DateEntryText(record.EntryDate()) : args.date;
-    bool digits = dateText.size() == 6;
-    for (char c : dateText) {
-        digits = digits && c >= '0' && c <= '9';
-    }
-    const std::optional<DateWord> date = digits ? ReadAmendDate(dateText) : std::nullopt;
+    const std::optional<DateWord> date = SixDigits(dateText) ? ReadAmendDate(dateText) : std::nullopt;
     if (!date) {
         Fail("Invalid Date Entry: " + (args.date.empty()
                                            ? "the record has no date; give one with --date DDMMYY"

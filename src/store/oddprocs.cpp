@@ -1,5 +1,7 @@
 #include "store/oddprocs.h"
 
+#include "store/calendar.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -57,7 +59,7 @@ DateWord ParseEntryDate(std::string_view text) {
         return 2;
     }
     const int year = FieldValue(text.substr(4, 2));
-    if (month == 2 && year % 4 != 0 && day > 28) {
+    if (!IsCalendarDay(2000 + year, month, day)) {
         return 4;
     }
     return static_cast<DateWord>(((year + 20) << 9) + (month << 5) + day);

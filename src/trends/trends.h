@@ -37,7 +37,7 @@ public:
     // Reads the range that the averages' last Apply left (or the whole file) and shows the window modally.
     void OpenOn(const AveragesState& state);
 
-    const Trends& Shown() const { return trends_; }
+    const Trends& Charted() const { return trends_; }
     // The fill-up of the economy chart nearest to a point of its series, as the charts report points.
     int FillUpAt(const QPointF& point, bool priceChart) const;
 

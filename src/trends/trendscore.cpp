@@ -20,19 +20,6 @@ TrendsRange RangeOf(const AveragesState& state) {
     return {};
 }
 
-bool IsCalendarDate(DateWord date) {
-    if (!IsValidDateWord(date)) {
-        return false;
-    }
-    const CivilDate d = UnpackDate(date);
-    if (d.month < 1 || d.month > 12 || d.day < 1) {
-        return false;
-    }
-    // 2100, the one year of 1980 to 2107 that a four-year rule gets wrong.
-    const bool leap = d.year % 4 == 0 && d.year != 2100;
-    return d.day <= (d.month == 2 && !leap ? 28 : MonthDays[d.month]);
-}
-
 double LitresPer100Km(double kmPerLitre) {
     return kmPerLitre == 0 ? 0 : Round48(100 / kmPerLitre);
 }
@@ -221,12 +208,13 @@ TrendsStats StatsOf(const Trends& t) {
 
 namespace {
 
-std::string Number(double value, int decimals) {
+std::string FigureText(double value, int decimals) {
     return FixedDigits(8, decimals, value, ".");
 }
 
 std::string PointText(const StatPoint& p, int decimals) {
-    return Number(p.Value, decimals) + "  record " + std::to_string(p.RecordNo) + ", " + DateText(p.Date, 0);
+    return FigureText(p.Value, decimals) + "  record " + std::to_string(p.RecordNo) + ", " +
+           DateText(p.Date, 0);
 }
 
 std::string MonthText(const MonthTotals& m) {
@@ -238,22 +226,17 @@ std::string Line(const char* label, const std::string& value) {
 }
 
 // A figure as JSON: the value as the text shows it.
-double Shown(double value, int decimals) {
-    return std::stod(Number(value, decimals));
+double FigureAsShown(double value, int decimals) {
+    return std::stod(FigureText(value, decimals));
 }
 
 nlohmann::ordered_json IsoDate(DateWord date) {
-    if (!IsCalendarDate(date)) {
-        return nullptr;
-    }
-    const CivilDate d = UnpackDate(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
+    const std::string text = IsoDateText(date);
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
 nlohmann::ordered_json PointJson(const StatPoint& p, int decimals) {
-    return {{"value", Shown(p.Value, decimals)}, {"record", p.RecordNo}, {"date", IsoDate(p.Date)}};
+    return {{"value", FigureAsShown(p.Value, decimals)}, {"record", p.RecordNo}, {"date", IsoDate(p.Date)}};
 }
 
 } // namespace
@@ -271,9 +254,9 @@ std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& 
     out += Line("Median mpg:", PointText(s.MedianMpg, 2));
     out += Line("Lowest price/litre:", s.HasPrices ? PointText(s.LowestPrice, 3) : "none (no costs)");
     out += Line("Highest price/litre:", s.HasPrices ? PointText(s.HighestPrice, 3) : "none (no costs)");
-    out += Line("Cost per mile:", Number(s.CostPerMile, 3));
-    out += Line("Cost per km:", Number(s.CostPerKm, 3));
-    out += Line("Litres per 100 km:", Number(s.LitresPer100Km, 2));
+    out += Line("Cost per mile:", FigureText(s.CostPerMile, 3));
+    out += Line("Cost per km:", FigureText(s.CostPerKm, 3));
+    out += Line("Litres per 100 km:", FigureText(s.LitresPer100Km, 2));
     out += "\n";
     char line[160];
     std::snprintf(line, sizeof line, "%-8s  %8s  %10s  %9s  %9s  %6s  %7s\n", "Month", "Fill-ups", "Miles",
@@ -281,9 +264,9 @@ std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& 
     out += line;
     for (const MonthTotals& m : t.Months) {
         std::snprintf(line, sizeof line, "%-8s  %8d  %10s  %9s  %9s  %6s  %7s\n", MonthText(m).c_str(),
-                      m.FillUps, Number(m.Miles, 2).c_str(), Number(m.Litres, 2).c_str(),
-                      Number(m.Cost, 2).c_str(), Number(m.MilesPerGallon, 2).c_str(),
-                      Number(m.LitresPer100Km, 2).c_str());
+                      m.FillUps, FigureText(m.Miles, 2).c_str(), FigureText(m.Litres, 2).c_str(),
+                      FigureText(m.Cost, 2).c_str(), FigureText(m.MilesPerGallon, 2).c_str(),
+                      FigureText(m.LitresPer100Km, 2).c_str());
         out += line;
     }
     return out;
@@ -301,9 +284,9 @@ std::string StatsJson(const Trends& t, const TrendsStats& s) {
         j["pricePerLitre"] = s.HasPrices ? nlohmann::ordered_json{{"lowest", PointJson(s.LowestPrice, 3)},
                                                                   {"highest", PointJson(s.HighestPrice, 3)}}
                                          : nlohmann::ordered_json(nullptr);
-        j["costPerMile"] = Shown(s.CostPerMile, 3);
-        j["costPerKm"] = Shown(s.CostPerKm, 3);
-        j["litresPer100Km"] = Shown(s.LitresPer100Km, 2);
+        j["costPerMile"] = FigureAsShown(s.CostPerMile, 3);
+        j["costPerKm"] = FigureAsShown(s.CostPerKm, 3);
+        j["litresPer100Km"] = FigureAsShown(s.LitresPer100Km, 2);
     }
     auto months = nlohmann::ordered_json::array();
     for (const MonthTotals& m : t.Months) {
@@ -311,11 +294,11 @@ std::string StatsJson(const Trends& t, const TrendsStats& s) {
         std::snprintf(month, sizeof month, "%04d-%02d", m.Year, m.Month);
         months.push_back({{"month", month},
                           {"fillUps", m.FillUps},
-                          {"miles", Shown(m.Miles, 2)},
-                          {"litres", Shown(m.Litres, 2)},
-                          {"cost", Shown(m.Cost, 2)},
-                          {"milesPerGallon", Shown(m.MilesPerGallon, 2)},
-                          {"litresPer100Km", Shown(m.LitresPer100Km, 2)}});
+                          {"miles", FigureAsShown(m.Miles, 2)},
+                          {"litres", FigureAsShown(m.Litres, 2)},
+                          {"cost", FigureAsShown(m.Cost, 2)},
+                          {"milesPerGallon", FigureAsShown(m.MilesPerGallon, 2)},
+                          {"litresPer100Km", FigureAsShown(m.LitresPer100Km, 2)}});
     }
     j["months"] = std::move(months);
     return j.dump(2) + "\n";

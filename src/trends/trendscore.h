@@ -1,6 +1,7 @@
 #pragma once
 
 #include "average/averagecore.h"
+#include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
 
@@ -23,10 +24,6 @@ struct TrendsRange {
 // The range of the last Apply that found records, which the CSV export also uses; the whole file when
 // there was none.
 TrendsRange RangeOf(const AveragesState& state);
-
-// A date that a chart can place: a real day of the calendar. Damaged files can hold date words whose
-// month or day is out of range.
-bool IsCalendarDate(DateWord date);
 
 // Litres per 100 km from kilometres per litre; 0 for 0.
 double LitresPer100Km(double kmPerLitre);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <string>
+
+// The calendar, once for the whole program: which days exist, and the ISO form of a stored date.
+
+// The Gregorian rule (2000 is a leap year, 2100 is not).
+bool IsLeapYear(int year);
+// 28 to 31; 0 for a month outside 1 to 12.
+int DaysInMonth(int year, int month);
+// A day that the calendar has.
+bool IsCalendarDay(int year, int month, int day);
+// A stored date word that names a real day; no date (32 or less) is none. Damaged files can hold date
+// words whose month or day is out of range.
+bool IsCalendarDate(DateWord date);
+// "2024-03-05"; "" for a date word that is not a calendar day.
+std::string IsoDateText(DateWord date);
