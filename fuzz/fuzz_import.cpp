@@ -10,11 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImportOptions options;
-    // The first byte chooses the gallons and a column mapping, so that those paths are reached too.
+    // The first byte chooses the gallons, the date order, a vehicle and a column mapping, so that those
+    // paths are reached too.
     if (size > 0) {
         options.gallons = static_cast<GallonKind>(data[0] % 3);
+        options.dateOrder = static_cast<DateOrder>((data[0] >> 2) % 4);
         if ((data[0] & 0x10) != 0) {
             options.columns = {"a=odometer-km", "b=price"};
+        }
+        if ((data[0] & 0x20) != 0) {
+            options.vehicle = "Civic";
         }
         ++data;
         --size;

@@ -70,12 +70,16 @@ _milebook_cli() {
         rebuild) options="--delete-garbage" ;;
         restore) options="--from" ;;
         import)
-            options="--dry-run --column --gallons"
+            options="--dry-run --column --gallons --date-order --vehicle"
             if [[ $prev == --gallons ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "uk us" -- "$cur")
                 return
             fi
-            if [[ $cur != -* && $prev != --column ]]; then
+            if [[ $prev == --date-order ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "dmy mdy ymd" -- "$cur")
+                return
+            fi
+            if [[ $cur != -* && $prev != --column && $prev != --vehicle ]]; then
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return

@@ -3,58 +3,13 @@
 #include "cli/cliapp.h"
 #include "cli/clicommands.h"
 #include "cli/consoleseam.h"
-#include "import/importcore.h"
 #include "store/datasets.h"
 
 #include <cstdio>
+#include <map>
 
-namespace {
-
-int Usage(const std::string& what) {
-    std::fprintf(stderr, "milebook-cli: import: %s\nTry 'milebook-cli --help'.\n", what.c_str());
-    return 2;
-}
-
-} // namespace
-
-int CmdImport(Database& db, ConsoleSeam& seam, const std::vector<std::string>& words) {
-    std::vector<std::string> files;
-    ImportOptions options;
-    bool dryRun = false;
-    bool gallonsGiven = false;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (w == "--dry-run") {
-            dryRun = true;
-        } else if (w == "--column" || w == "--gallons") {
-            if (i + 1 >= words.size()) {
-                return Usage(w + " needs a value");
-            }
-            const std::string& value = words[++i];
-            if (w == "--column") {
-                if (value.find('=') == std::string::npos || value.front() == '=') {
-                    return Usage("--column takes NAME=FIELD, not '" + value + "'");
-                }
-                options.columns.push_back(value);
-            } else if (value == "uk" || value == "us") {
-                if (gallonsGiven) {
-                    return Usage("--gallons is given twice");
-                }
-                gallonsGiven = true;
-                options.gallons = value == "uk" ? GallonKind::Uk : GallonKind::Us;
-            } else {
-                return Usage("--gallons takes uk or us, not '" + value + "'");
-            }
-        } else if (w.size() > 1 && w[0] == '-') {
-            return Usage("unknown option " + w);
-        } else {
-            files.push_back(w);
-        }
-    }
-    if (files.size() != 1) {
-        return Usage("import takes one FILE");
-    }
-    const std::string& file = files.front();
+int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
+              bool dryRun) {
     db.OpenDatabase();
     if (!db.IsOpen()) {
         return 1;
@@ -91,35 +46,41 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
     struct ImportArgs {
         std::string file;
         bool dryRun = false;
-        std::vector<std::string> columns;
-        std::string gallons;
+        ImportOptions options;
     };
     auto args = std::make_shared<ImportArgs>();
     CLI::App* command = AddCommand(
-        app, ctx, "import FILE [--dry-run] [--column NAME=FIELD]... [--gallons uk|us]",
+        app, ctx,
+        "import FILE [--dry-run] [--column NAME=FIELD]... [--gallons uk|us] [--date-order dmy|mdy|ymd] "
+        "[--vehicle NAME]",
         {"add the fill-ups of a CSV file, all or none; --dry-run only", "shows what would be added"},
-        [&ctx, args] {
-            // The import reads its own words, so that its checks name them as typed.
-            std::vector<std::string> words{args->file};
-            if (args->dryRun) {
-                words.push_back("--dry-run");
-            }
-            for (const std::string& column : args->columns) {
-                words.push_back("--column");
-                words.push_back(column);
-            }
-            if (!args->gallons.empty()) {
-                words.push_back("--gallons");
-                words.push_back(args->gallons);
-            }
-            return CmdImport(ctx.Db(), ctx.Seam(), words);
-        });
+        [&ctx, args] { return CmdImport(ctx.Db(), ctx.Seam(), args->file, args->options, args->dryRun); });
     command->add_option("FILE", args->file, "the CSV file to read")->required();
     command->add_flag("--dry-run", args->dryRun, "show what would be added and write nothing");
     command
-        ->add_option("--column", args->columns,
+        ->add_option("--column", args->options.columns,
                      std::string("read column NAME as FIELD, one of ") + ImportFieldNames)
-        ->type_name("NAME=FIELD");
-    command->add_option("--gallons", args->gallons, "the fuel column is in UK or US gallons")
-        ->type_name("uk|us");
+        ->type_name("NAME=FIELD")
+        ->check(
+            [](const std::string& text) {
+                return text.find('=') == std::string::npos || text.front() == '='
+                           ? "--column takes NAME=FIELD, not '" + text + "'"
+                           : std::string();
+            },
+            "NAME=FIELD");
+    const std::map<std::string, GallonKind> gallons = {{"uk", GallonKind::Uk}, {"us", GallonKind::Us}};
+    command->add_option("--gallons", args->options.gallons, "the fuel column is in UK or US gallons")
+        ->type_name("uk|us")
+        ->transform(CLI::CheckedTransformer(gallons));
+    const std::map<std::string, DateOrder> orders = {
+        {"dmy", DateOrder::Dmy}, {"mdy", DateOrder::Mdy}, {"ymd", DateOrder::Ymd}};
+    command
+        ->add_option("--date-order", args->options.dateOrder,
+                     "the order of the file's dates: day, month, year; month, day, year; or year, month, day")
+        ->type_name("dmy|mdy|ymd")
+        ->transform(CLI::CheckedTransformer(orders));
+    command
+        ->add_option("--vehicle", args->options.vehicle,
+                     "take the rows of this vehicle from a file of several")
+        ->type_name("NAME");
 }

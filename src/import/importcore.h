@@ -4,14 +4,18 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Database;
 
-// Bringing fill-ups in from a CSV file: reading, column matching and the checks of every row, then one
-// all-or-nothing write. Plain C++ so that the command line and the backup window share it.
+// Bringing fill-ups in from a CSV file: reading, recognising the layout (or matching the columns by their
+// names), the checks of every row, then one all-or-nothing write. Plain C++ so that the command line and
+// the backup window share it. An import stores exactly what the file means or refuses and says why: it
+// never guesses a meaning, a unit or a date order that the file does not prove.
 
 enum class GallonKind { None, Uk, Us };
+enum class DateOrder { Unknown, Dmy, Mdy, Ymd };
 
 inline constexpr double UkGallonLitres = 4.546092;
 inline constexpr double UsGallonLitres = 3.785411784;
@@ -21,30 +25,54 @@ struct ImportOptions {
     // NAME=FIELD, as typed: the file's column NAME holds FIELD (one of ImportFieldNames).
     std::vector<std::string> columns;
     GallonKind gallons = GallonKind::None;
+    DateOrder dateOrder = DateOrder::Unknown;
+    std::string vehicle; // the vehicle whose rows to take from a file that holds several
 };
 
 // The names --column accepts for FIELD, for usage texts.
-inline constexpr const char* ImportFieldNames =
-    "date, distance, km, odometer, odometer-km, litres, gallons, cost, price, note, ignore";
+inline constexpr const char* ImportFieldNames = "date, distance, km, odometer, odometer-km, litres, gallons, "
+                                                "cost, price, note, vehicle, partial, missed, ignore";
 
 struct ImportRowError {
     int line = 0;
     std::string reason; // UTF-8
 };
 
+// What the file leaves open that the user can settle: the window asks it, the command line names the
+// option that settles it.
+enum class ImportQuestion { None, Columns, Gallons, DateOrder, Vehicle };
+
 // What an import would do, before anything is written.
 struct ImportPlan {
     // Set when the file as a whole cannot be read (encoding, header, options); nothing else then counts.
     std::string fileError;
+    ImportQuestion question = ImportQuestion::None;    // set with fileError when an answer would settle it
+    std::vector<std::pair<std::string, int>> vehicles; // a file of several vehicles: each with its rows
+    // The header and the guess for each column (an --column FIELD name), for the column dialog.
+    std::vector<std::string> header;
+    std::vector<std::string> guess;
+
+    std::string layout;  // the recognised app, or empty
+    std::string vehicle; // the vehicle whose rows these are, when the file names it
     std::vector<ImportRowError> rowErrors;
-    std::vector<std::string> warnings;       // UTF-8, one line each
-    std::vector<std::string> ignoredColumns; // UTF-8 header names, in file order
-    // The rows to add, in file order: date, distance and unit, litres, cost, cost mode and note 1 set.
+    std::vector<std::string> warnings;        // UTF-8, one line each
+    std::vector<std::string> ignoredColumns;  // UTF-8 header names, in file order
+    std::vector<std::string> ignoredSections; // UTF-8 section titles, in file order
+    // The rows to add, in date order: date, distance and unit, litres, cost, cost mode, invalid flag and
+    // notes set.
     std::vector<TripRecord> rows;
     std::vector<int> rowLines; // the line of each row
-    int duplicates = 0;        // rows equal to a record already stored, left out of `rows`
+    int startLine = 0;         // the row that only gives the starting reading, or 0
+    int mergedPartials = 0;    // partial fill-ups merged into the full one after them
+    int markedInvalid = 0;     // rows stored marked Invalid (after a missed fill-up, a trailing partial)
+    // Rows whose miles per gallon are more than three times or less than a third of the median of the
+    // valid rows: each row's line and its mpg.
+    std::vector<std::pair<int, double>> outliers;
+    double medianMpg = 0;
+    int duplicates = 0; // rows equal to a record already stored, left out of `rows`
     long long existingRecords = 0;
-    bool tooMany = false; // the rows would take the database past 65,535 records
+    DateWord lastStoredDate = 0; // the date of the last stored record, 0 when there is none
+    bool tooMany = false;        // the rows would take the database past 65,535 records
 
     bool Refused() const { return !fileError.empty() || !rowErrors.empty() || tooMany; }
 };
@@ -52,19 +80,26 @@ struct ImportPlan {
 // Reads and checks every row of a CSV file's bytes. Duplicates are not looked for here.
 ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options);
 
-// A date as a row may hold it: DD-Mon-YY, DD/MM/YYYY, DD.MM.YYYY, YYYY-MM-DD or DDMMYY (day first
-// where the form is ambiguous; two-digit years are 2000 to 2099), optionally followed by a time. False
-// with a reason when it is not a date from 1980 to 2107.
-bool ParseImportDate(std::string_view text, DateWord& date, std::string& reason);
+// A date as a row may hold it: DD-Mon-YY, a/b/YYYY or a.b.YYYY in the given order (day first or month
+// first), YYYY-MM-DD or DDMMYY (two-digit years are 2000 to 2099), optionally followed by a time. False
+// with a reason when it is not a date from 1980 to 2107, or when its order matters and is Unknown.
+bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std::string& reason);
 
 // Drops the rows equal to a stored record (same date, and the same miles, litres and cost to the hundredth
-// at which our export writes them) and counts them; notes the records already stored and whether the rest
-// still fits.
+// at which our export writes them) and counts them; notes the records already stored, the last one's date
+// and whether the rest still fits.
 void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored);
 
-// The dry run's text: rows to add, duplicates, first and last date, totals, ignored columns, then the
-// first `maxProblems` errors and warnings (all of them for a negative number). UTF-8, lines ended by \n.
-std::string ImportSummary(const ImportPlan& plan, int maxProblems = -1);
+// How the summary writes its figures: the command line with a point, the window as the locale does.
+struct SummaryNumbers {
+    std::string decimal = ".";
+    std::string group; // between thousands; empty for none
+};
+
+// The dry run's text: layout and vehicle, rows to add, duplicates, merged and marked rows, first and last
+// date, totals, the ranges of mpg and price per litre, ignored columns and sections, then the first
+// `maxProblems` errors and warnings (all of them for a negative number). UTF-8, lines ended by \n.
+std::string ImportSummary(const ImportPlan& plan, int maxProblems = -1, const SummaryNumbers& numbers = {});
 
 // Reads the file and the open database's records and plans the import against them. A file that cannot be
 // read sets fileError.

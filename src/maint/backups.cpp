@@ -2,6 +2,7 @@
 
 #include "import/importcore.h"
 #include "maint/backupscore.h"
+#include "maint/importcolumns.h"
 #include "maint/optionscore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -196,13 +198,63 @@ void TBackupForm::ImportBtnClick() {
     }
     ImportOptions options;
     ImportPlan plan = PlanImportFile(db_, *path, options);
-    if (plan.fileError.find("--gallons") != std::string::npos) {
-        // The window has no options to say which gallons; it asks.
-        options.gallons = seam_.AskYesNoDetails(
-                              "The fuel of this file is in gallons. Are they UK gallons?",
-                              "Yes: UK gallons of 4.546 litres.\nNo: US gallons of 3.785 litres.") == "Yes"
-                              ? GallonKind::Uk
-                              : GallonKind::Us;
+    // What the file leaves open is asked here, each question once (the columns until they are settled or
+    // the dialog is cancelled), and the file planned again with the answer.
+    bool askedGallons = false, askedOrder = false, askedVehicle = false;
+    while (!plan.fileError.empty() && plan.question != ImportQuestion::None) {
+        if (plan.question == ImportQuestion::Gallons && !askedGallons) {
+            askedGallons = true;
+            const std::string answer =
+                seam_.AskChoice("The fuel of this file is in gallons. Which gallons are they?",
+                                "UK: gallons of 4.546 litres.\nUS: gallons of 3.785 litres.", {"UK", "US"});
+            if (answer.empty()) {
+                return;
+            }
+            options.gallons = answer == "UK" ? GallonKind::Uk : GallonKind::Us;
+        } else if (plan.question == ImportQuestion::DateOrder && !askedOrder) {
+            askedOrder = true;
+            const std::string answer = seam_.AskChoice(
+                "The dates of this file can be read two ways. In which order are they written?",
+                "Day first: 03/04/2024 is 3 April.\nMonth first: 03/04/2024 is 4 March.\n"
+                "Year first: 2024/04/03 is 3 April.",
+                {"Day first", "Month first", "Year first"});
+            if (answer.empty()) {
+                return;
+            }
+            options.dateOrder = answer == "Day first"     ? DateOrder::Dmy
+                                : answer == "Month first" ? DateOrder::Mdy
+                                                          : DateOrder::Ymd;
+        } else if (plan.question == ImportQuestion::Vehicle && !askedVehicle) {
+            askedVehicle = true;
+            std::vector<std::string> names;
+            std::string details;
+            for (const auto& [name, count] : plan.vehicles) {
+                names.push_back(name);
+                details += name + ": " + std::to_string(count) + (count == 1 ? " row\n" : " rows\n");
+            }
+            const std::string answer = seam_.AskChoice(
+                "This file holds the fill-ups of several vehicles. Which vehicle's are to be imported?",
+                details, names);
+            if (answer.empty()) {
+                return;
+            }
+            options.vehicle = answer;
+        } else if (plan.question == ImportQuestion::Columns) {
+            // The reason without the command line's advice, which the dialog replaces.
+            std::string reason = plan.fileError;
+            reason = reason.substr(0, reason.find(" (--column"));
+            reason = reason.substr(0, reason.find(": name the columns with --column"));
+            TImportColumnsForm columns("The file cannot be read as it is: " + reason +
+                                           ". Choose what each column holds.",
+                                       plan.header, plan.guess, this);
+            seam_.ShowModal(columns);
+            if (columns.result() != QDialog::Accepted) {
+                return;
+            }
+            options.columns = columns.Columns();
+        } else {
+            break;
+        }
         plan = PlanImportFile(db_, *path, options);
     }
     if (!plan.fileError.empty()) {
@@ -210,9 +262,12 @@ void TBackupForm::ImportBtnClick() {
         return;
     }
     constexpr int ShownProblems = 10;
+    SummaryNumbers numbers;
+    numbers.decimal = DecimalSeparator();
+    numbers.group = QLocale().groupSeparator().toStdString();
     if (plan.Refused()) {
         seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
-                           ImportSummary(plan, ShownProblems));
+                           ImportSummary(plan, ShownProblems, numbers));
         return;
     }
     if (plan.rows.empty()) {
@@ -220,7 +275,7 @@ void TBackupForm::ImportBtnClick() {
         return;
     }
     if (seam_.AskYesNoDetails("Import " + std::to_string(plan.rows.size()) + " records from " + *path + " ?",
-                              ImportSummary(plan, ShownProblems)) == "No") {
+                              ImportSummary(plan, ShownProblems, numbers)) == "No") {
         return;
     }
     const long long before = db_.LastRecordNumber();

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 void QtSeam::SetWindows(TMessForm* messForm, TCreateForm* createForm) {
@@ -150,4 +151,23 @@ CivilDate QtSeam::Today() {
 
 void QtSeam::ShowModal(QDialog& window) {
     window.exec();
+}
+
+std::string QtSeam::AskChoice(const std::string& text, const std::string& details,
+                              const std::vector<std::string>& choices) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(QuestionTitle).trimmed(),
+                    QString::fromStdString(text), QMessageBox::NoButton, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& choice : choices) {
+        buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
+    }
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return choices[i];
+        }
+    }
+    return {};
 }

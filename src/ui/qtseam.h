@@ -26,6 +26,8 @@ public:
     bool OpenDocument(const std::string& path, const std::string& section) override;
     CivilDate Today() override;
     void ShowModal(QDialog& window) override;
+    std::string AskChoice(const std::string& text, const std::string& details,
+                          const std::vector<std::string>& choices) override;
 
 private:
     TMessForm* messForm_ = nullptr;

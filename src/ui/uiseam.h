@@ -2,6 +2,9 @@
 
 #include "store/seam.h"
 
+#include <string>
+#include <vector>
+
 class QDialog;
 
 // The seam as the windows see it: the plain seam plus showing another window modally, so that tests can
@@ -10,4 +13,8 @@ class UiSeam : public virtual Seam {
 public:
     // Shows the window modally and returns when it has been closed.
     virtual void ShowModal(QDialog& window) = 0;
+    // A question answered by one of `choices` (button captions) or by Cancel; returns the chosen caption,
+    // or "" for Cancel.
+    virtual std::string AskChoice(const std::string& text, const std::string& details,
+                                  const std::vector<std::string>& choices) = 0;
 };

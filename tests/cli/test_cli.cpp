@@ -136,6 +136,43 @@ private slots:
         QTest::newRow("four notes") << QStringList{"add",    "1", "1",      "1", "--note", "a",
                                                    "--note", "b", "--note", "c", "--note", "d"}
                                     << "at most three notes";
+        QTest::newRow("import: a date order it does not know")
+            << QStringList{"import", "log.csv", "--date-order", "dym"} << "--date-order";
+        QTest::newRow("import: gallons of no kind")
+            << QStringList{"import", "log.csv", "--gallons", "metric"} << "--gallons";
+        QTest::newRow("import: gallons twice")
+            << QStringList{"import", "log.csv", "--gallons", "uk", "--gallons", "us"} << "--gallons";
+        QTest::newRow("import: a column without its field")
+            << QStringList{"import", "log.csv", "--column", "Paid"}
+            << "--column takes NAME=FIELD, not 'Paid'";
+    }
+
+    // What a file leaves open is named with the option that settles it; the option is taken as typed.
+    void ImportAsksForWhatTheFileLeavesOpen() {
+        WriteSample();
+        const std::string before = ReadFileBytes(Db());
+        WriteFileBytes(Folder() + "/log.csv",
+                       "Date,Miles,Litres,Cost\n02/08/2024,300,40,60\n03/08/2024,310,41,61\n");
+        const Run undecided = Cli({"import", "log.csv"});
+        QCOMPARE(undecided.status, 1);
+        QVERIFY2(undecided.err.contains("--date-order dmy|mdy|ymd; nothing imported"),
+                 qPrintable(undecided.err));
+        QCOMPARE(ReadFileBytes(Db()), before);
+        const Run monthFirst = Cli({"import", "log.csv", "--date-order", "mdy", "--dry-run"});
+        QCOMPARE(monthFirst.status, 0);
+        QVERIFY2(monthFirst.out.contains("First date: 08 Feb 2024\nLast date: 08 Mar 2024\n"),
+                 qPrintable(monthFirst.out));
+        QCOMPARE(ReadFileBytes(Db()), before);
+
+        const std::string fuelly = std::string(MILEBOOK_TEST_DATA_DIR) + "/import/fuelly.csv";
+        const Run two = Cli({"import", QString::fromStdString(fuelly), "--dry-run"});
+        QCOMPARE(two.status, 1);
+        QVERIFY2(two.err.contains("'Civic' (10 rows) and 'Vespa' (2 rows): choose one with --vehicle NAME"),
+                 qPrintable(two.err));
+        const Run one = Cli({"import", QString::fromStdString(fuelly), "--vehicle", "Civic"});
+        QCOMPARE(one.status, 0);
+        QVERIFY2(one.out.contains("Layout: Fuelly\nVehicle: Civic\n"), qPrintable(one.out));
+        QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
     }
     void UsageErrorsAreOneLine() {
         QFETCH(QStringList, args);

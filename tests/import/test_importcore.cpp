@@ -47,6 +47,13 @@ class TestImportCore : public QObject {
 private slots:
     void Dates_data();
     void Dates();
+    void DateOrders_data();
+    void DateOrders();
+    void DateColumns_data();
+    void DateColumns();
+    void NewestFirstOdometerFile();
+    void EveryRowCheckedTheFirstIncluded();
+    void TabFileKeepsItsDecimalComma();
     void CommaFileInAnotherOrder();
     void SemicolonFileWithDecimalCommas();
     void OdometerReadings();
@@ -64,7 +71,7 @@ private slots:
 
 void TestImportCore::Dates_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown"); // DateText, or "" when refused
+    QTest::addColumn<QString>("shown"); // DateText, or "" when refused; read day first
     QTest::newRow("ours") << "05-Jan-04"
                           << "05 Jan 2004";
     QTest::newRow("month name any case") << "5-jan-2024"
@@ -105,6 +112,37 @@ void TestImportCore::Dates_data() {
                            << "";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("time after an american date") << "06/12/2021 0:00"
+                                                 << "06 Dec 2021";
+}
+
+// The order decides a date that reads two ways, and only such a date: without an order it is refused.
+void TestImportCore::DateOrders_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("month first") << "2/8/2021" << int(DateOrder::Mdy) << "08 Feb 2021";
+    QTest::newRow("day first") << "2/8/2021" << int(DateOrder::Dmy) << "02 Aug 2021";
+    QTest::newRow("no order, two ways") << "2/8/2021" << int(DateOrder::Unknown) << "";
+    QTest::newRow("no order, same both ways") << "8/8/2021" << int(DateOrder::Unknown) << "08 Aug 2021";
+    QTest::newRow("month first, day 13") << "2/13/2021" << int(DateOrder::Mdy) << "13 Feb 2021";
+    QTest::newRow("day first, month 13") << "2/13/2021" << int(DateOrder::Dmy) << "";
+    QTest::newRow("year first") << "2021/02/08" << int(DateOrder::Mdy) << "08 Feb 2021";
+    QTest::newRow("iso with a space and seconds")
+        << "2024-01-06 09:15:00" << int(DateOrder::Unknown) << "06 Jan 2024";
+}
+
+void TestImportCore::DateOrders() {
+    QFETCH(QString, text);
+    QFETCH(int, order);
+    QFETCH(QString, shown);
+    DateWord date = 0;
+    std::string reason;
+    const bool ok = ParseImportDate(text.toStdString(), static_cast<DateOrder>(order), date, reason);
+    QCOMPARE(ok, !shown.isEmpty());
+    if (ok) {
+        QCOMPARE(QString::fromStdString(DateText(date, 0)), shown);
+    }
 }
 
 void TestImportCore::Dates() {
@@ -112,7 +150,7 @@ void TestImportCore::Dates() {
     QFETCH(QString, shown);
     DateWord date = 0;
     std::string reason;
-    const bool ok = ParseImportDate(text.toStdString(), date, reason);
+    const bool ok = ParseImportDate(text.toStdString(), DateOrder::Dmy, date, reason);
     QCOMPARE(ok, !shown.isEmpty());
     if (ok) {
         QCOMPARE(QString::fromStdString(DateText(date, 0)), shown);
@@ -171,27 +209,28 @@ void TestImportCore::ThreeBadRows() {
 void TestImportCore::RowChecks_data() {
     QTest::addColumn<QString>("row"); // date,distance,litres,cost
     QTest::addColumn<QString>("error");
-    QTest::newRow("all good") << "01/06/2024,300,40,60"
+    // (Dates written year first, which reads one way only.)
+    QTest::newRow("all good") << "2024-06-01,300,40,60"
                               << "";
-    QTest::newRow("limit accepted") << "01/06/2024,9999.99,9999.99,9999.99"
+    QTest::newRow("limit accepted") << "2024-06-01,9999.99,9999.99,9999.99"
                                     << "";
-    QTest::newRow("just over the limit") << "01/06/2024,10000,40,60"
+    QTest::newRow("just over the limit") << "2024-06-01,10000,40,60"
                                          << "the distance 10000.00 is over 9999.99";
-    QTest::newRow("near zero distance") << "01/06/2024,0.008,40,60"
+    QTest::newRow("near zero distance") << "2024-06-01,0.008,40,60"
                                         << "the distance is zero";
-    QTest::newRow("smallest distance") << "01/06/2024,0.009,40,60"
+    QTest::newRow("smallest distance") << "2024-06-01,0.009,40,60"
                                        << "";
-    QTest::newRow("negative fuel") << "01/06/2024,300,-4,60"
+    QTest::newRow("negative fuel") << "2024-06-01,300,-4,60"
                                    << "the litres '-4' is negative";
-    QTest::newRow("zero cost kept") << "01/06/2024,300,40,0"
+    QTest::newRow("zero cost kept") << "2024-06-01,300,40,0"
                                     << "";
-    QTest::newRow("missing cost") << "01/06/2024,300,40,"
+    QTest::newRow("missing cost") << "2024-06-01,300,40,"
                                   << "no cost";
-    QTest::newRow("short row") << "01/06/2024,300"
+    QTest::newRow("short row") << "2024-06-01,300"
                                << "no litres";
-    QTest::newRow("not a number") << "01/06/2024,3OO,40,60"
+    QTest::newRow("not a number") << "2024-06-01,3OO,40,60"
                                   << "the distance '3OO' is not a number";
-    QTest::newRow("decimal comma in a comma file") << "01/06/2024,\"300,5\",40,60"
+    QTest::newRow("decimal comma in a comma file") << "2024-06-01,\"300,5\",40,60"
                                                    << "the distance '300,5' is not a number";
     QTest::newRow("no date") << ",300,40,60"
                              << "no date";
@@ -242,13 +281,18 @@ void TestImportCore::WholeFileRefusals() {
 
 void TestImportCore::Gallons() {
     const std::string file = Fixture("gallons.csv");
-    QVERIFY(PlanImport(file, {}).fileError.find("--gallons uk") != std::string::npos);
-    ImportOptions uk;
+    ImportOptions none;
+    none.dateOrder = DateOrder::Dmy; // its one date reads two ways
+    const ImportPlan asked = PlanImport(file, none);
+    QVERIFY(asked.fileError.find("--gallons uk") != std::string::npos);
+    QCOMPARE(asked.question, ImportQuestion::Gallons);
+    ImportOptions uk = none;
     uk.gallons = GallonKind::Uk;
-    ImportOptions us;
+    ImportOptions us = none;
     us.gallons = GallonKind::Us;
-    QCOMPARE(PlanImport(file, uk).rows.at(0).FuelLitres(), Round48(Round48(9.5) * UkGallonLitres));
-    QCOMPARE(PlanImport(file, us).rows.at(0).FuelLitres(), Round48(Round48(9.5) * UsGallonLitres));
+    // 9.5 UK gallons are 43.187874 litres, 9.5 US gallons 35.961412 litres.
+    QCOMPARE(FixedDigits(12, 4, PlanImport(file, uk).rows.at(0).FuelLitres(), "."), std::string("43.1879"));
+    QCOMPARE(FixedDigits(12, 4, PlanImport(file, us).rows.at(0).FuelLitres(), "."), std::string("35.9614"));
 }
 
 void TestImportCore::ColumnOption() {
@@ -256,6 +300,7 @@ void TestImportCore::ColumnOption() {
     QVERIFY(PlanImport(file, {}).fileError.find("a date, a distance or odometer and a total cost") !=
             std::string::npos);
     ImportOptions options;
+    options.dateOrder = DateOrder::Dmy;
     options.columns = {"When=date", "kilometrage=km", "Paid=cost", "Station=ignore"};
     const ImportPlan plan = PlanImport(file, options);
     CompareRows(plan, {{"01 Jun 2024", 500, 1, 40, 60, ""}});
@@ -278,7 +323,9 @@ void TestImportCore::DuplicatesAndCapacity() {
     ImportPlan plan = PlanImport(Fixture("comma_reordered.csv"), {});
     // A kilometre record whose miles come to the file's 402.10 counts as the same fill-up.
     TripSpec same{Round48(402.1 / MilesPerKm), 42.5, 61.2, 1, PackDate(2024, 3, 1)};
-    std::vector<TripRecord> stored = {MakeTrip(same), MakeTrip({388, 40.1, 58.9, 0, PackDate(2024, 3, 16)})};
+    // A record of the same day, miles and litres but another cost is another fill-up.
+    std::vector<TripRecord> stored = {MakeTrip(same), MakeTrip({388, 40.1, 58.9, 0, PackDate(2024, 3, 16)}),
+                                      MakeTrip({388, 40.1, 58.8, 0, PackDate(2024, 3, 15)})};
     SkipDuplicates(plan, stored);
     QCOMPARE(plan.duplicates, 1);
     QCOMPARE(plan.rowLines, (std::vector<int>{3, 5}));
@@ -296,18 +343,105 @@ void TestImportCore::DuplicatesAndCapacity() {
 void TestImportCore::Summary() {
     ImportPlan plan = PlanImport(Fixture("three_bad.csv"), {});
     SkipDuplicates(plan, {MakeTrip({340, 43, 63, 0, PackDate(2024, 6, 4)})});
-    QCOMPARE(QString::fromStdString(ImportSummary(plan, 2)),
-             QStringLiteral("Rows to add: 1\n"
-                            "Duplicates skipped: 1\n"
-                            "First date: 01 Jun 2024\n"
-                            "Last date: 01 Jun 2024\n"
-                            "Total miles: 300.00\n"
-                            "Total litres: 40.00\n"
-                            "Total cost: 60.00\n"
-                            "Errors: 3\n"
-                            "line 3: the date '31/06/2024' does not exist\n"
-                            "line 4: the fuel is zero\n"
-                            "... and 1 more\n"));
+    QCOMPARE(
+        QString::fromStdString(ImportSummary(plan, 2)),
+        QStringLiteral("Rows to add: 1\n"
+                       "Duplicates skipped: 1\n"
+                       "Layout: columns matched by their names\n"
+                       "First date: 01 Jun 2024\n"
+                       "Last date: 01 Jun 2024\n"
+                       "Total miles: 300.00\n"
+                       "Total litres: 40.00\n"
+                       "Total cost: 60.00\n"
+                       "Miles per gallon: 34.10 to 34.10\n"
+                       "Price per litre: 1.500 to 1.500\n"
+                       "Some rows fall before the last stored record (04 Jun 2024): Rebuild puts the log in "
+                       "date order.\n"
+                       "Errors: 3\n"
+                       "line 3: the date '31/06/2024' does not exist\n"
+                       "line 4: the fuel is zero\n"
+                       "... and 1 more\n"));
+    // The window writes its figures as the locale does.
+    SummaryNumbers german;
+    german.decimal = ",";
+    german.group = ".";
+    ImportPlan big = PlanImport("date,miles,litres,cost\n2024-06-01,1234.5,40,60\n", {});
+    QVERIFY(ImportSummary(big, -1, german).find("Total miles: 1.234,50\n") != std::string::npos);
+}
+
+void TestImportCore::DateColumns_data() {
+    QTest::addColumn<QString>("dates"); // the date column, a row each
+    QTest::addColumn<QString>("first"); // the first row's date as stored, or the start of fileError
+    QTest::newRow("one date proves month first") << "02/08/2021;02/13/2021;03/01/2021"
+                                                 << "08 Feb 2021";
+    QTest::newRow("one date proves day first") << "02/08/2021;13/08/2021;03/09/2021"
+                                               << "02 Aug 2021";
+    QTest::newRow("no date decides")
+        << "02/08/2021;03/08/2021;04/08/2021"
+        << "no date shows whether the dates are day first or month first: say which "
+           "with --date-order dmy|mdy|ymd";
+    QTest::newRow("both orders") << "13/08/2021;08/14/2021;04/08/2021"
+                                 << "the dates are day first on line 2 but month first on line 3";
+    QTest::newRow("same both ways") << "01/01/2021;02/02/2021;03/03/2021"
+                                    << "01 Jan 2021";
+}
+
+// The date order comes from the whole column: one date proves it; a column that cannot decide is refused.
+void TestImportCore::DateColumns() {
+    QFETCH(QString, dates);
+    QFETCH(QString, first);
+    std::string file = "date,miles,litres,cost\n";
+    for (const QString& d : dates.split(';')) {
+        file += d.toStdString() + ",300,40,60\n";
+    }
+    const ImportPlan plan = PlanImport(file, {});
+    if (first.contains(' ') && first.size() == 11) {
+        QVERIFY2(plan.fileError.empty(), plan.fileError.c_str());
+        QCOMPARE(QString::fromStdString(DateText(plan.rows.at(0).EntryDate(), 0)), first);
+    } else {
+        QVERIFY2(QString::fromStdString(plan.fileError).startsWith(first), plan.fileError.c_str());
+        QCOMPARE(plan.question, ImportQuestion::DateOrder);
+    }
+}
+
+// A newest-first odometer file is read from its end: the readings then rise and each row's distance is
+// the one since the fill-up before it.
+void TestImportCore::NewestFirstOdometerFile() {
+    const ImportPlan plan = PlanImport("Date,Odometer (km),Litres,Cost\n"
+                                       "2024-03-01,11250,38,57\n"
+                                       "2024-02-15,10600,41,61.5\n"
+                                       "2024-02-01,10000,40,60\n",
+                                       {});
+    CompareRows(plan, {{"15 Feb 2024", 600, 1, 41, 61.5, ""}, {"01 Mar 2024", 650, 1, 38, 57, ""}});
+    QCOMPARE(plan.rowLines, (std::vector<int>{3, 2}));
+    QCOMPARE(plan.startLine, 4);
+}
+
+// The first row of an odometer file gives only the starting reading, and is checked like every other;
+// a reading that goes back is an error.
+void TestImportCore::EveryRowCheckedTheFirstIncluded() {
+    const ImportPlan plan = PlanImport("date,odometer,litres,cost\n"
+                                       "not a date,1000,abc,xyz\n"
+                                       "2024-06-02,1300,40,60\n"
+                                       "2024-06-09,1250,41,61\n",
+                                       {});
+    QCOMPARE(plan.rowErrors.size(), size_t(2));
+    QCOMPARE(plan.rowErrors[0].line, 2);
+    QCOMPARE(plan.rowErrors[0].reason, std::string("the date 'not a date' is not in a form Milebook reads"));
+    QCOMPARE(plan.rowErrors[1].line, 4);
+    QCOMPARE(plan.rowErrors[1].reason, std::string("the odometer reading 1250.00 goes back from 1300.00"));
+    QVERIFY(plan.Refused());
+    // Its figures are checked too.
+    const ImportPlan figures =
+        PlanImport("date,odometer,litres,cost\n2024-06-01,1000,abc,5\n2024-06-02,1300,40,60\n", {});
+    QCOMPARE(figures.rowErrors.size(), size_t(1));
+    QCOMPARE(figures.rowErrors[0].reason, std::string("the litres 'abc' is not a number"));
+}
+
+// A tab-separated file may write its figures with a decimal comma.
+void TestImportCore::TabFileKeepsItsDecimalComma() {
+    CompareRows(PlanImport("Date\tMiles\tLitres\tCost\n2024-06-01\t300,5\t40,25\t60,10\n", {}),
+                {{"01 Jun 2024", 300.5, 0, 40.25, 60.1, ""}});
 }
 
 QTEST_APPLESS_MAIN(TestImportCore)

@@ -4,7 +4,11 @@
 #include "support/scripteduiseam.h"
 #include "support/windowtest.h"
 
+#include "maint/importcolumns.h"
+#include "store/oddprocs.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,6 +70,9 @@ private slots:
     void ImportButtonCoversNoControl();
     void ImportAsksWithTheSummaryThenWrites();
     void ImportWithRowErrorsOnlyReports();
+    void ImportAsksWhichGallons();
+    void ImportAsksWhichVehicle();
+    void ImportColumnDialogNamesTheColumns();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -232,15 +239,20 @@ void TestBackups::ImportAsksWithTheSummaryThenWrites() {
     WriteFileBytes(csv, "Date,Miles,Litres,Cost,Pump\n01/04/2024,300,40,60,3\n02/04/2024,310,41,62,4\n");
     const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
 
-    // Cancelling the file dialog, then answering No, change nothing.
-    t.seam.openNames = {"", csv};
-    t.seam.answers = {"No"};
+    // Cancelling the file dialog, then cancelling the question of the date order, then answering No,
+    // change nothing. (The file's dates read two ways.)
+    t.seam.openNames = {"", csv, csv};
+    t.seam.answers = {"", "Day first", "No"};
     t.Click("ImportBtn");
     t.Click("ImportBtn");
-    QCOMPARE(t.seam.openRequests.size(), size_t(2));
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.openRequests.size(), size_t(3));
     QCOMPARE(t.seam.openRequests[0].filters.front().second, std::string("*.csv"));
-    QCOMPARE(t.seam.messages.size(), size_t(1));
-    const std::string question = t.seam.messages[0].text;
+    QCOMPARE(t.seam.messages.size(), size_t(3));
+    QCOMPARE(t.seam.messages[0].kind, std::string("choice"));
+    QVERIFY2(t.seam.messages[0].text.ends_with("\nDay first|Month first|Year first"),
+             t.seam.messages[0].text.c_str());
+    const std::string question = t.seam.messages[2].text;
     QVERIFY2(question.starts_with("Import 2 records from " + csv + " ?\nRows to add: 2\n"), question.c_str());
     for (const char* line :
          {"Duplicates skipped: 0", "First date: 01 Apr 2024", "Last date: 02 Apr 2024", "Total miles: 610.00",
@@ -251,6 +263,7 @@ void TestBackups::ImportAsksWithTheSummaryThenWrites() {
 
     t.seam.Clear();
     t.seam.openNames = {csv};
+    t.seam.answers = {"Day first"};
     t.Click("ImportBtn");
     QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
     QCOMPARE(t.db.LastRecordNumber(), 6);
@@ -269,6 +282,69 @@ void TestBackups::ImportWithRowErrorsOnlyReports() {
                 "line 3: the date '31/06/2024' does not exist\nline 4: the fuel is zero\n"
                 "line 5: the cost 12000.00 is over 9999.99") != std::string::npos);
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+}
+
+// The gallons are asked as "UK", "US" or Cancel; Cancel imports nothing.
+void TestBackups::ImportAsksWhichGallons() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("gallons.csv");
+    WriteFileBytes(csv, "Date,Miles,Gallons,Cost\n2024-06-01,300,10,40\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {csv, csv};
+    t.seam.answers = {"", "US"};
+    t.Click("ImportBtn");
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+    QVERIFY2(t.seam.messages[0].text.ends_with("\nUK|US"), t.seam.messages[0].text.c_str());
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(FixedDigits(12, 4, t.db.RecordBuffer.FuelLitres(), "."), std::string("37.8541"));
+}
+
+// A file of two vehicles asks which, naming each with its rows.
+void TestBackups::ImportAsksWhichVehicle() {
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/fuelly.csv"};
+    t.seam.answers = {"Vespa"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages[0].kind, std::string("choice"));
+    QVERIFY2(t.seam.messages[0].text.find("Civic: 10 rows\nVespa: 2 rows\n") != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QVERIFY2(t.seam.messages[0].text.ends_with("\nCivic|Vespa"), t.seam.messages[0].text.c_str());
+    QVERIFY(t.seam.messages[1].text.find("Vehicle: Vespa\n") != std::string::npos);
+    QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
+}
+
+// A file whose columns are not recognised opens the column dialog, prefilled with the guess; what is
+// chosen there is read as --column would read it.
+void TestBackups::ImportColumnDialogNamesTheColumns() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv,
+                   "When,Kilometrage,Litres,Paid,Pump\n2024-06-01,500,40,60,3\n2024-06-15,520,41,62,4\n");
+    t.seam.openNames = {csv};
+    QString reason;
+    QString litresGuess;
+    t.seam.modalHandlers.push_back([&](QDialog& dialog) {
+        reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
+        litresGuess = dialog.findChild<QComboBox*>("Column3")->currentText();
+        dialog.findChild<QComboBox*>("Column1")->setCurrentText("date");
+        dialog.findChild<QComboBox*>("Column2")->setCurrentText("km");
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.modalWindows, QStringList{"TImportColumnsForm"});
+    QVERIFY2(reason.contains("a date, a distance or odometer and a total cost") &&
+                 !reason.contains("--column"),
+             qPrintable(reason));
+    QCOMPARE(litresGuess, QStringLiteral("litres"));
+    QVERIFY(t.seam.messages[0].text.find("Columns ignored: Pump\n") != std::string::npos);
+    QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
+    QCOMPARE(t.db.RecordBuffer.Distance(), 520.0);
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestBackups)

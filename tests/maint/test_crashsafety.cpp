@@ -47,7 +47,7 @@ Scenario Prepare(const MaintFolder& f) {
     std::string csv = "Date,Miles,Litres,Cost,Note\r\n";
     s.imported = s.database;
     for (int i = 1; i <= ImportRows; ++i) {
-        csv += "0" + std::to_string(1 + i % 9) + "/04/2024," + std::to_string(100 + i) + ",30,45,i" +
+        csv += "2024-04-0" + std::to_string(1 + i % 9) + "," + std::to_string(100 + i) + ",30,45,i" +
                std::to_string(i) + "\r\n";
         s.imported.push_back("i" + std::to_string(i));
     }

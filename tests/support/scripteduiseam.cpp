@@ -16,3 +16,18 @@ void ScriptedUiSeam::ShowModal(QDialog& window) {
     }
     QApplication::processEvents();
 }
+
+std::string ScriptedUiSeam::AskChoice(const std::string& text, const std::string& details,
+                                      const std::vector<std::string>& choices) {
+    std::string shown = text + "\n" + details + "\n";
+    for (size_t i = 0; i < choices.size(); ++i) {
+        shown += (i == 0 ? "" : "|") + choices[i];
+    }
+    messages.push_back({"choice", shown, 0});
+    if (answers.empty()) {
+        return {};
+    }
+    std::string answer = answers.front();
+    answers.pop_front();
+    return answer;
+}

@@ -17,4 +17,8 @@ public:
     QStringList modalWindows; // objectName of every window shown, in order
 
     void ShowModal(QDialog& window) override;
+    // Recorded as a "choice" message (the question, a line feed, the details, a line feed and the choices
+    // between bars); answered from `answers`, where an empty queue or "" is Cancel.
+    std::string AskChoice(const std::string& text, const std::string& details,
+                          const std::vector<std::string>& choices) override;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading an import file: its encoding, separator and rows, and the sections some exports divide it
+// into ("## Log", "Fill-Up Records", "##Refuelling"). Plain C++, shared by the rest of the import.
+
+struct CsvRow {
+    int line = 0; // the line the row starts on
+    std::vector<std::string> fields;
+};
+
+// A titled part of a file: its title row's line and the rows after it up to the next title. The part
+// before the first title has an empty title.
+struct CsvSection {
+    std::string title; // as written, trimmed
+    int line = 0;
+    std::vector<CsvRow> rows;
+};
+
+struct CsvFile {
+    bool utf8 = true; // false: Windows-1252, where every byte is a character
+    char separator = ',';
+    std::vector<CsvSection> sections; // the untitled part first (it may be empty)
+};
+
+// Reads the file's bytes; false with the reason (one line, no full stop) when it cannot be read as text.
+bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error);
+
+// The number separator a file's figures use besides the point: a comma, unless the file's fields are
+// separated by commas.
+std::string DecimalCommaOf(char separator);
+
+std::string_view Trim(std::string_view s);
+char Lower(char c);
+// Lower case, trimmed, runs of spaces as one: how header texts are compared.
+std::string Folded(std::string_view text);
+// Lower case, with "_", "-", "." and "/" as spaces and runs of spaces as one, so that "Price_per-litre"
+// and "price per litre" match. A unit in brackets is handed back apart: "Odometer (km)" gives "odometer"
+// and "km".
+std::string NormalName(std::string_view name, std::string* unit = nullptr);
+// A section title as compared: lower case without its leading '#' marks and spaces.
+std::string TitleKey(std::string_view title);

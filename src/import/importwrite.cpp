@@ -1,0 +1,53 @@
+#include "import/importcore.h"
+
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/replace.h"
+
+#include <cstring>
+
+bool WriteImport(Database& db, const ImportPlan& plan) {
+    if (plan.Refused()) {
+        return false;
+    }
+    if (plan.rows.empty()) {
+        return true; // nothing to add: the file stays as it is
+    }
+    const DateWord today = TodayDate(db.Ui().Today());
+    const long long expected = plan.existingRecords + 1;
+    // Held from the reading of the records (the caller has had the database open since) until the new
+    // file is open: no other Milebook can add a record in between.
+    const Database::LockHold hold(db);
+    if (!hold.Held() || !CloseForMaintenance(db)) {
+        return false;
+    }
+    const ReplaceEnd end = ReplaceDatabase(db, "Import", [&](const OldDatabase& old, const PutRecords& put) {
+        // The plan was made against these very records: under the lock nothing else can have added any.
+        if (old.records != expected) {
+            db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
+                                 " changed after it was read.\n" + DatabaseFileName +
+                                 " has been left as it was.");
+            return false;
+        }
+        HeaderRecord header;
+        std::memcpy(header.Data(), old.data, RecordSize);
+        header.SetRecordCount(static_cast<uint16_t>(old.records + static_cast<long long>(plan.rows.size())));
+        if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
+            return false;
+        }
+        for (TripRecord row : plan.rows) {
+            row.SetAmendDate(today);
+            if (!put(row.Data(), 1)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    // Every end but Done has been reported by the replacement.
+    db.OpenDatabase();
+    if (end != ReplaceEnd::Done || !db.IsOpen()) {
+        return false;
+    }
+    db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);
+    return true;
+}
