@@ -17,17 +17,28 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
     const long long expected = plan.existingRecords + 1;
     // Held from the reading of the records (the caller has had the database open since) until the new
     // file is open: no other Milebook can add a record in between.
+    auto changed = [&db] {
+        db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
+                             " changed after it was read.\n" + DatabaseFileName +
+                             " has been left as it was.");
+        return false;
+    };
     const Database::LockHold hold(db);
-    if (!hold.Held() || !CloseForMaintenance(db)) {
+    if (!hold.Held()) {
+        return false;
+    }
+    // The plan was made against these very records: a record added since (by this run) refuses it here,
+    // before anything is touched.
+    if (db.LastRecordNumber() != plan.existingRecords) {
+        return changed();
+    }
+    if (!CloseForMaintenance(db)) {
         return false;
     }
     const ReplaceEnd end = ReplaceDatabase(db, "Import", [&](const OldDatabase& old, const PutRecords& put) {
-        // The plan was made against these very records: under the lock nothing else can have added any.
+        // And the file read now is the one counted: under the lock nothing else can have added any.
         if (old.records != expected) {
-            db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
-                                 " changed after it was read.\n" + DatabaseFileName +
-                                 " has been left as it was.");
-            return false;
+            return changed();
         }
         HeaderRecord header;
         std::memcpy(header.Data(), old.data, RecordSize);

@@ -240,13 +240,7 @@ void TBackupForm::ImportBtnClick() {
             }
             options.vehicle = answer;
         } else if (plan.question == ImportQuestion::Columns) {
-            // The reason without the command line's advice, which the dialog replaces.
-            std::string reason = plan.fileError;
-            reason = reason.substr(0, reason.find(" (--column"));
-            reason = reason.substr(0, reason.find(": name the columns with --column"));
-            TImportColumnsForm columns("The file cannot be read as it is: " + reason +
-                                           ". Choose what each column holds.",
-                                       plan.header, plan.guess, this);
+            TImportColumnsForm columns(plan, this);
             seam_.ShowModal(columns);
             if (columns.result() != QDialog::Accepted) {
                 return;

@@ -1,5 +1,6 @@
 #include "maint/importcolumns.h"
 
+#include "import/importcore.h"
 #include "ui/look.h"
 
 #include <QComboBox>
@@ -22,14 +23,21 @@ const std::vector<std::string>& TImportColumnsForm::FieldChoices() {
     return choices;
 }
 
-TImportColumnsForm::TImportColumnsForm(const std::string& reason, const std::vector<std::string>& header,
-                                       const std::vector<std::string>& guess, QWidget* parent)
-    : QDialog(parent), header_(header) {
+TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
+    : QDialog(parent), header_(plan.header) {
     setObjectName(QStringLiteral("TImportColumnsForm"));
     Look::SetupWindow(*this, QStringLiteral("Import Columns"), Width, Height);
 
-    ReasonLabel =
-        Look::Label(this, QString::fromStdString(reason), QRect(12, 8, Width - 24, 64), "ReasonLabel");
+    // The reason without the command line's advice, which this dialog replaces.
+    std::string reason = plan.fileError;
+    reason = reason.substr(0, reason.find(" (--column"));
+    reason = reason.substr(0, reason.find(": name the columns with --column"));
+    const std::vector<std::string>& header = plan.header;
+    const std::vector<std::string>& guess = plan.guess;
+    ReasonLabel = Look::Label(this,
+                              QString::fromStdString("The file cannot be read as it is: " + reason +
+                                                     ". Choose what each column holds."),
+                              QRect(12, 8, Width - 24, 64), "ReasonLabel");
     ReasonLabel->setWordWrap(true);
     ReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct ImportPlan;
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -15,10 +17,9 @@ class QPushButton;
 class TImportColumnsForm : public QDialog {
     Q_OBJECT
 public:
-    // `reason` says what the guess leaves open; `header` and `guess` are the file's column names and the
-    // FIELD guessed for each.
-    TImportColumnsForm(const std::string& reason, const std::vector<std::string>& header,
-                       const std::vector<std::string>& guess, QWidget* parent = nullptr);
+    // For a plan refused for its columns: says what the guess leaves open and lists the file's columns,
+    // each with the FIELD guessed for it.
+    explicit TImportColumnsForm(const ImportPlan& plan, QWidget* parent = nullptr);
 
     QLabel* ReasonLabel;
     std::vector<QComboBox*> Picks; // objectName Column1, Column2, ...

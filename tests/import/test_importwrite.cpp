@@ -11,8 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +62,28 @@ bool Import(Database& db, const std::string& path, ImportPlan* planOut = nullptr
     return !plan.Refused() && WriteImport(db, plan);
 }
 
+// Notes, when the new file is renamed into place, whether another open of the data folder could take
+// its lock.
+class LockProbingIo : public FaultyFileIo {
+public:
+    std::string folder;
+    int probes = 0;
+    int lockedOut = 0;
+    int Rename(const char* from, const char* to) override {
+        if (std::string(to).ends_with("Milebook.dbf")) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ++probes;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                ++lockedOut;
+            } else {
+                ::flock(fd, LOCK_UN);
+            }
+            ::close(fd);
+        }
+        return FaultyFileIo::Rename(from, to);
+    }
+};
+
 } // namespace
 
 class TestImportWrite : public QObject {
@@ -74,6 +99,8 @@ private slots:
     void RefusesWhatIsNoFile();
     void FailedWriteChangesNothing_data();
     void FailedWriteChangesNothing();
+    void ADatabaseChangedSinceThePlanIsLeftAlone();
+    void TheLockIsHeldWhileTheNewFileIsPutInPlace();
 };
 
 void TestImportWrite::OurExportRoundTrips_data() {
@@ -283,6 +310,44 @@ void TestImportWrite::FailedWriteChangesNothing() {
     QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), before);
     QVERIFY(!f.Exists("Milebook.Tmp"));
     QVERIFY(!f.Exists("Milebook.Sav"));
+}
+
+// A plan made against records that have changed since is not written: the database keeps the change.
+void TestImportWrite::ADatabaseChangedSinceThePlanIsLeftAlone() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    const ImportPlan plan = PlanImportFile(db, FixturePath("comma_reordered.csv"), {});
+    QVERIFY(db.AppendRecord(MakeTrip({100, 10, 15, 0, PackDate(2024, 4, 1)})) > 0);
+    const std::string changed = ReadFileBytes(f.Path("Milebook.dbf"));
+    QVERIFY(!WriteImport(db, plan));
+    QCOMPARE(seam.messages.size(), size_t(1));
+    QCOMPARE(seam.messages[0].text, "Import failed: " + f.Path("Milebook.dbf") +
+                                        " changed after it was read.\nMilebook.dbf has been left as it was.");
+    QCOMPARE(db.LastRecordNumber(), 3);
+    db.CloseDatabase();
+    // The records as they were after the change (closing writes only the header's settings).
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")).substr(RecordSize), changed.substr(RecordSize));
+    QVERIFY(!f.Exists("Milebook.Sav"));
+}
+
+// No other Milebook can take the lock while the new file is put in place.
+void TestImportWrite::TheLockIsHeldWhileTheNewFileIsPutInPlace() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    LockProbingIo io;
+    io.folder = f.dir.path().toStdString();
+    db.SetFileIo(&io);
+    db.OpenDatabase();
+    const ImportPlan plan = PlanImportFile(db, FixturePath("comma_reordered.csv"), {});
+    QVERIFY(WriteImport(db, plan));
+    QCOMPARE(io.probes, 1);
+    QCOMPARE(io.lockedOut, 1);
+    QCOMPARE(db.LastRecordNumber(), 5);
 }
 
 QTEST_APPLESS_MAIN(TestImportWrite)

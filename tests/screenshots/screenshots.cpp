@@ -7,7 +7,9 @@
 #include "browse/amending.h"
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
+#include "import/importcore.h"
 #include "maint/backups.h"
+#include "maint/importcolumns.h"
 #include "maint/options.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -19,6 +21,7 @@
 #include "ui/showmessform.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +213,20 @@ const std::vector<Picture>& AllPictures() {
          }},
         {"settings.png", [](Pictures& p) { p.Open("SetupBtn", "settings.png", Pictures::UsualLocation); }},
         {"backup.png", [](Pictures& p) { p.Open("BackupBtn", "backup.png", Pictures::UsualLocation); }},
+        {"import-columns.png",
+         [](Pictures& p) {
+             // A file of no known layout whose names leave the date, distance and cost open.
+             const ImportPlan plan =
+                 PlanImport("When,Kilometrage,Litres,Paid,Pump\n2024-06-01,500,40,60,3\n", {});
+             TImportColumnsForm columns(plan, &p.calc);
+             p.seam.modalHandlers.push_back([&p](QDialog& w) {
+                 w.findChild<QComboBox*>("Column1")->setCurrentText("date");
+                 w.findChild<QComboBox*>("Column2")->setCurrentText("odometer-km");
+                 w.findChild<QComboBox*>("Column4")->setCurrentText("cost");
+                 p.Save(w, "import-columns.png");
+             });
+             p.seam.ShowModal(columns);
+         }},
     };
     return pictures;
 }
