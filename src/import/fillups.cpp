@@ -1,5 +1,6 @@
 #include "import/fillups.h"
 
+#include "store/calendar.h"
 #include "store/cp1252.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
@@ -11,10 +12,6 @@
 namespace {
 
 constexpr double ValueLimit = 9999.99; // the largest figure the entry boxes admit
-
-bool LeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 bool AllDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -140,8 +137,7 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
         reason = whole.empty() ? "no date" : "the date " + Quoted(whole) + " is not in a form Milebook reads";
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > MonthDays[month] ||
-        (month == 2 && day == 29 && !LeapYear(year))) {
+    if (!IsCalendarDay(year, month, day)) {
         reason = "the date " + Quoted(whole) + " does not exist";
         return false;
     }

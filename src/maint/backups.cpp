@@ -245,7 +245,9 @@ void TBackupForm::ImportBtnClick() {
             if (columns.result() != QDialog::Accepted) {
                 return;
             }
-            options.columns = columns.Columns();
+            // Added to the choices of any earlier round, which they override where they differ.
+            const std::vector<std::string> chosen = columns.Columns();
+            options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
         } else {
             break;
         }

@@ -24,7 +24,7 @@ const std::vector<std::string>& TImportColumnsForm::FieldChoices() {
 }
 
 TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
-    : QDialog(parent), header_(plan.header) {
+    : QDialog(parent), header_(plan.header), guess_(plan.guess) {
     setObjectName(QStringLiteral("TImportColumnsForm"));
     Look::SetupWindow(*this, QStringLiteral("Import Columns"), Width, Height);
 
@@ -78,9 +78,14 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
 }
 
 std::vector<std::string> TImportColumnsForm::Columns() const {
+    // Only the columns whose choice differs from the guess: the others keep what the file's layout or
+    // names already gave them (a full-tank mark, a fill-up type), which the lists do not all offer.
     std::vector<std::string> out;
     for (size_t i = 0; i < Picks.size() && i < header_.size(); ++i) {
-        out.push_back(header_[i] + "=" + Picks[i]->currentText().toStdString());
+        const std::string chosen = Picks[i]->currentText().toStdString();
+        if (i >= guess_.size() || chosen != guess_[i]) {
+            out.push_back(header_[i] + "=" + chosen);
+        }
     }
     return out;
 }

@@ -26,7 +26,7 @@ public:
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
 
-    // NAME=FIELD for every column, in file order.
+    // NAME=FIELD for every column whose choice differs from the guess, in file order.
     std::vector<std::string> Columns() const;
 
     // The FIELD names the lists offer, in order.
@@ -34,4 +34,5 @@ public:
 
 private:
     std::vector<std::string> header_;
+    std::vector<std::string> guess_;
 };
