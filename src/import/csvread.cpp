@@ -179,6 +179,7 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
     csv_set_space_func(&parser, OnlySpace);
     Reader reader;
+    reader.rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool ok = true;
     // Fed a line at a time so that every row knows its line.
     size_t at = 0;
@@ -259,6 +260,7 @@ bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error) {
         return false;
     }
     file.sections.assign(1, CsvSection{});
+    file.sections.front().rows.reserve(rows.size());
     for (CsvRow& row : rows) {
         if (IsTitle(row)) {
             file.sections.push_back({std::string(Trim(row.fields.front())), row.line, {}});

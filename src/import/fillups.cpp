@@ -240,10 +240,10 @@ bool NeedsGallonKind(Unit unit) {
 
 const char* GallonQuestion = "the fuel is in gallons: say which with --gallons uk or --gallons us";
 
-// A partial run of rows and the full row that ends it: one record.
+// A partial run of rows and the full row that ends it: one record. `kept[first]` to `kept[last]`.
 struct Group {
-    std::vector<size_t> rows; // into the ordered rows; the last is the full one unless `trailing`
-    bool trailing = false;    // partial rows with no full one after them
+    size_t first = 0, last = 0; // into `kept`; the last is the full row unless `trailing`
+    bool trailing = false;      // partial rows with no full one after them
 };
 
 } // namespace
@@ -437,6 +437,7 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     // Distances: from the readings in an odometer file, whose first row gives only the starting reading.
     std::optional<double> lastReading;
     std::vector<size_t> kept; // into raw: the rows that become fill-ups
+    kept.reserve(raw.size());
     Unit distanceUnit = map.Has(Field::DistanceUnit) ? Unit::None : map.distance;
     int distanceUnitLine = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -482,17 +483,16 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
 
     // Partial fill-ups go with the full one after them.
     std::vector<Group> groups;
-    Group open;
-    for (size_t i : kept) {
-        open.rows.push_back(i);
-        if (!raw[i].partial) {
-            groups.push_back(std::move(open));
-            open = Group{};
+    groups.reserve(kept.size());
+    size_t groupStart = 0;
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (!raw[kept[k]].partial) {
+            groups.push_back({groupStart, k, false});
+            groupStart = k + 1;
         }
     }
-    if (!open.rows.empty()) {
-        open.trailing = true;
-        groups.push_back(std::move(open));
+    if (groupStart < kept.size()) {
+        groups.push_back({groupStart, kept.size() - 1, true});
     }
 
     // Units that only the app's economy column can prove.
@@ -509,14 +509,14 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
             int checked = 0;
             bool fit = true;
             for (const Group& g : groups) {
-                const RawRow& last = raw[g.rows.back()];
+                const RawRow& last = raw[kept[g.last]];
                 if (g.trailing || last.economy <= 0 || last.missed || last.invalid) {
                     continue;
                 }
                 double distance = 0, volume = 0;
-                for (size_t i : g.rows) {
-                    distance += raw[i].distance;
-                    volume += raw[i].volume;
+                for (size_t k = g.first; k <= g.last; ++k) {
+                    distance += raw[kept[k]].distance;
+                    volume += raw[kept[k]].volume;
                 }
                 if (distance <= 0 || volume <= 0) {
                     continue;
@@ -550,13 +550,15 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     }
 
     const double limit = Round48(ValueLimit);
+    plan.rows.reserve(groups.size());
+    plan.rowLines.reserve(groups.size());
     for (const Group& g : groups) {
-        const RawRow& last = raw[g.rows.back()];
+        const RawRow& last = raw[kept[g.last]];
         double distance = 0, litres = 0, cost = 0;
         bool missed = false, invalid = false;
         std::string notes;
-        for (size_t i : g.rows) {
-            const RawRow& r = raw[i];
+        for (size_t k = g.first; k <= g.last; ++k) {
+            const RawRow& r = raw[kept[k]];
             const Unit unit = r.volumeUnit == Unit::None ? volumeUnit : r.volumeUnit;
             distance = Round48(distance + r.distance);
             litres = Round48(litres + (unit == Unit::Litres
@@ -583,7 +585,8 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
             plan.rowErrors.push_back({last.line, error});
             continue;
         }
-        const int partials = static_cast<int>(g.rows.size()) - (g.trailing ? 0 : 1);
+        const int rowsInGroup = static_cast<int>(g.last - g.first + 1);
+        const int partials = rowsInGroup - (g.trailing ? 0 : 1);
         std::string why;
         if (g.trailing) {
             why = partials == 1 ? "Invalid: a partial fill-up with no full one after it"
@@ -600,7 +603,7 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
         record.SetDistUnit(distanceUnit == Unit::Km ? 1 : 0);
         record.SetFuelLitres(litres);
         record.SetFuelCost(cost);
-        record.SetCostMode(g.rows.size() == 1 && last.costFromPrice ? 1 : 0);
+        record.SetCostMode(rowsInGroup == 1 && last.costFromPrice ? 1 : 0);
         record.SetEntryDate(last.date);
         const bool marked = g.trailing || missed || invalid;
         record.SetInvalidFlag(marked ? 1 : 0);
