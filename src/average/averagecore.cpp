@@ -325,8 +325,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // The files of a database's data set, beside Milebook.dbf. Backup, restore and rebuild write the ".new"
 // files before renaming them; the dated copies live in their own folder.
-constexpr const char* DataSetNames[] = {DatabaseFileName, "Milebook.Bak", "Milebook.Sav", "Milebook.Tmp"};
-constexpr const char* DatedCopiesFolder = "Backups";
+constexpr const char* DataSetNames[] = {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName};
+constexpr const char* DatedCopiesFolder = DatedFolderName;
 
 bool IsDataSetName(std::string_view name) {
     for (const char* n : DataSetNames) {

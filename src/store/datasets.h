@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+// The files of a data set: the database, its backup, the rebuild's and the import's new file while it is
+// written and the file it replaces, kept until the next one; and the folder of the dated copies.
 inline constexpr const char* DatabaseFileName = "Milebook.dbf";
+inline constexpr const char* BackupFileName = "Milebook.Bak";
+inline constexpr const char* RebuildFileName = "Milebook.Tmp";
+inline constexpr const char* SavedFileName = "Milebook.Sav";
+inline constexpr const char* DatedFolderName = "Backups";
 inline constexpr const char* HelpFileName = "Tankguide.chm";
 // The part of our help page that each window's Help opens: the id of its section.
 namespace HelpSection {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/datasets.h"
 #include "store/fileio.h"
 
 #include <cstdint>
@@ -14,9 +15,6 @@ class Seam;
 // restore do it: every new file is written under another name, flushed to the device, and only then
 // renamed over the one it replaces (and the folder flushed). A file error is reported, stops the
 // operation before anything is replaced, and is never followed by the success message.
-
-inline constexpr const char* RebuildFileName = "Milebook.Tmp";
-inline constexpr const char* SavedFileName = "Milebook.Sav";
 
 // Called with a short name before each file step of the replacing operations (open, write, flush,
 // rename, ...). Lets the crash test stop a run at a chosen step; nothing else installs one.

@@ -1,0 +1,229 @@
+#include "maint/datedcopies.h"
+
+#include "maint/backupscore.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/replace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+WallClock datedClock = nullptr;
+
+std::time_t Now() {
+    return datedClock != nullptr ? datedClock() : std::time(nullptr);
+}
+
+// "Milebook-YYYYMMDD-HHMMSS.dbf": 28 characters, digits where the pattern has them.
+bool IsDatedCopyName(const std::string& name) {
+    const std::string pattern = "Milebook-DDDDDDDD-DDDDDD.dbf";
+    if (name.size() != pattern.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (pattern[i] == 'D' ? (name[i] < '0' || name[i] > '9') : name[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The dated copies in the folder, oldest first (their names sort by time); and the passing names left
+// behind by a copy that was cut short.
+void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
+                   std::vector<std::string>& stale) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsDatedCopyName(name)) {
+            copies.push_back(name);
+        } else if (name.size() > 4 && IsDatedCopyName(name.substr(0, name.size() - 4)) &&
+                   name.ends_with(".new")) {
+            stale.push_back(name);
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+}
+
+// Removes the valid copies behind the newest ten. The copy just made counts as the newest, one named with
+// a later time than it (a clock that was ahead, copies from another machine) as older than every other;
+// a file that is no valid copy is neither counted nor removed, and neither is `keep` (the source of a
+// restore in progress) nor the copy just made.
+void PruneDatedCopies(FileIo& io, const std::string& folder, const std::string& made,
+                      const std::string& keep) {
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(folder, copies, stale);
+    for (const std::string& name : stale) {
+        io.Unlink((folder + "/" + name).c_str());
+    }
+    std::vector<std::string> present;
+    std::vector<std::string> future;
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        if (*it == made || !DatabaseFileProblem(io, folder + "/" + *it).empty()) {
+            continue;
+        }
+        (*it > made ? future : present).push_back(*it);
+    }
+    present.insert(present.end(), future.begin(), future.end()); // newest first
+    for (size_t i = DatedCopiesKept - 1; i < present.size(); ++i) {
+        const std::string path = folder + "/" + present[i];
+        if (path == keep) {
+            continue;
+        }
+        MaintStep("delete");
+        io.Unlink(path.c_str());
+    }
+}
+
+} // namespace
+
+bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep) {
+    FileIo& io = db.Io();
+    const std::string database = db.PathOf(DatabaseFileName);
+    FileHandle in(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.Valid()) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        failure.Set("cannot open", database, errno);
+        return false;
+    }
+    const std::string folder = db.PathOf(DatedFolderName);
+    MaintStep("mkdir");
+    if (io.Mkdir(folder.c_str(), 0777) == 0) {
+        // The new folder's name must last before anything is kept in it.
+        if (!FlushFolder(db, failure, "")) {
+            return false;
+        }
+    } else if (errno != EEXIST) {
+        failure.Set("cannot create", folder, errno);
+        return false;
+    }
+    // Only a real folder: a link would put the copies (and their pruning) somewhere else.
+    const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        const int error = errno;
+        failure.Set("cannot keep a dated copy in", folder,
+                    error == ENOTDIR || error == ELOOP
+                        ? "it is not a folder but a link or a file; move it out of the way"
+                        : std::string(std::strerror(error)));
+        return false;
+    }
+    io.Close(folderFd);
+    // A second copy within the same second takes the next free second.
+    const std::time_t now = Now();
+    std::string target;
+    for (int later = 0;; ++later) {
+        target = folder + "/" + DatedCopyName(now + later);
+        struct stat st {};
+        if (io.Stat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                break;
+            }
+            failure.Set("cannot look at", target, errno);
+            return false;
+        }
+        if (later == 59) {
+            failure.Set("cannot keep a dated copy in", folder, "every name of the next minute is taken");
+            return false;
+        }
+    }
+    const bool damaged = !db.IsOpen() && db.HeaderDamaged();
+    if (CopyFrom(io, in.Get(), database, PassingName(target), failure, damaged) < 0) {
+        return false;
+    }
+    in.Close(database, failure);
+    MaintStep("rename");
+    if (failure.Failed() || io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
+        failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
+        io.Unlink(PassingName(target).c_str());
+        return false;
+    }
+    if (!FlushFolderAt(io, folder, failure, std::string(DatedFolderName) + target.substr(folder.size()),
+                       false)) {
+        return false;
+    }
+    PruneDatedCopies(io, folder, target.substr(folder.size() + 1), keep);
+    return true;
+}
+
+std::string LocalTimeText(std::time_t time, const char* format) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[64];
+    return std::strftime(text, sizeof text, format, &local) != 0 ? text : "";
+}
+
+std::string DatedCopyName(std::time_t time) {
+    return LocalTimeText(time, "Milebook-%Y%m%d-%H%M%S.dbf");
+}
+
+void SetDatedCopyClock(WallClock clock) {
+    datedClock = clock;
+}
+
+bool KeepCopyAtExit(Database& db) {
+    if (!db.WroteChanges() || db.IsOpen()) {
+        return true;
+    }
+    FileFailure failure;
+    if (MakeDatedCopy(db, failure)) {
+        return true;
+    }
+    failure.Report(db.Ui(), "Keeping a dated copy", "Every older copy");
+    return false;
+}
+
+std::vector<BackupFile> ListBackupFiles(const Database& db) {
+    std::vector<BackupFile> files;
+    FileIo& io = db.Io();
+    auto add = [&](const std::string& name, std::time_t time) {
+        BackupFile file;
+        file.name = name;
+        file.path = db.PathOf(name);
+        struct stat st {};
+        if (io.Stat(file.path.c_str(), &st) != 0) {
+            return;
+        }
+        file.time = time != 0 ? time : st.st_mtime;
+        file.size = st.st_size;
+        file.records =
+            std::max<long long>(0, std::min<long long>(st.st_size / RecordSize, MaxRecordCount) - 1);
+        file.problem = DatabaseFileProblem(io, file.path);
+        files.push_back(file);
+    };
+    add(BackupFileName, 0);
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(db.PathOf(DatedFolderName), copies, stale);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        std::tm local{};
+        local.tm_isdst = -1;
+        const std::string& n = *it;
+        local.tm_year = std::stoi(n.substr(9, 4)) - 1900;
+        local.tm_mon = std::stoi(n.substr(13, 2)) - 1;
+        local.tm_mday = std::stoi(n.substr(15, 2));
+        local.tm_hour = std::stoi(n.substr(18, 2));
+        local.tm_min = std::stoi(n.substr(20, 2));
+        local.tm_sec = std::stoi(n.substr(22, 2));
+        add(std::string(DatedFolderName) + "/" + n, std::mktime(&local));
+    }
+    return files;
+}
+
+std::string DateAndTimeText(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    return DateText(TodayDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}), 0) + " " +
+           LocalTimeText(time, "%H:%M");
+}
