@@ -338,9 +338,9 @@ void TestImportWrite::TheLockIsHeldWhileTheNewFileIsPutInPlace() {
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips({1, 2}));
     ScriptedSeam seam;
-    Database db(f.dir.path().toStdString(), seam);
-    LockProbingIo io;
+    LockProbingIo io; // outlives the database, which closes its files through it
     io.folder = f.dir.path().toStdString();
+    Database db(f.dir.path().toStdString(), seam);
     db.SetFileIo(&io);
     db.OpenDatabase();
     const ImportPlan plan = PlanImportFile(db, FixturePath("comma_reordered.csv"), {});
