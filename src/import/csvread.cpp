@@ -1,5 +1,7 @@
 #include "import/csvread.h"
 
+#include "store/cp1252.h"
+
 #include <csv.h>
 
 #include <algorithm>
@@ -70,47 +72,6 @@ std::string DecimalCommaOf(char separator) {
 }
 
 namespace {
-
-bool IsValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(extra) >= s.size()) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (n & 0x3F);
-        }
-        const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 
 // The separator is the one of comma, semicolon and tab that the first line holding any of them holds
 // most often (outside quotes), so that a section title above the header does not decide it; on a tie a

@@ -17,7 +17,7 @@ bool AllDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int Number(std::string_view digits) {
+int DigitsValue(std::string_view digits) {
     int n = 0;
     for (char c : digits) {
         n = n * 10 + (c - '0');
@@ -26,7 +26,8 @@ int Number(std::string_view digits) {
 }
 
 // Splits "a<sep>b<sep>c" into three parts.
-bool Three(std::string_view s, char sep, std::string_view& a, std::string_view& b, std::string_view& c) {
+bool SplitInThree(std::string_view s, char sep, std::string_view& a, std::string_view& b,
+                  std::string_view& c) {
     const size_t first = s.find(sep);
     if (first == std::string_view::npos) {
         return false;
@@ -66,11 +67,11 @@ int YearOf(std::string_view digits) {
     if (!AllDigits(digits) || (digits.size() != 2 && digits.size() != 4)) {
         return -1;
     }
-    return digits.size() == 2 ? 2000 + Number(digits) : Number(digits);
+    return digits.size() == 2 ? 2000 + DigitsValue(digits) : DigitsValue(digits);
 }
 
 int DayOrMonth(std::string_view digits) {
-    return AllDigits(digits) && digits.size() <= 2 ? Number(digits) : -1;
+    return AllDigits(digits) && digits.size() <= 2 ? DigitsValue(digits) : -1;
 }
 
 std::string Quoted(std::string_view text) {
@@ -96,8 +97,9 @@ std::string_view DatePart(std::string_view text) {
 
 // The two leading numbers of an a/b/yyyy or a.b.yyyy date, whose order the column decides.
 bool NumericParts(std::string_view s, std::string_view& a, std::string_view& b, std::string_view& c) {
-    return (Three(s, '/', a, b, c) || Three(s, '.', a, b, c) || Three(s, '-', a, b, c)) && AllDigits(a) &&
-           AllDigits(b) && AllDigits(c);
+    return (SplitInThree(s, '/', a, b, c) || SplitInThree(s, '.', a, b, c) ||
+            SplitInThree(s, '-', a, b, c)) &&
+           AllDigits(a) && AllDigits(b) && AllDigits(c);
 }
 
 } // namespace
@@ -109,11 +111,11 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
     std::string_view a, b, c;
     if (AllDigits(s) && s.size() == 6) {
         // DDMMYY, the form the entry boxes take.
-        day = Number(s.substr(0, 2));
-        month = Number(s.substr(2, 2));
-        year = 2000 + Number(s.substr(4, 2));
+        day = DigitsValue(s.substr(0, 2));
+        month = DigitsValue(s.substr(2, 2));
+        year = 2000 + DigitsValue(s.substr(4, 2));
     } else if (NumericParts(s, a, b, c) && a.size() == 4) {
-        year = Number(a);
+        year = DigitsValue(a);
         month = DayOrMonth(b);
         day = DayOrMonth(c);
     } else if (NumericParts(s, a, b, c)) {
@@ -127,7 +129,7 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
         }
         day = order == DateOrder::Mdy ? second : first;
         month = order == DateOrder::Mdy ? first : second;
-    } else if (Three(s, '-', a, b, c) || Three(s, ' ', a, b, c)) {
+    } else if (SplitInThree(s, '-', a, b, c) || SplitInThree(s, ' ', a, b, c)) {
         day = DayOrMonth(a);
         month = MonthOfName(b);
         month = month == 0 ? -1 : month;
@@ -224,11 +226,11 @@ int Decimals(std::string_view text) {
 double LitresPer(Unit unit, GallonKind gallons) {
     switch (unit) {
     case Unit::UkGallons:
-        return UkGallonLitres;
+        return LitresPerGallon;
     case Unit::UsGallons:
         return UsGallonLitres;
     case Unit::Gallons:
-        return gallons == GallonKind::Us ? UsGallonLitres : UkGallonLitres;
+        return gallons == GallonKind::Us ? UsGallonLitres : LitresPerGallon;
     default:
         return 1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/figures.h"
 #include "store/records.h"
 
 #include <string>
@@ -17,8 +18,6 @@ class Database;
 enum class GallonKind { None, Uk, Us };
 enum class DateOrder { Unknown, Dmy, Mdy, Ymd };
 
-inline constexpr double UkGallonLitres = 4.546092;
-inline constexpr double UsGallonLitres = 3.785411784;
 inline constexpr size_t MaxImportFileBytes = 64u * 1024 * 1024;
 
 struct ImportOptions {

@@ -45,39 +45,62 @@ int Cp1252ByteFor(char32_t c) {
     return -1;
 }
 
+bool NextUtf8(std::string_view utf8, size_t& i, char32_t& c) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    int extra;
+    if (b < 0x80) {
+        c = b;
+        ++i;
+        return true;
+    } else if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        extra = 3;
+    } else {
+        return false;
+    }
+    if (i + static_cast<size_t>(extra) >= utf8.size()) {
+        return false;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto cont = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+        if ((cont & 0xC0) != 0x80) {
+            return false;
+        }
+        c = (c << 6) | (cont & 0x3F);
+    }
+    const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return false;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view utf8) {
+    size_t i = 0;
+    char32_t c;
+    while (i < utf8.size()) {
+        if (!NextUtf8(utf8, i, c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
     out.clear();
     size_t i = 0;
+    char32_t c;
     while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t c;
-        int extra;
-        if (b < 0x80) {
-            c = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
+        if (!NextUtf8(utf8, i, c)) {
             return false;
         }
-        if (i + extra >= utf8.size()) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(utf8[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (cont & 0x3F);
-        }
-        i += extra + 1;
         const int byte = Cp1252ByteFor(c);
         if (byte < 0) {
             return false;

@@ -13,5 +13,11 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // output is then unspecified.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 
+// Reads the UTF-8 character at `i` into `c` and moves `i` past it. False for a byte sequence that is not
+// UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
+bool NextUtf8(std::string_view utf8, size_t& i, char32_t& c);
+// The whole text is UTF-8.
+bool IsValidUtf8(std::string_view utf8);
+
 // One Unicode character (code point) that Windows-1252 can store, or -1.
 int Cp1252ByteFor(char32_t codePoint);

@@ -7,7 +7,8 @@
 // rounded to a Real48 before the next step reads it.
 
 constexpr double MilesPerKm = 0.62137119;
-constexpr double LitresPerGallon = 4.546092;
+constexpr double LitresPerGallon = 4.546092;   // the UK (imperial) gallon of every figure
+constexpr double UsGallonLitres = 3.785411784; // the US gallon, for files that give their fuel in it
 constexpr double KmPerMile = 1.609344;
 constexpr double MilesPerKmReciprocal = 0.62137119223733397; // 1 / KmPerMile
 constexpr double GallonsPerLitre = 0.21996915152618997;      // 1 / LitresPerGallon
