@@ -24,8 +24,9 @@ bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(cons
                  std::string_view failureNote) {
     db.SeekRecord(1);
     int recordNo = 1;
-    while (!db.AtEndOfFile()) {
-        if (!db.ReadNextRecord(buffer)) {
+    // A scan that cannot even learn the file's size fails at once, like a failed read.
+    while (!db.AtEndOfFile() || db.ScanError() != 0) {
+        if (db.ScanError() != 0 || !db.ReadNextRecord(buffer)) {
             if (db.ScanError() == 0) {
                 break;
             }

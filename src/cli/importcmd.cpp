@@ -10,15 +10,15 @@
 
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
               bool dryRun) {
-    db.OpenDatabase();
-    if (!db.IsOpen()) {
+    // A dry run only reads: read-only, without the writer's lock, and nothing written at its close.
+    if (dryRun ? !OpenReader(db) : (db.OpenDatabase(), !db.IsOpen())) {
         return 1;
     }
     const ImportPlan plan = PlanImportFile(db, file, options);
     if (!plan.fileError.empty()) {
         std::fprintf(stderr, "milebook-cli: %s: %s; nothing imported\n", file.c_str(),
                      plan.fileError.c_str());
-        db.CloseDatabase();
+        db.CloseFile();
         return 1;
     }
     std::fputs(ImportSummary(plan).c_str(), stdout);
@@ -38,8 +38,10 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
     } else if (!WriteImport(db, plan)) {
         status = 1;
     }
-    db.CloseDatabase();
-    return status == 0 && db.IoOk && !seam.failed ? 0 : 1;
+    // The import wrote its header with its records; the plan changes nothing else: nothing to write here,
+    // so no later failure can follow its success message.
+    const bool closed = db.CloseFile();
+    return status == 0 && closed && !seam.failed ? 0 : 1;
 }
 
 void RegisterImport(CLI::App& app, CliContext& ctx) {

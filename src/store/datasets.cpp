@@ -15,15 +15,6 @@ namespace {
 
 constexpr long long ScanRecords = 256; // records per read of a sequential scan
 
-// Whole records of the file; 0 when its size cannot be read.
-long long WholeRecords(FileIo& io, int fd) {
-    struct stat st {};
-    if (io.Fstat(fd, &st) != 0) {
-        return 0;
-    }
-    return st.st_size / RecordSize;
-}
-
 } // namespace
 
 long long UsedRecords(long long headerCount, long long fileRecords,
@@ -201,6 +192,7 @@ bool Database::LoadHeader(int fd) {
     });
     usedLimit_ = records;
     unflushedRecords_ = false;
+    wroteThisOpen_ = false;
     fd_ = fd;
     Header = header;
     openedHeader_ = header;
@@ -340,7 +332,9 @@ bool Database::CloseFile() {
     if (fd_ < 0) {
         return true;
     }
-    if (Io().Close(fd_) != 0 && !readOnly_) {
+    // A close can be where a delayed write error shows: of a descriptor nothing was written through,
+    // there is nothing to lose.
+    if (Io().Close(fd_) != 0 && !readOnly_ && wroteThisOpen_) {
         Fail(errno);
     }
     fd_ = -1;
@@ -478,6 +472,7 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
             fileRecords_ = std::max<long long>(fileRecords_, n + 1);
             usedLimit_ = std::max<long long>(usedLimit_, n + 1);
             unflushedRecords_ = unflushedRecords_ || n > 0;
+            wroteThisOpen_ = true;
         }
     } else {
         Fail(fd_ < 0 || readOnly_ ? EBADF : EINVAL);
@@ -519,7 +514,14 @@ void Database::SeekRecord(int n) {
     position_ = std::max(n, 0);
     scanError_ = 0;
     if (fd_ >= 0) {
-        fileRecords_ = std::min<long long>({WholeRecords(Io(), fd_), MaxRecordCount, usedLimit_});
+        struct stat st {};
+        if (Io().Fstat(fd_, &st) != 0) {
+            // Nothing can be read without the size: the scan ends at once, with its error.
+            scanError_ = errno != 0 ? errno : EIO;
+            fileRecords_ = 0;
+            return;
+        }
+        fileRecords_ = std::min<long long>({st.st_size / RecordSize, MaxRecordCount, usedLimit_});
     }
 }
 

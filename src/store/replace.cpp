@@ -166,7 +166,13 @@ int CreateFresh(FileIo& io, const std::string& path, mode_t mode, FileFailure& f
         failure.Set("cannot create", path, errno);
         return -1;
     }
-    io.Fchmod(fd, mode & 0666);
+    // A file system without permissions (EPERM, EOPNOTSUPP) keeps its own; any other failure counts.
+    if (io.Fchmod(fd, mode & 0666) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        failure.Set("cannot set the permissions of", path, errno);
+        io.Close(fd);
+        io.Unlink(path.c_str());
+        return -1;
+    }
     return fd;
 }
 

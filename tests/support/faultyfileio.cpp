@@ -13,6 +13,12 @@ void FaultyFileIo::FailAlways(const std::string& call, int error, const std::str
 
 bool FaultyFileIo::Trips(const std::string& call, const char* path) {
     ++calls[call];
+    log.push_back(call);
+    if (static_cast<int>(log.size()) == failCall_) {
+        injected.push_back(call + (path != nullptr ? std::string(" ") + path : std::string()));
+        errno = call == "write" || call == "pwrite" ? ENOSPC : EIO;
+        return true;
+    }
     for (Fault& f : faults_) {
         if (f.call != call) {
             continue;

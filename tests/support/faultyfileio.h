@@ -18,6 +18,11 @@ public:
     // Every later call of `call` fails.
     void FailAlways(const std::string& call, int error, const std::string& pathPart = {});
 
+    // The nth call of any kind (from 1) fails: with ENOSPC where it writes, EIO otherwise. 0: none.
+    void FailCall(int nth) { failCall_ = nth; }
+    // Every call made so far, in order, by name.
+    std::vector<std::string> log;
+
     // The calls made so far, by name, and the faults injected.
     std::map<std::string, int> calls;
     std::vector<std::string> injected;
@@ -52,4 +57,5 @@ private:
     // True (errno set) when this call is to fail.
     bool Trips(const std::string& call, const char* path = nullptr);
     std::vector<Fault> faults_;
+    int failCall_ = 0;
 };

@@ -1,0 +1,304 @@
+// Every write command of milebook-cli under the two systematic attacks: each of its file calls failed in
+// turn, and every state a power cut could leave rebuilt from its recorded writes, flushes and renames.
+#include "cli/clicommands.h"
+#include "cli/damage.h"
+#include "maint/backupscore.h"
+#include "store/datasets.h"
+#include "support/faultyfileio.h"
+#include "support/recordingfileio.h"
+#include "support/scriptedseam.h"
+#include "support/testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Operation {
+    const char* name;
+    std::vector<std::string> args;
+    const char* success; // what standard output says only on success
+};
+
+const std::vector<Operation>& Operations() {
+    static const std::vector<Operation> ops = {
+        {"add", {"add", "300", "40", "60", "--date", "050324"}, "6\n"},
+        {"amend", {"amend", "1", "--distance", "310"}, ""},
+        {"mark", {"mark", "2", "--garbage"}, ""},
+        {"note", {"note", "1", "2", "a note"}, ""},
+        {"settings", {"settings", "vehicle=Kombi"}, ""},
+        {"backup", {"backup"}, ""},
+        {"restore", {"restore"}, ""},
+        {"restore --from", {"restore", "--from", "Milebook-20240101-120000.dbf"}, ""},
+        {"rebuild", {"rebuild"}, ""},
+        {"rebuild --delete-garbage", {"rebuild", "--delete-garbage"}, ""},
+        {"import", {"import", "@/in.csv"}, "Records Imported"},
+        {"export", {"export", "@/out.csv"}, ""},
+    };
+    return ops;
+}
+
+std::time_t FixedClock() {
+    return 1748779200; // 1 June 2025
+}
+
+// The folder every operation starts from: five records (one invalid, one garbage), a backup of three,
+// two dated copies, a CSV of two new fill-ups.
+void Prepare(const std::string& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/Backups");
+    auto trips = [](int count, const char* prefix) {
+        std::vector<TripRecord> list;
+        for (int i = 1; i <= count; ++i) {
+            list.push_back(MakeTrip({.distance = 100.0 + i,
+                                     .entryDate = PackDate(2024, 3, 20 - i),
+                                     .invalid = uint16_t(i == 3),
+                                     .garbage = uint16_t(i == 4),
+                                     .note1 = prefix + std::to_string(i)}));
+        }
+        return list;
+    };
+    WriteDatabaseFile(folder + "/Milebook.dbf", trips(5, "r"));
+    WriteDatabaseFile(folder + "/Milebook.Bak", trips(3, "b"));
+    WriteDatabaseFile(folder + "/Backups/Milebook-20240101-120000.dbf", trips(2, "c"));
+    WriteDatabaseFile(folder + "/Backups/Milebook-20240201-120000.dbf", trips(4, "d"));
+    WriteFileBytes(folder + "/in.csv",
+                   "Date,Miles,Litres,Cost\r\n01/04/2024,200,30,45\r\n02/04/2024,210,31,46\r\n");
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs one command inside this process (so that the installed file layer sees its calls), its output
+// caught in files.
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"milebook-cli", "-C", folder};
+    for (const std::string& a : args) {
+        words.push_back(a.starts_with("@/") ? folder + a.substr(1) : a); // "@/": a file of the folder
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const std::string outPath = folder + "/../out.txt";
+    const std::string errPath = folder + "/../err.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1);
+    const int savedErr = ::dup(2);
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    Outcome o;
+    o.status = RunCliCommand(static_cast<int>(words.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(outFd);
+    ::close(errFd);
+    o.out = ReadFileBytes(outPath);
+    o.err = ReadFileBytes(errPath);
+    return o;
+}
+
+using Files = RecordingFileIo::Files;
+
+Files Part(const Files& files, bool copies) {
+    Files part;
+    for (const auto& [name, bytes] : files) {
+        if (name.starts_with("Backups/") == copies && name != "Backups/") {
+            part[name] = bytes;
+        }
+    }
+    return part;
+}
+
+// What a database file reads back as: its header (but the counters and the last-backup date) and its
+// trip records, as the opener sees them; "damaged" when the opener or the check says so.
+std::string ReadBack(const std::string& folder, const std::string& name = DatabaseFileName) {
+    const std::string probe = folder + "/../probe";
+    fs::remove_all(probe);
+    fs::create_directories(probe);
+    fs::copy_file(fs::path(folder) / name, fs::path(probe) / DatabaseFileName);
+    ScriptedSeam seam;
+    Database db(probe, seam);
+    if (!db.OpenForReading()) {
+        return "damaged";
+    }
+    if (!FindDamage(db.Descriptor()).damage.empty()) {
+        return "damaged";
+    }
+    std::string text(reinterpret_cast<const char*>(db.Header.Data()), 248);
+    text.append(reinterpret_cast<const char*>(db.Header.Data()) + 250, 2);
+    for (int n = 1; n <= db.LastRecordNumber(); ++n) {
+        TripRecord r;
+        db.ReadRecord(n, r);
+        text.append(reinterpret_cast<const char*>(r.Data()), RecordSize);
+    }
+    return text;
+}
+
+} // namespace
+
+class TestSafety : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::string Folder() const { return dir_.path().toStdString() + "/data"; }
+
+private slots:
+    void initTestCase() { SetDatedCopyClock(FixedClock); }
+    void cleanupTestCase() { SetDatedCopyClock(nullptr); }
+
+    // Each file call of each write command fails once (ENOSPC for a write, EIO otherwise). A failure is
+    // reported and followed by no success; the folder is as before or as the finished command leaves it,
+    // and no dated copy is lost; the next add works.
+    void EveryCallFailsOnce() {
+        int cases = 0;
+        int workedAround = 0;
+        int mixed = 0;
+        for (const Operation& op : Operations()) {
+            Prepare(Folder());
+            const Files before = RecordingFileIo::Snapshot(Folder());
+            FaultyFileIo counting;
+            SetProcessFileIo(&counting);
+            const Outcome clean = RunCli(Folder(), op.args);
+            SetProcessFileIo(nullptr);
+            QVERIFY2(clean.status == 0,
+                     qPrintable(QString(op.name) + ": " + QString::fromStdString(clean.err)));
+            const Files after = RecordingFileIo::Snapshot(Folder());
+            const std::vector<std::string> calls = counting.log;
+            for (size_t k = 1; k <= calls.size(); ++k) {
+                ++cases;
+                Prepare(Folder());
+                FaultyFileIo faulty;
+                faulty.FailCall(static_cast<int>(k));
+                SetProcessFileIo(&faulty);
+                const Outcome o = RunCli(Folder(), op.args);
+                SetProcessFileIo(nullptr);
+                const Files now = RecordingFileIo::Snapshot(Folder());
+                const std::string what = std::string(op.name) + ", call " + std::to_string(k) + " (" +
+                                         (faulty.injected.empty() ? calls[k - 1] : faulty.injected[0]) +
+                                         "): status " + std::to_string(o.status) + "; " + o.err;
+                if (o.status == 0) {
+                    // A failed call that changes nothing on the disk may be worked around (a map read
+                    // instead, a copy left out of the pruning, a close of a file only read), as long as the
+                    // result is exactly the finished one; a failed write, flush or name change never.
+                    static const std::set<std::string> changing = {
+                        "write",  "pwrite", "fsync", "fdatasync", "ftruncate",
+                        "fchmod", "rename", "link",  "unlink",    "mkdir"};
+                    QVERIFY2(changing.count(calls[k - 1]) == 0, what.c_str());
+                    ++workedAround;
+                    QVERIFY2(now == after, what.c_str());
+                } else {
+                    QVERIFY2(!o.err.empty(), what.c_str());
+                    QVERIFY2(std::strlen(op.success) == 0 || o.out.find(op.success) == std::string::npos,
+                             what.c_str());
+                    const Files main = Part(now, false);
+                    bool whole = main == Part(before, false) || main == Part(after, false);
+                    // Where a step after a replacement failed (the folder flush, the reopening), the
+                    // files already replaced stay: each file is then whole, as before or as after.
+                    if (!whole) {
+                        whole = true;
+                        for (const auto& [name, bytes] : main) {
+                            whole = whole && ((before.count(name) != 0 && before.at(name) == bytes) ||
+                                              (after.count(name) != 0 && after.at(name) == bytes));
+                        }
+                        mixed += whole;
+                    }
+                    QVERIFY2(whole, what.c_str());
+                }
+                // No dated copy lost; a new one keeps the database as it was before.
+                const Files copies = Part(now, true);
+                for (const auto& [name, bytes] : Part(before, true)) {
+                    QVERIFY2(copies.count(name) != 0 && copies.at(name) == bytes, (what + name).c_str());
+                }
+                for (const auto& [name, bytes] : copies) {
+                    QVERIFY2(before.count(name) != 0 || bytes == before.at("Milebook.dbf") ||
+                                 (after.count(name) != 0 && after.at(name) == bytes),
+                             (what + name).c_str());
+                }
+                const Outcome next = RunCli(Folder(), {"add", "200", "30", "40", "--date", "060324"});
+                QVERIFY2(next.status == 0, (what + " / next add: " + next.err).c_str());
+            }
+        }
+        std::printf("Every call fails once: %d cases; %d worked around with the finished result, %d failed "
+                    "with some files replaced\n",
+                    cases, workedAround, mixed);
+    }
+
+    // Every state a power cut could leave during each write command: every prefix of its recorded writes,
+    // flushes and renames, as done, with the unflushed ones left out, and with unflushed data but its new
+    // length. Each database file reads back as before or as after, or is reported damaged.
+    void EveryCrashState() {
+        int states = 0;
+        int damaged = 0;
+        for (const Operation& op : Operations()) {
+            Prepare(Folder());
+            const std::string oldDb = ReadBack(Folder());
+            const std::string oldBak = ReadBack(Folder(), "Milebook.Bak");
+            RecordingFileIo recording(Folder());
+            SetProcessFileIo(&recording);
+            const Outcome o = RunCli(Folder(), op.args);
+            SetProcessFileIo(nullptr);
+            QVERIFY2(o.status == 0, qPrintable(QString(op.name) + ": " + QString::fromStdString(o.err)));
+            const std::string newDb = ReadBack(Folder());
+            const std::string newBak = ReadBack(Folder(), "Milebook.Bak");
+            const std::string state = dir_.path().toStdString() + "/state";
+            for (size_t k = 0; k <= recording.ops.size(); ++k) {
+                for (int variant = 0; variant < 3; ++variant) {
+                    ++states;
+                    fs::remove_all(state);
+                    fs::create_directories(state);
+                    RecordingFileIo::Materialize(recording.StateAfter(k, variant > 0, variant == 2), state);
+                    const std::string what = std::string(op.name) + ", after " + std::to_string(k) + " of " +
+                                             std::to_string(recording.ops.size()) + " steps, variant " +
+                                             std::to_string(variant);
+                    QVERIFY2(fs::exists(state + "/Milebook.dbf"), what.c_str());
+                    const std::string db = ReadBack(state);
+                    damaged += db == "damaged";
+                    QVERIFY2(db == oldDb || db == newDb || db == "damaged",
+                             (what + ": Milebook.dbf").c_str());
+                    if (fs::exists(state + "/Milebook.Bak")) {
+                        const std::string bak = ReadBack(state, "Milebook.Bak");
+                        QVERIFY2(bak == oldBak || bak == newBak || bak == oldDb || bak == "damaged",
+                                 (what + ": Milebook.Bak").c_str());
+                    }
+                    if (fs::exists(state + "/Backups")) {
+                        for (const auto& entry : fs::directory_iterator(state + "/Backups")) {
+                            const std::string name = entry.path().filename().string();
+                            if (name.ends_with(".new")) {
+                                continue;
+                            }
+                            const std::string copy = ReadBack(state, "Backups/" + name);
+                            QVERIFY2(copy == oldDb || copy == "damaged" ||
+                                         copy == ReadBack(Folder(), "Backups/" + name),
+                                     (what + ": " + name).c_str());
+                        }
+                    }
+                }
+            }
+        }
+        std::printf("Every crash state: %d states, %d of them reported damaged\n", states, damaged);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSafety)
+#include "test_safety.moc"
