@@ -72,7 +72,7 @@ void Prepare(const std::string& folder) {
     WriteDatabaseFile(folder + "/Backups/Milebook-20240101-120000.dbf", trips(2, "c"));
     WriteDatabaseFile(folder + "/Backups/Milebook-20240201-120000.dbf", trips(4, "d"));
     WriteFileBytes(folder + "/in.csv",
-                   "Date,Miles,Litres,Cost\r\n01/04/2024,200,30,45\r\n02/04/2024,210,31,46\r\n");
+                   "Date,Miles,Litres,Cost\r\n25/04/2024,200,30,45\r\n26/04/2024,210,31,46\r\n");
 }
 
 struct Outcome {

@@ -348,6 +348,7 @@ void TestImportWrite::TheLockIsHeldWhileTheNewFileIsPutInPlace() {
     QCOMPARE(io.probes, 1);
     QCOMPARE(io.lockedOut, 1);
     QCOMPARE(db.LastRecordNumber(), 5);
+    db.CloseDatabase(); // while its file layer, made after it, still lives
 }
 
 QTEST_APPLESS_MAIN(TestImportWrite)

@@ -1,6 +1,7 @@
 // The two sides of the race test. "add DIR NOTE" appends one trip as the program's Add does and exits 0
 // only when it was stored. "maint DIR MS" runs backup, restore of that backup and rebuild, one after
 // the other, over and over for MS milliseconds, and exits 0 when every one of them succeeded.
+#include "import/importcore.h"
 #include "maint/backupscore.h"
 #include "store/datasets.h"
 #include "support/scriptedseam.h"
@@ -41,8 +42,16 @@ int main(int argc, char** argv) {
         MaintCounts counts;
         // One open database from the backup to the rebuild: the restore brings back exactly what the
         // backup took, so no add is lost unless the lock let one in between.
-        const bool done =
-            MakeBackupFile(db, counts) && RestoreBackup(db, counts) && RebuildData(db, false, counts);
+        bool done = MakeBackupFile(db, counts) && RestoreBackup(db, counts) && RebuildData(db, false, counts);
+        // Then an import of one fill-up named by the round: its whole-file replacement must hold the lock
+        // from its reading to the new file in place, or an add in between is lost.
+        if (done) {
+            const std::string csv = db.PathOf("round.csv");
+            WriteFileBytes(csv, "Date,Miles,Litres,Cost,Note\r\n25/04/2024," + std::to_string(100 + rounds) +
+                                    ",30,45,i" + std::to_string(rounds + 1) + "\r\n");
+            const ImportPlan plan = PlanImportFile(db, csv, {});
+            done = !plan.Refused() && plan.rows.size() == 1 && WriteImport(db, plan);
+        }
         db.CloseDatabase();
         if (!done || !db.IoOk) {
             for (const std::string& text : seam.Texts()) {

@@ -6,6 +6,8 @@
 #include "support/faultyfileio.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -100,6 +102,112 @@ private slots:
         QCOMPARE(copies.size(), 10);
         QCOMPARE(copies.first(), QString("Milebook-20230302-120000.dbf"));
         QCOMPARE(copies.last(), QString("Milebook-20240305-140311.dbf"));
+    }
+
+    // Pruning keeps the ten newest valid copies: a copy named later than now counts as older than every
+    // other, a file that is no valid copy is neither counted nor removed, and the copy being restored and
+    // the copy just made always stay.
+    void PruningKeepsTheTenNewestValid_data() {
+        QTest::addColumn<int>("past");           // copies of March 2023, day 1, 2, ...
+        QTest::addColumn<int>("future");         // copies named in 2030
+        QTest::addColumn<int>("junk");           // files with a copy's name that hold no database
+        QTest::addColumn<bool>("restoreOldest"); // a restore of the oldest past copy, else a backup
+        QTest::addColumn<QStringList>("gone");
+        const QString old1 = "Milebook-20230301-120000.dbf";
+        QTest::newRow("nine: none goes") << 9 << 0 << 0 << false << QStringList{};
+        QTest::newRow("ten: the oldest goes") << 10 << 0 << 0 << false << QStringList{old1};
+        QTest::newRow("ten in the future: the earliest of them goes")
+            << 0 << 10 << 0 << false << QStringList{"Milebook-20300101-120000.dbf"};
+        QTest::newRow("nine and one in the future: that one goes")
+            << 9 << 1 << 0 << false << QStringList{"Milebook-20300101-120000.dbf"};
+        QTest::newRow("junk is not counted") << 9 << 0 << 3 << false << QStringList{};
+        QTest::newRow("junk is not counted, ten valid") << 10 << 0 << 3 << false << QStringList{old1};
+        QTest::newRow("restoring the oldest of ten keeps it") << 10 << 0 << 0 << true << QStringList{};
+    }
+    void PruningKeepsTheTenNewestValid() {
+        QFETCH(int, past);
+        QFETCH(int, future);
+        QFETCH(int, junk);
+        QFETCH(bool, restoreOldest);
+        QFETCH(QStringList, gone);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        TenOldCopies(f, past);
+        QVERIFY(QDir().mkpath(QString::fromStdString(f.Path("Backups"))));
+        for (int i = 0; i < future; ++i) {
+            f.Write("Backups/" + DatedCopyName(LocalTime(2030, 1, 1, 12, 0, i)), MaintFolder::Trips({i + 1}));
+        }
+        for (int i = 0; i < junk; ++i) {
+            WriteFileBytes(f.Path("Backups/" + DatedCopyName(LocalTime(2023, 1, 1, 12, 0, i))),
+                           "not a database");
+        }
+        const QStringList before = DatedCopies(f);
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        if (restoreOldest) {
+            QVERIFY(RestoreFrom(db, f.Path("Backups/Milebook-20230301-120000.dbf"), counts));
+            QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"old1"}));
+        } else {
+            QVERIFY(MakeBackupFile(db, counts));
+        }
+        db.CloseDatabase();
+        QStringList expected = before;
+        for (const QString& name : gone) {
+            expected.removeOne(name);
+        }
+        expected.append("Milebook-20240305-140211.dbf");
+        expected.sort();
+        QCOMPARE(DatedCopies(f), expected);
+    }
+
+    // A Backups that is no real folder (a link to one, a plain file) is refused with the reason: the
+    // backup or restore does not go on, and nothing is pruned through the link.
+    void BackupsMustBeARealFolder_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("backup, link") << "backup" << true;
+        QTest::newRow("restore, link") << "restore" << true;
+        QTest::newRow("backup, plain file") << "backup" << false;
+        QTest::newRow("restore, plain file") << "restore" << false;
+    }
+    void BackupsMustBeARealFolder() {
+        QFETCH(QString, operation);
+        QFETCH(bool, link);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+        const std::string database = ReadFileBytes(f.Path("Milebook.dbf"));
+        const std::string backup = ReadFileBytes(f.Path("Milebook.Bak"));
+        QTemporaryDir elsewhere;
+        if (link) {
+            for (int day = 1; day <= 10; ++day) {
+                WriteDatabaseFile(
+                    elsewhere
+                        .filePath(QString::fromStdString(DatedCopyName(LocalTime(2023, 3, day, 12, 0, 0))))
+                        .toStdString(),
+                    MaintFolder::Trips({day}));
+            }
+            QVERIFY(QFile::link(elsewhere.path(), QString::fromStdString(f.Path("Backups"))));
+        } else {
+            WriteFileBytes(f.Path("Backups"), "a plain file");
+        }
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(!(operation == "backup" ? MakeBackupFile(db, counts) : RestoreBackup(db, counts)));
+        db.CloseDatabase();
+        QCOMPARE(seam.messages.back().kind, std::string("error"));
+        QVERIFY2(seam.messages.back().text.find("Backups: it is not a folder but a link or a file") !=
+                     std::string::npos,
+                 seam.messages.back().text.c_str());
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), database);
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
+        if (link) {
+            QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files).size(), 10);
+        }
     }
 
     // A full disk: the error is said, no success message, and no copy is removed or left half-made.

@@ -100,7 +100,11 @@ private slots:
         for (const std::string& note : stored) {
             QVERIFY2(notes.count(note) == 1, note.c_str());
         }
-        QCOMPARE(notes.size(), stored.size() + 3);
+        // Each round imported one fill-up too.
+        for (int round = 1; round <= std::atoi(rounds); ++round) {
+            QVERIFY(notes.count("i" + std::to_string(round)) == 1);
+        }
+        QCOMPARE(notes.size(), stored.size() + 3 + std::atoi(rounds));
     }
 };
 
