@@ -314,14 +314,14 @@ bool ExportPathTooLong(std::string_view path) {
     return characters > MaxExportPathLength;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 namespace {
 
 std::string ErrorText(int error) {
     return std::strerror(error != 0 ? error : EIO);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The files of a database's data set, beside Milebook.dbf. Backup, restore and rebuild write the ".new"
@@ -465,7 +465,12 @@ int ExportFile::Create(const std::string& target) {
         temp_.clear();
         return error;
     }
-    ::fchmod(fd_, mode);
+    placed_ = false;
+    if (io_.Fchmod(fd_, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        const int error = errno;
+        Abandon();
+        return error;
+    }
     return 0;
 }
 
@@ -473,28 +478,41 @@ int ExportFile::Commit() {
     if (fd_ < 0) {
         return EBADF;
     }
-    int error = ::fdatasync(fd_) != 0 ? errno : 0;
-    if (::close(fd_) != 0 && error == 0) {
+    int error = io_.Fdatasync(fd_) != 0 ? errno : 0;
+    if (io_.Close(fd_) != 0 && error == 0) {
         error = errno;
     }
     fd_ = -1;
-    if (error == 0 && ::rename(temp_.c_str(), final_.c_str()) != 0) {
+    if (error == 0 && io_.Rename(temp_.c_str(), final_.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
-        ::unlink(temp_.c_str());
+        io_.Unlink(temp_.c_str());
+        temp_.clear();
+        return error;
     }
     temp_.clear();
+    placed_ = true;
+    // The new name lives in the folder: only its flush makes the rename survive a power cut.
+    const std::string folder = FolderOf(final_);
+    const int dir = io_.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return errno;
+    }
+    error = io_.Fsync(dir) != 0 ? errno : 0;
+    if (io_.Close(dir) != 0 && error == 0) {
+        error = errno;
+    }
     return error;
 }
 
 void ExportFile::Abandon() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        io_.Close(fd_);
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        io_.Unlink(temp_.c_str());
         temp_.clear();
     }
 }
@@ -506,7 +524,7 @@ int FileResults(Database& db, AveragesState& state, const std::string& fileName)
                         "\nChoose another file name; nothing has been written.");
         return -1;
     }
-    ExportFile file;
+    ExportFile file(db.Io());
     if (const int error = file.Create(fileName); error != 0) {
         ui.ShowErrorBox("The CSV file could not be created:\n" + fileName + "\n" + ErrorText(error) + ".");
         return -1;
@@ -523,6 +541,11 @@ int FileResults(Database& db, AveragesState& state, const std::string& fileName)
     if (outcome.ReadOk && writeError == 0) {
         ui.ShowInfo(std::to_string(outcome.Rows) + " Selected Results Filed.", 0);
         return outcome.Rows;
+    }
+    if (file.Placed()) {
+        ui.ShowErrorBox("The CSV file is in place, but it may not survive a power cut:\n" + fileName + "\n" +
+                        ErrorText(writeError) + ".");
+        return -1;
     }
     // An unfinished file must not pass for the export.
     if (writeError != 0) {

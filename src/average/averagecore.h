@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/fileio.h"
+
 #include "store/figures.h"
 #include "store/records.h"
 
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 class Database;
 
@@ -140,11 +143,15 @@ bool ExportPathTooLong(std::string_view path);
 // or device). A symbolic link is judged by the file it names.
 std::optional<std::string> ExportTargetProblem(const std::string& dataFolder, const std::string& target);
 
+// One file on disk: the same device and the same inode (an inode number alone repeats across devices).
+bool SameFile(const struct stat& a, const struct stat& b);
+
 // The export file, written under a fresh name beside the target (created exclusively, never through a
 // link) and renamed over the target only when complete. An unfinished file is removed on destruction.
 class ExportFile {
 public:
-    ExportFile() = default;
+    // Every call after the temporary file's creation goes through `io`.
+    explicit ExportFile(FileIo& io = ProcessFileIo()) : io_(io) {}
     ~ExportFile();
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
@@ -152,14 +159,18 @@ public:
     // Creates the temporary file for `target` (checked with ExportTargetProblem first); 0 or the error.
     int Create(const std::string& target);
     int Fd() const { return fd_; }
-    // Flushes and closes the file and puts it in the target's place; 0 or the error. The temporary file
-    // is removed on failure.
+    // Flushes and closes the file, puts it in the target's place and flushes the folder; 0 or the error.
+    // The temporary file is removed on failure; after a failed folder flush the file is in place (Placed)
+    // but may not survive a power cut.
     int Commit();
+    bool Placed() const { return placed_; }
     // Closes and removes the temporary file.
     void Abandon();
 
 private:
+    FileIo& io_;
     int fd_ = -1;
+    bool placed_ = false;
     std::string temp_;
     std::string final_; // the target, or the file a link at the target names
 };

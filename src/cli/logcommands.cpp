@@ -436,7 +436,7 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     }
     // Written under a fresh name and renamed when complete, so a failure never leaves a file that looks
     // whole.
-    ExportFile target;
+    ExportFile target(db.Io());
     if (const int error = target.Create(file); error != 0) {
         return Fail("cannot create " + file + ": " + std::strerror(error));
     }
@@ -446,6 +446,10 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
         return 1;
     }
     const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
+    if (error != 0 && target.Placed()) {
+        return Fail(file + " is in place, but it may not survive a power cut: flushing its folder failed: " +
+                    std::strerror(error));
+    }
     if (error != 0) {
         return Fail("writing " + file + " failed: " + std::strerror(error) + "; nothing was written");
     }

@@ -67,6 +67,8 @@ std::vector<TripRecord> ManyTrips(int count) {
 class TestAverageCore : public QObject {
     Q_OBJECT
 private slots:
+    void SameFileNeedsDeviceAndInode_data();
+    void SameFileNeedsDeviceAndInode();
     void RecordInRangeRules_data();
     void RecordInRangeRules();
     void BothBoxesEmptyTotalsTheUsableRecords();
@@ -615,6 +617,35 @@ void TestAverageCore::LongPaths() {
     QFETCH(QString, path);
     QFETCH(bool, tooLong);
     QCOMPARE(ExportPathTooLong(path.toStdString()), tooLong);
+}
+
+// The export's refusal of the database finds it by device and inode; an inode number alone repeats on
+// every mounted file system.
+void TestAverageCore::SameFileNeedsDeviceAndInode_data() {
+    QTest::addColumn<int>("devA");
+    QTest::addColumn<int>("inoA");
+    QTest::addColumn<int>("devB");
+    QTest::addColumn<int>("inoB");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same device, same inode") << 2049 << 131 << 2049 << 131 << true;
+    QTest::newRow("same inode on another device") << 2049 << 131 << 2050 << 131 << false;
+    QTest::newRow("same device, next inode") << 2049 << 131 << 2049 << 132 << false;
+    QTest::newRow("both differ") << 2049 << 131 << 64 << 7 << false;
+}
+
+void TestAverageCore::SameFileNeedsDeviceAndInode() {
+    QFETCH(int, devA);
+    QFETCH(int, inoA);
+    QFETCH(int, devB);
+    QFETCH(int, inoB);
+    struct stat a {};
+    struct stat b {};
+    a.st_dev = static_cast<dev_t>(devA);
+    a.st_ino = static_cast<ino_t>(inoA);
+    b.st_dev = static_cast<dev_t>(devB);
+    b.st_ino = static_cast<ino_t>(inoB);
+    QTEST(SameFile(a, b), "same");
+    QTEST(SameFile(b, a), "same");
 }
 
 QTEST_APPLESS_MAIN(TestAverageCore)
