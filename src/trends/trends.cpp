@@ -295,10 +295,7 @@ void TTrendsForm::HoverAt(QChartView& view, const QPoint& at, bool priceChart) {
         QToolTip::hideText();
         return;
     }
-    const Figure figure = priceChart               ? Figure::PricePerLitre
-                          : UnitCheck->isChecked() ? Figure::LitresPer100Km
-                                                   : Figure::MilesPerGallon;
-    const QString text = FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(drawn[nearest])], figure));
+    const QString text = PointText(drawn[static_cast<size_t>(nearest)], priceChart);
     PointPan->setText(text);
     QToolTip::showText(view.viewport()->mapToGlobal(at), text, view.viewport());
 }
@@ -585,10 +582,14 @@ void TTrendsForm::ShowPoint(const QPointF& point, bool state, bool priceChart) {
     if (i < 0) {
         return;
     }
+    PointPan->setText(PointText(i, priceChart));
+}
+
+QString TTrendsForm::PointText(int fillUp, bool priceChart) const {
     const Figure figure = priceChart               ? Figure::PricePerLitre
                           : UnitCheck->isChecked() ? Figure::LitresPer100Km
                                                    : Figure::MilesPerGallon;
-    PointPan->setText(FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(i)], figure)));
+    return FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure));
 }
 
 void TTrendsForm::Browse(const QPointF& point, bool priceChart) {

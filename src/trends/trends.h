@@ -59,6 +59,8 @@ private:
     void BuildPrice();
     void BuildMonths();
     void ShowPoint(const QPointF& point, bool state, bool priceChart);
+    // The point panel's text of a fill-up, with the figure of the chart.
+    QString PointText(int fillUp, bool priceChart) const;
     // The fill-up nearest to the mouse at `at` (the view's pixels), in the panel and a tool tip; the
     // tab's hint when no point is near.
     void HoverAt(QChartView& view, const QPoint& at, bool priceChart);
