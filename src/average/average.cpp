@@ -233,9 +233,8 @@ void TAverageForm::ClipBtnClick() {
     const CivilDate today = seam_.Today();
     AveragesReportInput in;
     in.VehicleName = db_.Header.VehicleName();
-    // "dd mmm yyyy", the month as the other reports name it, so that the line keeps its width.
-    in.Today = QStringLiteral("%1 ").arg(today.day, 2, 10, QLatin1Char('0')).toStdString() +
-               Look::ReportMonth(today.month) + " " + std::to_string(today.year);
+    // The month as the other reports name it, so that the line keeps its width.
+    in.Today = ReportDateText(today, Look::ReportMonth(today.month));
     in.TankSize = db_.Header.TankSize();
     in.TotalsInKm = db_.Header.TotalsInKm() != 0;
     in.RecordsText = Look::ToStore(RecoPan->text());

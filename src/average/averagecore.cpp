@@ -190,12 +190,6 @@ AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSepa
     return t;
 }
 
-std::string ReportDateText(const CivilDate& date) {
-    const int month = date.month >= 1 && date.month <= 12 ? date.month : 0;
-    char day[3] = {static_cast<char>('0' + date.day / 10 % 10), static_cast<char>('0' + date.day % 10), 0};
-    return std::string(day) + " " + SystemReportMonthName(month) + " " + std::to_string(date.year);
-}
-
 std::string AveragesReport(const AveragesReportInput& in) {
     const std::array<std::string, 20> lines = {
         PadRight(in.VehicleName, 13) + "Fuel: " + in.Today,

@@ -2,6 +2,7 @@
 
 #include "store/fileio.h"
 
+#include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
 
@@ -92,8 +93,6 @@ struct AveragesReportInput {
     double PeriodCost = 0;
 };
 std::string AveragesReport(const AveragesReportInput& input);
-// "05 Mar 2024", the month named as the command line's reports name it (SystemReportMonthName).
-std::string ReportDateText(const CivilDate& date);
 
 // The CSV export.
 inline constexpr const char* CsvHeaderLine = "Date,Miles,Litres,Fcost,MPG";

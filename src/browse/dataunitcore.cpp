@@ -138,12 +138,6 @@ std::optional<long long> ReadRecordNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string ReportDateText(const CivilDate& today, std::string_view monthAbbrev) {
-    char day[8];
-    std::snprintf(day, sizeof day, "%02d", today.day);
-    return std::string(day) + " " + std::string(monthAbbrev) + " " + std::to_string(today.year);
-}
-
 std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
                           std::string_view dateText) {
     const ResultsSet& r = shown.Results;

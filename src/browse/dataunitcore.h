@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
 
@@ -66,5 +67,3 @@ std::optional<long long> ReadRecordNumber(std::string_view text);
 // The fifteen-line report, each line ending in CR LF. dateText is today as "dd mmm yyyy".
 std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
                           std::string_view dateText);
-// "05 Mar 2024" with the given month name.
-std::string ReportDateText(const CivilDate& today, std::string_view monthAbbrev);

@@ -1,5 +1,6 @@
 #include "calc/calccore.h"
 
+#include "store/calendar.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr int NumericErrorCode = 3; // "Numeric Error."
-
-std::string TwoDigits(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
-}
 
 } // namespace
 
@@ -180,8 +175,7 @@ std::string CalcReport(const std::string& vehicle, CivilDate today, const std::s
                                   ? shortMonth
                                   : (today.month >= 1 && today.month <= 12 ? MonthAbbrevs[today.month] : "");
     const std::string lines[15] = {
-        PadRight(vehicle, 13) + "Fuel: " + TwoDigits(today.day) + " " + month + " " +
-            std::to_string(today.year),
+        PadRight(vehicle, 13) + "Fuel: " + ReportDateText(today, month),
         "--------- Fuel Totals --------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
             FormatFixed(14, 2, w.TypedDistance),

@@ -2,14 +2,19 @@
 
 #include "store/records.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
-// Pieces of the JSON that the commands write: the layout stays fixed ("key": value, one space after each
-// comma), strings are escaped by nlohmann/json.
+// The JSON that the commands write, built with nlohmann/json and written on one line in our own fixed
+// layout: {"key": value, ...} and [a, b], one space after each comma and colon. A floating value is a
+// figure and is written with the decimals the reports show: none for the miles and km of a full tank
+// ("maxMilesPerTank", "maxKmPerTank"), three for a price per litre ("costPerLitre"), two for any other
+// (34.10). Text that is not UTF-8 (read from a damaged file) has its bad bytes written as U+FFFD.
+std::string JsonLine(const nlohmann::ordered_json& value);
 
-// A quoted, escaped JSON string of UTF-8 text.
-std::string JsonString(const std::string& utf8);
-// A figure with a fixed number of decimals, as the reports show it: 34.10.
-std::string JsonNumber(double value, int decimals);
-// "2024-03-05", or null for no date.
-std::string JsonDate(DateWord date);
+// "2024-03-05" for a calendar day; null for no date and for a date word no calendar has (31 April).
+nlohmann::ordered_json JsonDate(DateWord date);
+
+// Record `n` as list --json and show --json write it: its stored values, marks, notes and, when the
+// record has them, the browser's figures (else null).
+nlohmann::ordered_json RecordJson(int n, const TripRecord& r, double tankSize);

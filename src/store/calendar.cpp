@@ -1,5 +1,7 @@
 #include "store/calendar.h"
 
+#include "store/oddprocs.h"
+
 #include <cstdio>
 
 bool IsLeapYear(int year) {
@@ -34,4 +36,14 @@ std::string IsoDateText(DateWord date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return text;
+}
+
+std::string ReportDateText(const CivilDate& date, std::string_view monthName) {
+    char day[8];
+    std::snprintf(day, sizeof day, "%02d", date.day);
+    return std::string(day) + " " + std::string(monthName) + " " + std::to_string(date.year);
+}
+
+std::string ReportDateText(const CivilDate& date) {
+    return ReportDateText(date, SystemReportMonthName(date.month));
 }

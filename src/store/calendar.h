@@ -3,6 +3,7 @@
 #include "store/records.h"
 
 #include <string>
+#include <string_view>
 
 // The calendar, once for the whole program: which days exist, and the ISO form of a stored date.
 
@@ -17,3 +18,9 @@ bool IsCalendarDay(int year, int month, int day);
 bool IsCalendarDate(DateWord date);
 // "2024-03-05"; "" for a date word that is not a calendar day.
 std::string IsoDateText(DateWord date);
+
+// The date at the top of every clipboard and command-line report: "05 Mar 2024", the month as
+// `monthName` (three letters: ReportMonthName of the windows' or the C library's locale).
+std::string ReportDateText(const CivilDate& date, std::string_view monthName);
+// The same with the month as the command line's reports name it (SystemReportMonthName).
+std::string ReportDateText(const CivilDate& date);

@@ -396,6 +396,59 @@ private slots:
         }
     }
 
+    // Every --json of one record, of the averages and of the settings is one line in the same layout,
+    // figures with the reports' decimals.
+    void JsonLayout() {
+        WriteSample();
+        QCOMPARE(
+            Cli({"show", "1", "--json"}).out,
+            QString(
+                "{\"record\": 1, \"entryDate\": \"2024-03-01\", \"amendDate\": \"2024-03-01\", "
+                "\"distance\": 300.00, \"unit\": \"miles\", \"litres\": 40.00, \"cost\": 60.00, "
+                "\"invalid\": false, \"garbage\": false, \"notes\": [\"first\", \"\", \"\"], \"figures\": "
+                "{\"milesPerGallon\": 34.10, \"milesPerLitre\": 7.50, \"kmPerLitre\": 12.07, "
+                "\"costPer100Miles\": 20.00, \"costPer100Km\": 12.43, \"maxMilesPerTank\": 413, "
+                "\"maxKmPerTank\": 664}}\n"));
+        QCOMPARE(Cli({"average", "--json"}).out,
+                 QString("{\"from\": \"2024-03-01\", \"to\": \"2024-03-20\", \"records\": 3, \"distance\": "
+                         "848.26, \"distanceUnit\": \"miles\", \"litres\": 110.00, \"cost\": 163.50, "
+                         "\"milesPerGallon\": 35.06, \"milesPerLitre\": 7.71, \"kmPerLitre\": 12.41, "
+                         "\"costPer100Miles\": 19.27, \"costPer100Km\": 11.98, \"maxMilesPerTank\": 424, "
+                         "\"maxKmPerTank\": 683, \"costPerLitre\": 1.486}\n"));
+        QCOMPARE(
+            Cli({"settings", "--json"}).out,
+            QString("{\"vehicle\": \"Mazda Bongo\", \"tankSize\": 55.00, \"mpgHigh\": 40.00, \"mpgLow\": "
+                    "20.00, \"costHigh\": 2.00, \"costLow\": 1.00, \"distUnit\": \"miles\", \"costMode\": "
+                    "\"total\", \"totalsInKm\": false, \"lastBackupDate\": null, \"currentRecord\": 1, "
+                    "\"records\": 5}\n"));
+        WriteDatabaseFile(Db(), {MakeTrip({.litres = 0})});
+        QVERIFY(Cli({"show", "1", "--json"}).out.endsWith(", \"figures\": null}\n"));
+    }
+
+    // A stored date that no calendar has (a damaged file) is null in every JSON, as stats writes it; the
+    // last real day of each month is still a date.
+    void JsonDatesAreCalendarDays_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("30 April") << 2024 << 4 << 30 << "\"2024-04-30\"";
+        QTest::newRow("31 April") << 2024 << 4 << 31 << "null";
+        QTest::newRow("29 February, leap year") << 2024 << 2 << 29 << "\"2024-02-29\"";
+        QTest::newRow("29 February, common year") << 2023 << 2 << 29 << "null";
+        QTest::newRow("month 13") << 2024 << 13 << 1 << "null";
+    }
+    void JsonDatesAreCalendarDays() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(QString, json);
+        WriteDatabaseFile(Db(), {MakeTrip({.entryDate = PackDate(year, month, day)})});
+        const QString field = "\"entryDate\": " + json + ",";
+        QVERIFY2(Cli({"list", "--json"}).out.contains(field), qPrintable(field));
+        QVERIFY2(Cli({"show", "1", "--json"}).out.contains(field), qPrintable(field));
+    }
+
     void Averages() {
         WriteSample();
         const Run r = Cli({"average"});

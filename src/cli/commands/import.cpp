@@ -1,13 +1,16 @@
-#include "cli/importcmd.h"
-
+// milebook-cli import: adds the fill-ups of another fuel log's CSV export, all or nothing.
 #include "cli/cliapp.h"
 #include "cli/clicommands.h"
 #include "cli/consoleseam.h"
+#include "import/importcore.h"
 #include "store/datasets.h"
 
 #include <cstdio>
 #include <map>
 
+namespace {
+
+// The exit status: 0 done, 1 refused or failed.
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
               bool dryRun) {
     // A dry run only reads: read-only, without the writer's lock, and nothing written at its close.
@@ -43,6 +46,8 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
     const bool closed = db.CloseFile();
     return status == 0 && closed && !seam.failed ? 0 : 1;
 }
+
+} // namespace
 
 void RegisterImport(CLI::App& app, CliContext& ctx) {
     struct ImportArgs {

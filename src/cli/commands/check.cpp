@@ -1,0 +1,32 @@
+// milebook-cli check: every damaged record of the database; exit status 1 when there is any.
+#include "cli/cliapp.h"
+#include "cli/clicommands.h"
+#include "cli/damage.h"
+#include "store/datasets.h"
+
+#include <cstdio>
+
+void RegisterCheck(CLI::App& app, CliContext& ctx) {
+    AddCommand(app, ctx, "check", {"report every damaged record; exit status 1 when damage is found"},
+               [&ctx] {
+                   Database& db = ctx.Db();
+                   if (!OpenReader(db)) {
+                       return 1;
+                   }
+                   const std::string path = db.PathOf(DatabaseFileName);
+                   const DamageReport report = FindDamage(db.Descriptor());
+                   for (const std::string& line : report.damage) {
+                       std::printf("%s\n", line.c_str());
+                   }
+                   for (const std::string& line : report.notes) {
+                       std::printf("%s\n", line.c_str());
+                   }
+                   if (!report.damage.empty()) {
+                       std::fprintf(stderr, "milebook-cli: %s is damaged: %zu finding%s\n", path.c_str(),
+                                    report.damage.size(), report.damage.size() == 1 ? "" : "s");
+                       return 1;
+                   }
+                   std::printf("%s: %d records, no damage found\n", path.c_str(), db.LastRecordNumber());
+                   return 0;
+               });
+}

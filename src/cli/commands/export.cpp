@@ -1,0 +1,80 @@
+// milebook-cli export: the averages window's CSV of a date range, to a file or standard output.
+#include "average/averagecore.h"
+#include "cli/cliapp.h"
+#include "cli/clicommands.h"
+#include "cli/commandparts.h"
+#include "store/datasets.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct ExportArgs {
+    std::string file;
+    RangeArgs range;
+    bool header = false;
+};
+
+int CmdExport(CliContext& ctx, const ExportArgs& args) {
+    const std::string& file = args.file;
+    Database& db = ctx.Db();
+    if (file != "-") {
+        if (ExportPathTooLong(file)) {
+            return Fail("the file name " + file + " is longer than 255 characters; nothing was written");
+        }
+        if (const auto problem = ExportTargetProblem(db.Folder(), file)) {
+            return Fail("the CSV cannot be written to " + file + ": " + *problem + "; nothing was written");
+        }
+    }
+    AverageRun run;
+    if (!RunAverages(db, args.range, run)) {
+        return 1;
+    }
+    if (file == "-") {
+        FdOutput out(STDOUT_FILENO);
+        const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
+        if (!outcome.WriteOk) {
+            return Fail(std::string("writing the CSV to standard output failed: ") +
+                        std::strerror(out.Error()));
+        }
+        return outcome.ReadOk ? 0 : 1;
+    }
+    // Written under a fresh name and renamed when complete, so a failure never leaves a file that looks
+    // whole.
+    ExportFile target(db.Io());
+    if (const int error = target.Create(file); error != 0) {
+        return Fail("cannot create " + file + ": " + std::strerror(error));
+    }
+    FdOutput out(target.Fd());
+    const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
+    if (!outcome.ReadOk) {
+        return 1;
+    }
+    const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
+    if (error != 0 && target.Placed()) {
+        return Fail(file + " is in place, but it may not survive a power cut: flushing its folder failed: " +
+                    std::strerror(error));
+    }
+    if (error != 0) {
+        return Fail("writing " + file + " failed: " + std::strerror(error) + "; nothing was written");
+    }
+    std::printf("%d Selected Results Filed.\n", outcome.Rows);
+    return 0;
+}
+
+} // namespace
+
+void RegisterExport(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<ExportArgs>();
+    CLI::App* command = AddCommand(app, ctx, "export FILE [--from DDMMYY] [--to DDMMYY] [--header]",
+                                   {"the CSV of the range; FILE - writes to standard output"},
+                                   [&ctx, args] { return CmdExport(ctx, *args); });
+    command->add_option("FILE", args->file, "the CSV file, or - for standard output")->required();
+    AddRangeArgs(command, args->range);
+    command->add_flag("--header", args->header, "begin with the line " + std::string(CsvHeaderLine));
+}

@@ -1,0 +1,86 @@
+// milebook-cli list: one line (or one JSON object) per record of a date range.
+#include "browse/dataunitcore.h"
+#include "cli/cliapp.h"
+#include "cli/clicommands.h"
+#include "cli/commandparts.h"
+#include "cli/jsontext.h"
+#include "store/cp1252.h"
+#include "store/datasets.h"
+#include "store/figures.h"
+#include "store/oddprocs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct ListArgs {
+    RangeArgs range;
+    bool json = false;
+};
+
+// "I" for invalid, "G" for garbage, "-" for a mark not set.
+std::string Marks(const TripRecord& r) {
+    return std::string(r.InvalidFlag() != 0 ? "I" : "-") + (r.GarbageFlag() != 0 ? "G" : "-");
+}
+
+int CmdList(CliContext& ctx, const ListArgs& args) {
+    std::string error;
+    DateWord from = 0, to = 0;
+    if (!RangeDates(args.range, from, to, error)) {
+        return Fail(error);
+    }
+    Database& db = ctx.Db();
+    if (!OpenReader(db)) {
+        return 1;
+    }
+    if (args.json) {
+        std::printf("[");
+    }
+    TripRecord r;
+    int n = 0;
+    bool first = true;
+    db.SeekRecord(1);
+    while (!db.AtEndOfFile() && db.ReadNextRecord(r)) {
+        ++n;
+        if (r.EntryDate() < from || r.EntryDate() > to) {
+            continue;
+        }
+        if (args.json) {
+            std::printf("%s\n  %s", first ? "" : ",",
+                        JsonLine(RecordJson(n, r, db.Header.TankSize())).c_str());
+            first = false;
+            continue;
+        }
+        BrowserFigures shown;
+        const std::string mpg =
+            WorkOutFigures(shown, r, db.Header.TankSize()) ? FixedText(shown.Results.MilesPerGallon, 2) : "-";
+        std::printf("%5d  %-11s  %9s %-5s  %8s L  %9s  %7s  %s  %s\n", n, DateText(r.EntryDate(), 0).c_str(),
+                    FixedDigits(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
+                    FixedDigits(8, 2, r.FuelLitres(), ".").c_str(),
+                    FixedDigits(8, 2, r.FuelCost(), ".").c_str(), mpg.c_str(), Marks(r).c_str(),
+                    Cp1252ToUtf8(r.Note(1)).c_str());
+    }
+    if (args.json) {
+        std::printf("%s]\n", first ? "" : "\n");
+    }
+    if (db.ScanError() != 0) {
+        return Fail("reading " + db.PathOf(DatabaseFileName) + " failed after record " + std::to_string(n) +
+                    ": " + std::strerror(db.ScanError()));
+    }
+    return 0;
+}
+
+} // namespace
+
+void RegisterList(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<ListArgs>();
+    CLI::App* command = AddCommand(app, ctx, "list [--from DDMMYY] [--to DDMMYY] [--json]",
+                                   {"one line per record: number, date, distance, litres, cost,",
+                                    "miles per gallon, marks (I invalid, G garbage), first note"},
+                                   [&ctx, args] { return CmdList(ctx, *args); });
+    AddRangeArgs(command, args->range);
+    command->add_flag("--json", args->json, "write JSON");
+}

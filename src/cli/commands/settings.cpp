@@ -1,0 +1,146 @@
+// milebook-cli settings: prints the settings dialog's values, or changes them as its OK does.
+#include "cli/cliapp.h"
+#include "cli/clicommands.h"
+#include "cli/jsontext.h"
+#include "maint/optionscore.h"
+#include "store/cp1252.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct SettingsArgs {
+    std::vector<std::string> pairs;
+    bool json = false;
+};
+
+nlohmann::ordered_json SettingsJson(const HeaderRecord& h, int records) {
+    nlohmann::ordered_json j;
+    j["vehicle"] = Cp1252ToUtf8(h.VehicleName());
+    j["tankSize"] = h.TankSize();
+    j["mpgHigh"] = h.MpgHigh();
+    j["mpgLow"] = h.MpgLow();
+    j["costHigh"] = h.CostHigh();
+    j["costLow"] = h.CostLow();
+    j["distUnit"] = h.DefaultDistUnit() != 0 ? "km" : "miles";
+    j["costMode"] = h.DefaultCostMode() != 0 ? "per-litre" : "total";
+    j["totalsInKm"] = h.TotalsInKm() != 0;
+    j["lastBackupDate"] = JsonDate(h.LastBackupDate());
+    j["currentRecord"] = h.CurrentRecord();
+    j["records"] = records;
+    return j;
+}
+
+void PrintSettings(const HeaderRecord& h, int records, bool json) {
+    if (json) {
+        std::printf("%s\n", JsonLine(SettingsJson(h, records)).c_str());
+        return;
+    }
+    const std::string backup = DateText(h.LastBackupDate(), 0);
+    std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
+                "cost-mode=%s\ntotals-in-km=%s\nlast-backup=%s\ncurrent-record=%d\nrecords=%d\n",
+                Cp1252ToUtf8(h.VehicleName()).c_str(), FixedDigits(8, 2, h.TankSize(), ".").c_str(),
+                FixedDigits(8, 2, h.MpgHigh(), ".").c_str(), FixedDigits(8, 2, h.MpgLow(), ".").c_str(),
+                FixedDigits(8, 2, h.CostHigh(), ".").c_str(), FixedDigits(8, 2, h.CostLow(), ".").c_str(),
+                h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
+                h.TotalsInKm() != 0 ? "yes" : "no", backup.c_str(), h.CurrentRecord(), records);
+}
+
+int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (const std::string& word : args.pairs) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            throw UsageError{"settings takes NAME=VALUE pairs, not '" + word + "'"};
+        }
+        changes.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+    }
+    Database& db = ctx.Db();
+    if (changes.empty()) {
+        if (!OpenReader(db)) {
+            return 1;
+        }
+        PrintSettings(db.Header, db.LastRecordNumber(), args.json);
+        return 0;
+    }
+    if (!OpenWriter(db)) {
+        return 1;
+    }
+    const HeaderRecord& h = db.Header;
+    SetupEntry entry;
+    entry.tankSize = SetupNumberText(h.TankSize());
+    entry.vehicle = h.VehicleName();
+    entry.costHigh = SetupNumberText(h.CostHigh());
+    entry.costLow = SetupNumberText(h.CostLow());
+    entry.mpgHigh = SetupNumberText(h.MpgHigh());
+    entry.mpgLow = SetupNumberText(h.MpgLow());
+    entry.totalsInKm = h.TotalsInKm() != 0;
+    entry.distUnit = h.DefaultDistUnit() != 0 ? 1 : 0;
+    entry.costMode = h.DefaultCostMode() != 0 ? 1 : 0;
+    const std::map<std::string, std::string*> numbers = {{"tank", &entry.tankSize},
+                                                         {"mpg-high", &entry.mpgHigh},
+                                                         {"mpg-low", &entry.mpgLow},
+                                                         {"cost-high", &entry.costHigh},
+                                                         {"cost-low", &entry.costLow}};
+    for (const auto& [name, value] : changes) {
+        if (const auto it = numbers.find(name); it != numbers.end()) {
+            std::string box;
+            for (char c : value) {
+                if (!SetupKeyAccepts(box, c)) {
+                    return Fail(name + "=" + value +
+                                " is not accepted: digits and one point, at most 999.999");
+                }
+                box += c;
+            }
+            *it->second = value;
+        } else if (name == "vehicle") {
+            std::string stored;
+            if (!Utf8ToCp1252(value, stored)) {
+                return Fail("vehicle '" + value + "' holds a character that Milebook.dbf cannot store");
+            }
+            if (stored.size() > HeaderRecord::VehicleNameCapacity) {
+                return Fail("vehicle '" + value + "' is longer than 12 characters");
+            }
+            entry.vehicle = stored;
+        } else if (name == "dist-unit" && (value == "miles" || value == "km")) {
+            entry.distUnit = value == "km" ? 1 : 0;
+        } else if (name == "cost-mode" && (value == "total" || value == "per-litre")) {
+            entry.costMode = value == "per-litre" ? 1 : 0;
+        } else if (name == "totals-in-km" && (value == "yes" || value == "no")) {
+            entry.totalsInKm = value == "yes";
+        } else {
+            throw UsageError{"unknown setting or value: " + name + "=" + value};
+        }
+    }
+    const HeaderRecord before = db.Header;
+    const SetupOutcome outcome = SaveSetup(db, entry);
+    if (outcome.result != SetupResult::Saved) {
+        return 1;
+    }
+    if (std::memcmp(before.Data(), db.Header.Data(), RecordSize) == 0) {
+        return db.CloseFile() ? 0 : 1; // the values it already has: nothing is written
+    }
+    db.CloseDatabase();
+    return db.IoOk ? 0 : 1;
+}
+
+} // namespace
+
+void RegisterSettings(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<SettingsArgs>();
+    CLI::App* command = AddCommand(app, ctx, "settings [--json] [NAME=VALUE ...]",
+                                   {"print the settings, or change them; names: vehicle, tank,",
+                                    "mpg-high, mpg-low, cost-high, cost-low, dist-unit (miles|km),",
+                                    "cost-mode (total|per-litre), totals-in-km (yes|no)"},
+                                   [&ctx, args] { return CmdSettings(ctx, *args); });
+    command->add_option("NAME=VALUE", args->pairs, "settings to change");
+    command->add_flag("--json", args->json, "write JSON");
+}

@@ -1,0 +1,50 @@
+// milebook-cli stats: the statistics of the fill-ups of a date range, as lines to read or as JSON.
+#include "cli/cliapp.h"
+#include "cli/clicommands.h"
+#include "cli/commandparts.h"
+#include "store/datasets.h"
+#include "trends/trendscore.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct StatsArgs {
+    RangeArgs range;
+    bool json = false;
+};
+
+int CmdStats(CliContext& ctx, const StatsArgs& args) {
+    Database& db = ctx.Db();
+    AverageRun run;
+    if (!RunAverages(db, args.range, run)) {
+        return 1;
+    }
+    Trends trends;
+    TripRecord buffer;
+    if (!ReadTrends(db, {run.state.RangeStart, run.state.RangeEnd}, buffer, trends)) {
+        return 1; // reported by the scan
+    }
+    const TrendsStats stats = StatsOf(trends);
+    const std::string text =
+        args.json ? StatsJson(trends, stats) : StatsText(trends, stats, run.fromText, run.toText);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        std::perror("milebook-cli: writing the statistics failed");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void RegisterStats(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<StatsArgs>();
+    CLI::App* command = AddCommand(app, ctx, "stats [--from DDMMYY] [--to DDMMYY] [--json]",
+                                   {"fill-ups of the range: best, worst and median miles per gallon,",
+                                    "lowest and highest price per litre, cost per mile and per km,",
+                                    "litres per 100 km, and totals per month"},
+                                   [&ctx, args] { return CmdStats(ctx, *args); });
+    AddRangeArgs(command, args->range);
+    command->add_flag("--json", args->json, "write JSON");
+}
