@@ -242,6 +242,19 @@ std::optional<Unit> UnitOfWord(std::string_view word) {
     return it == words.end() ? std::nullopt : std::optional<Unit>(it->second);
 }
 
+double LitresPer(Unit unit, GallonKind gallons) {
+    switch (unit) {
+    case Unit::UkGallons:
+        return LitresPerGallon;
+    case Unit::UsGallons:
+        return UsGallonLitres;
+    case Unit::Gallons:
+        return gallons == GallonKind::Us ? UsGallonLitres : LitresPerGallon;
+    default:
+        return 1;
+    }
+}
+
 std::optional<GuessedField> CommonField(std::string_view header) {
     std::string bracket;
     const std::string name = NormalName(header, &bracket);

@@ -35,6 +35,10 @@ enum class Unit { None, Miles, Km, Litres, UkGallons, UsGallons, Gallons /* not 
 // nothing.
 std::optional<Unit> UnitOfWord(std::string_view word);
 
+// The litres in one of the fuel unit: 1 for litres and for a unit that is not fuel; for gallons not said
+// which, the gallon `gallons` names (UK unless US).
+double LitresPer(Unit unit, GallonKind gallons);
+
 // How an app's economy column is worked out, for the layouts whose file says its units only there.
 struct EconomyUnits {
     bool per100 = false; // true: fuel per 100 distance units (l/100km); false: factor x distance / fuel

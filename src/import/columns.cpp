@@ -1,0 +1,230 @@
+#include "import/columns.h"
+
+#include "import/dates.h"
+#include "import/messages.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsAmount(Field f) {
+    return f == Field::Distance || f == Field::Odometer || f == Field::Fuel || f == Field::Cost ||
+           f == Field::Price;
+}
+
+const char* FieldWord(Field f) {
+    switch (f) {
+    case Field::Distance:
+    case Field::Odometer:
+        return "a distance";
+    case Field::Fuel:
+        return "fuel";
+    default:
+        return "a cost";
+    }
+}
+
+// Our own export has no header line: Date,Miles,Litres,Fcost,MPG. False with the plan's fileError when
+// the first row has not its number of fields.
+bool ChooseOwnExport(const std::vector<std::string>& first, ColumnChoice& choice, ImportPlan& plan) {
+    if (first.size() != 5 && first.size() != 4) {
+        plan.fileError = "the first line names no columns, and its rows are not those of a Milebook export "
+                         "(date, miles, litres, cost, MPG)";
+        return false;
+    }
+    plan.layout = "Milebook";
+    choice.fields = {GuessedField{Field::Date}, GuessedField{Field::Distance, Unit::Miles},
+                     GuessedField{Field::Fuel, Unit::Litres}, GuessedField{Field::Cost}};
+    choice.fields.resize(first.size(), GuessedField{Field::Economy});
+    choice.firstData = 0;
+    return true;
+}
+
+// Each column's field by the layout's names, or else by the names people give their columns.
+void ChooseByNames(const std::vector<std::string>& first, const Layout* layout, ColumnChoice& choice) {
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (layout != nullptr) {
+            for (const LayoutColumn& c : layout->columns) {
+                if (NamesHeader(c.names, first[i])) {
+                    choice.fields[i] = GuessedField{c.field, c.unit};
+                    break;
+                }
+            }
+        } else {
+            choice.fields[i] = CommonField(first[i]);
+            choice.byName[i] = choice.fields[i].has_value();
+        }
+    }
+}
+
+// The fields that --column NAME=FIELD gives the columns it names. False with the plan's fileError when
+// one is not NAME=FIELD or names no column of the header line.
+bool ApplyColumnOptions(const std::vector<std::string>& first, bool utf8, const ImportOptions& options,
+                        ColumnChoice& choice, ImportPlan& plan) {
+    for (const std::string& mapping : options.columns) {
+        const size_t eq = mapping.rfind('=');
+        const std::optional<GuessedField> field =
+            eq == std::string::npos ? std::nullopt : OptionField(mapping.substr(eq + 1));
+        if (!field) {
+            plan.fileError =
+                "--column " + mapping + ": give NAME=FIELD, where FIELD is one of " + ImportFieldNames;
+            return false;
+        }
+        const std::string name = NormalName(mapping.substr(0, eq));
+        bool found = false;
+        for (size_t i = 0; i < first.size(); ++i) {
+            if (NormalName(Shown(utf8, first[i])) == name) {
+                choice.fields[i] = field;
+                choice.byName[i] = false;
+                found = true;
+            }
+        }
+        if (!found) {
+            plan.fileError = "--column " + mapping + ": the header line has no column named " +
+                             Quoted(mapping.substr(0, eq));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the column holds words and no figure in any row: a name alone does not make a column of words an
+// amount, while a column of amounts with a slip in one row is an amount, and that row an error.
+bool HoldsWords(const std::vector<const CsvRow*>& rows, size_t column) {
+    auto isWord = [](std::string_view t) {
+        return std::none_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    bool any = false, words = true;
+    for (const CsvRow* row : rows) {
+        const std::string_view t =
+            column < row->fields.size() ? Trim(row->fields[column]) : std::string_view();
+        any = any || !t.empty();
+        words = words && (t.empty() || isWord(t));
+    }
+    return words && any;
+}
+
+// The unit a newly mapped column gives the map.
+void TakeUnit(const GuessedField& field, ColumnMap& map) {
+    switch (field.field) {
+    case Field::Distance:
+        map.distance = field.unit;
+        break;
+    case Field::Odometer:
+        if (map.distance == Unit::None) {
+            map.distance = field.unit;
+        }
+        break;
+    case Field::Fuel:
+        map.volume = field.unit;
+        break;
+    case Field::Price:
+        map.priceUnit = field.unit;
+        break;
+    default:
+        break;
+    }
+}
+
+// The units once every column is mapped: a file of no known layout has one source for its distance, the
+// distance before an odometer; per-row unit words leave the distance's unit to each row; a price per
+// litre or gallon says what the fuel is in.
+void SettleUnits(const std::vector<std::string>& first, bool utf8, const Layout* layout,
+                 const ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
+    if (layout == nullptr && map.Has(Field::Distance) && map.Has(Field::Odometer)) {
+        plan.ignoredColumns.push_back(Shown(utf8, Trim(first[map.at[Field::Odometer]])));
+        map.at.erase(Field::Odometer);
+    }
+    if (map.Has(Field::Distance)) {
+        map.distance = choice.fields[map.at[Field::Distance]]->unit;
+    }
+    if (map.Has(Field::DistanceUnit)) {
+        map.distance = Unit::None;
+    }
+    if (map.volume == Unit::None && map.priceUnit != Unit::None) {
+        map.volume = map.priceUnit; // "Price / l" says what the fuel is in
+    }
+}
+
+} // namespace
+
+bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& options, ColumnChoice& choice,
+                   ImportPlan& plan) {
+    const std::vector<std::string>& first = table.section->rows.front().fields;
+    choice.fields.assign(first.size(), std::nullopt);
+    choice.byName.assign(first.size(), false);
+    choice.firstData = 1;
+    DateWord probe = 0;
+    std::string probeReason;
+    if (table.layout == nullptr && ParseImportDate(first.front(), DateOrder::Dmy, probe, probeReason)) {
+        return ChooseOwnExport(first, choice, plan);
+    }
+    ChooseByNames(first, table.layout, choice);
+    return ApplyColumnOptions(first, utf8, options, choice, plan);
+}
+
+void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
+                ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
+    const std::vector<std::string>& first = table.section->rows.front().fields;
+    map.utf8 = file.utf8;
+    map.decimal = DecimalCommaOf(file.separator);
+    if (table.layout != nullptr) {
+        map.economyUnits = table.layout->economyUnits;
+    }
+    for (size_t i = 0; i < first.size(); ++i) {
+        const std::optional<GuessedField>& field = choice.fields[i];
+        plan.header.push_back(Shown(file.utf8, Trim(first[i])));
+        plan.guess.push_back(field ? OptionFieldName(field->field, field->unit) : "ignore");
+    }
+    for (size_t i = 0; i < first.size(); ++i) {
+        const std::string name = Shown(file.utf8, Trim(first[i]));
+        std::optional<GuessedField>& field = choice.fields[i];
+        if (field && field->field == Field::Economy && table.layout == nullptr) {
+            continue; // worked out from the other columns, as our export writes it
+        }
+        if (field && choice.byName[i] && IsAmount(field->field) && HoldsWords(rows, i)) {
+            choice.wordColumns.push_back(Quoted(name) + " holds words, not " + FieldWord(field->field));
+            field.reset();
+        }
+        if (!field || field->field == Field::Ignore || map.Has(field->field)) {
+            plan.ignoredColumns.push_back(name);
+            continue;
+        }
+        map.at[field->field] = i;
+        TakeUnit(*field, map);
+    }
+    SettleUnits(first, file.utf8, table.layout, choice, map, plan);
+    for (const std::string& n : choice.wordColumns) {
+        plan.warnings.push_back("column " + n);
+    }
+}
+
+bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const ImportOptions& options,
+                    ImportPlan& plan) {
+    std::vector<std::string> missing;
+    if (!map.Has(Field::Date)) {
+        missing.push_back("a date");
+    }
+    if (!map.Has(Field::Distance) && !map.Has(Field::Odometer)) {
+        missing.push_back("a distance or odometer");
+    }
+    if (!map.Has(Field::Fuel)) {
+        missing.push_back("the litres or gallons");
+    }
+    if (!map.Has(Field::Cost) && !map.Has(Field::Price)) {
+        missing.push_back("a total cost or price per litre");
+    }
+    if (!missing.empty()) {
+        plan.fileError = "the header line names no column for " + ListText(missing) +
+                         (choice.wordColumns.empty() ? "" : " (" + ListText(choice.wordColumns) + ")") +
+                         " (--column NAME=FIELD names one; FIELD is one of " + ImportFieldNames + ")";
+        plan.question = ImportQuestion::Columns;
+        return false;
+    }
+    if (map.priceUnit == Unit::Gallons && options.gallons == GallonKind::None) {
+        plan.fileError = "the price is per gallon: say which with --gallons uk or --gallons us";
+        plan.question = ImportQuestion::Gallons;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "import/csvread.h"
+#include "import/findtable.h"
+#include "import/importcore.h"
+#include "import/layouts.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What each column of the fill-up table means: from the layout, from the names people give their columns,
+// from our own headerless export, or as --column says; then the map of fields to columns and their units.
+
+// The meaning of each column of the fill-up table, settled before its rows are read.
+struct ColumnMap {
+    std::map<Field, size_t> at;  // the column of each field the file has
+    Unit distance = Unit::None;  // the unit of the distance or odometer column; None: per row or unproved
+    Unit volume = Unit::None;    // the unit of the fuel column; None: per row or unproved
+    Unit priceUnit = Unit::None; // what the price is per; None: the fuel's unit
+    std::vector<EconomyUnits> economyUnits; // the unit sets the economy column may prove
+    DateOrder order = DateOrder::Dmy;
+    std::string decimal = ".";
+    bool utf8 = true;
+
+    bool Has(Field f) const { return at.count(f) != 0; }
+};
+
+// The field chosen for each column of the header line, before the map is made of them.
+struct ColumnChoice {
+    std::vector<std::optional<GuessedField>> fields; // nothing: a column of no known meaning
+    std::vector<bool> byName;                        // taken by its name alone, so its values are checked
+    size_t firstData = 1; // the first row of fill-ups: 0 for our own export, which has no header line
+    // Each column named as an amount that holds words, and so left out: "'Name' holds words, not a cost".
+    std::vector<std::string> wordColumns;
+};
+
+// Chooses each column's field: by the layout's names, by the names people give their columns in a file
+// of no known layout (which --column NAME=FIELD then overrides), or as our own headerless export writes
+// them. False with the plan's fileError when an --column is wrong or the headerless rows are not ours.
+bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& options, ColumnChoice& choice,
+                   ImportPlan& plan);
+
+// Makes the map of the chosen fields and settles the units of the distance and the fuel. Notes in the plan
+// the header and the guess for each column, the columns ignored (a second column of a field, a column
+// named as an amount that holds words) and a warning for each column of words.
+void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
+                ColumnChoice& choice, ColumnMap& map, ImportPlan& plan);
+
+// False with the plan's fileError and question when the map lacks a field every fill-up needs, or when
+// the price is per gallon and the options do not say which gallon.
+bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const ImportOptions& options,
+                    ImportPlan& plan);

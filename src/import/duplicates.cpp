@@ -1,0 +1,55 @@
+// Leaving out the rows that the database holds already (SkipDuplicates, in importcore.h).
+
+#include "import/importcore.h"
+
+#include "store/figures.h"
+#include "store/oddprocs.h"
+
+#include <set>
+#include <tuple>
+
+namespace {
+
+// A record as our export writes it: its date and the hundredths of its miles, litres and cost.
+using RecordKey = std::tuple<DateWord, std::string, std::string, std::string>;
+
+RecordKey KeyOf(const TripRecord& r) {
+    return {r.EntryDate(), FixedDigits(8, 2, DistanceInMiles(r.Distance(), r.DistUnit()), "."),
+            FixedDigits(8, 2, r.FuelLitres(), "."), FixedDigits(8, 2, r.FuelCost(), ".")};
+}
+
+} // namespace
+
+void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
+    // The keys are exact decimal texts and dear to make: only records and rows that share a date with
+    // the other side can be equal, so only theirs are made.
+    std::set<DateWord> rowDates;
+    for (const TripRecord& r : plan.rows) {
+        rowDates.insert(r.EntryDate());
+    }
+    std::set<DateWord> storedDates;
+    std::set<RecordKey> keys;
+    for (const TripRecord& r : stored) {
+        if (rowDates.count(r.EntryDate()) != 0) {
+            storedDates.insert(r.EntryDate());
+            keys.insert(KeyOf(r));
+        }
+    }
+    std::vector<TripRecord> rows;
+    std::vector<int> lines;
+    rows.reserve(plan.rows.size());
+    lines.reserve(plan.rows.size());
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        if (storedDates.count(plan.rows[i].EntryDate()) != 0 && keys.count(KeyOf(plan.rows[i])) != 0) {
+            ++plan.duplicates;
+            continue;
+        }
+        rows.push_back(plan.rows[i]);
+        lines.push_back(plan.rowLines[i]);
+    }
+    plan.rows = std::move(rows);
+    plan.rowLines = std::move(lines);
+    plan.existingRecords = static_cast<long long>(stored.size());
+    plan.lastStoredDate = stored.empty() ? 0 : stored.back().EntryDate();
+    plan.tooMany = plan.existingRecords + 1 + static_cast<long long>(plan.rows.size()) > MaxRecordCount;
+}

@@ -1,0 +1,94 @@
+#include "import/findtable.h"
+
+#include "import/messages.h"
+
+#include <algorithm>
+
+namespace {
+
+// Whether the section is the layout's fill-up section and its header has every key column.
+bool MatchesLayout(const CsvSection& section, const Layout& layout) {
+    const bool sectionFits =
+        *layout.section == '\0' ? section.title.empty() : TitleKey(section.title) == layout.section;
+    if (!sectionFits || section.rows.empty()) {
+        return false;
+    }
+    const std::vector<std::string>& header = section.rows.front().fields;
+    return std::all_of(layout.columns.begin(), layout.columns.end(), [&](const LayoutColumn& c) {
+        return !c.key || std::any_of(header.begin(), header.end(),
+                                     [&](const std::string& h) { return NamesHeader(c.names, h); });
+    });
+}
+
+// Whether a file of no known layout has its fill-ups in the section: the untitled part, or a section
+// whose header names a date column or starts with a date.
+bool MayHoldFillUps(const CsvSection& section) {
+    if (section.rows.empty()) {
+        return false;
+    }
+    const std::vector<std::string>& header = section.rows.front().fields;
+    const bool dated = std::any_of(header.begin(), header.end(), [](const std::string& h) {
+        const std::optional<GuessedField> g = CommonField(h);
+        return g && g->field == Field::Date;
+    });
+    DateWord probe = 0;
+    std::string ignored;
+    return section.title.empty() || dated || ParseImportDate(header.front(), DateOrder::Dmy, probe, ignored);
+}
+
+} // namespace
+
+bool FindFillUpTable(const CsvFile& file, FillUpTable& table, ImportPlan& plan) {
+    table = {};
+    for (const Layout& l : KnownLayouts()) {
+        for (const CsvSection& s : file.sections) {
+            if (MatchesLayout(s, l)) {
+                table = {&l, &s};
+                return true;
+            }
+        }
+    }
+    for (const CsvSection& s : file.sections) {
+        if (MayHoldFillUps(s)) {
+            table.section = &s;
+            return true;
+        }
+    }
+    plan.fileError = "no section of the file has a header line with a date column";
+    return false;
+}
+
+void NoteLayoutAndSections(const CsvFile& file, const FillUpTable& table, ImportPlan& plan) {
+    for (const CsvSection& s : file.sections) {
+        if (&s != table.section && !s.title.empty()) {
+            plan.ignoredSections.push_back(Shown(file.utf8, s.title));
+        }
+    }
+    if (table.layout != nullptr) {
+        plan.layout = table.layout->name;
+        if (*table.layout->vehicleAt != '\0') {
+            plan.vehicle = Shown(file.utf8, MetadataValue(file, table.layout->vehicleAt).value_or(""));
+        }
+    }
+}
+
+std::optional<std::string> MetadataValue(const CsvFile& file, std::string_view at) {
+    const size_t bar = at.find('|');
+    if (bar == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string section = TitleKey(at.substr(0, bar));
+    const std::string column(at.substr(bar + 1));
+    for (const CsvSection& s : file.sections) {
+        if (s.title.empty() || TitleKey(s.title) != section || s.rows.size() < 2) {
+            continue;
+        }
+        const std::vector<std::string>& header = s.rows.front().fields;
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (NamesHeader(column.c_str(), header[i]) && i < s.rows[1].fields.size()) {
+                return std::string(Trim(s.rows[1].fields[i]));
+            }
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,94 @@
+// Planning the import of a file on disk against the open database (PlanImportFile, in importcore.h).
+
+#include "import/importcore.h"
+
+#include "store/datasets.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads the whole file at `path` into `bytes`; false with the reason in `error` when it cannot be read,
+// is not a plain file or is larger than an import takes.
+bool ReadImportFile(const std::string& path, std::string& bytes, std::string& error) {
+    // Opened without waiting, so that a pipe with no writer is refused rather than waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int code = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        error = "cannot read " + path + ": " + std::strerror(code);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read " + path + ": " +
+                (S_ISDIR(st.st_mode) ? "it is a folder"
+                                     : "it is not a plain file (a pipe, a socket or a device)");
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > MaxImportFileBytes) {
+        ::close(fd);
+        error = path + " is larger than 64 MiB, far more than 65535 fill-ups";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const int code = got < 0 ? errno : EIO;
+            ::close(fd);
+            error = "cannot read " + path + ": " + std::strerror(code);
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Reads every record of the open database; false with the reason in `error` when a read fails.
+bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::string& error) {
+    stored.reserve(static_cast<size_t>(db.LastRecordNumber()));
+    TripRecord r;
+    db.SeekRecord(1);
+    while (!db.AtEndOfFile() && db.ReadNextRecord(r)) {
+        stored.push_back(r);
+    }
+    if (db.ScanError() != 0) {
+        error = "cannot read " + db.PathOf(DatabaseFileName) + " after record " +
+                std::to_string(stored.size()) + ": " + std::strerror(db.ScanError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOptions& options) {
+    ImportPlan plan;
+    std::string bytes;
+    if (!ReadImportFile(path, bytes, plan.fileError)) {
+        return plan;
+    }
+    plan = PlanImport(bytes, options);
+    if (!plan.fileError.empty()) {
+        return plan;
+    }
+    std::vector<TripRecord> stored;
+    if (!ReadStoredRecords(db, stored, plan.fileError)) {
+        return plan;
+    }
+    SkipDuplicates(plan, stored);
+    return plan;
+}

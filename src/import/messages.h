@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the import's messages write what a file holds: its texts in UTF-8 and in quotes, lists, figures.
+
+// A field of the file as a message shows it: UTF-8, converted from Windows-1252 when the file is in it.
+std::string Shown(bool utf8, std::string_view field);
+
+// The text in single quotes: 'Odometer'.
+std::string Quoted(std::string_view text);
+
+// The items as a sentence lists them: "a", "a and b", "a, b and c".
+std::string ListText(const std::vector<std::string>& items);
+
+// A figure with two decimals and a point, as the row errors write it.
+std::string NumberText(double value);

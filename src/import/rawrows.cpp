@@ -1,0 +1,235 @@
+#include "import/rawrows.h"
+
+#include "import/messages.h"
+
+#include "store/cp1252.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+int Decimals(std::string_view text) {
+    const size_t point = text.find_first_of(".,");
+    return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
+// The fields of one row by their meaning, and the first fault found in them.
+class RowReader {
+public:
+    RowReader(const CsvRow& row, const ColumnMap& map) : row_(row), map_(map) {}
+
+    // The first fault of the row, or empty.
+    std::string error;
+
+    // The field's text, trimmed; empty when the file has no such column or the row is short.
+    std::string_view Text(Field f) const {
+        const auto it = map_.at.find(f);
+        return it == map_.at.end() || it->second >= row_.fields.size() ? std::string_view()
+                                                                       : Trim(row_.fields[it->second]);
+    }
+
+    // A text of the file as a message shows it.
+    std::string Shown(std::string_view text) const { return ::Shown(map_.utf8, text); }
+
+    // A figure of the row, on the Real48 grid; false (with the row's error) when it is missing, not a
+    // number or negative, and false when the row has a fault already. An empty optional field is zero.
+    bool Figure(Field f, const char* name, double& value, bool optional = false) {
+        if (!error.empty()) {
+            return false;
+        }
+        const std::string_view t = Text(f);
+        if (t.empty()) {
+            if (!optional) {
+                error = std::string("no ") + name;
+            }
+            value = 0;
+            return false;
+        }
+        double parsed = 0;
+        if (!ParseNumber(t, parsed, map_.decimal)) {
+            error = std::string("the ") + name + " " + Quoted(Shown(t)) + " is not a number";
+            return false;
+        }
+        if (parsed < 0) {
+            error = std::string("the ") + name + " " + Quoted(Shown(t)) + " is negative";
+            return false;
+        }
+        value = Round48(parsed);
+        return true;
+    }
+
+    // A yes-or-no mark of the row; an empty one is no. Sets the row's error when it is neither.
+    bool Flag(Field f, const char* name) {
+        const std::string t = Folded(Text(f));
+        if (t.empty() || t == "0" || t == "false" || t == "no" || t == "n") {
+            return false;
+        }
+        if (t == "1" || t == "true" || t == "yes" || t == "y") {
+            return true;
+        }
+        if (error.empty()) {
+            error = std::string("the ") + name + " mark " + Quoted(Shown(Text(f))) + " is not yes or no";
+        }
+        return false;
+    }
+
+private:
+    const CsvRow& row_;
+    const ColumnMap& map_;
+};
+
+// The odometer reading (first, so that a row with another fault still gives the next its distance), the
+// date, the distance and the row's own distance unit.
+void ReadDateAndDistance(RowReader& in, const ColumnMap& map, RawRow& r) {
+    const bool odometer = !map.Has(Field::Distance) && map.Has(Field::Odometer);
+    // With both a distance and an odometer, the first fill-up may give only the starting reading.
+    const bool bothColumns = map.Has(Field::Distance) && map.Has(Field::Odometer);
+    if (map.Has(Field::Odometer)) {
+        r.hasReading = in.Figure(Field::Odometer, "odometer reading", r.reading, !odometer);
+    }
+    std::string dateError;
+    if (!ParseImportDate(in.Text(Field::Date), map.order, r.date, dateError) && in.error.empty()) {
+        in.error = dateError;
+    }
+    if (map.Has(Field::Distance)) {
+        in.Figure(Field::Distance, "distance", r.distance, bothColumns);
+    }
+    r.distanceUnit = map.distance;
+    if (map.Has(Field::DistanceUnit) && in.error.empty()) {
+        const std::optional<Unit> u = UnitOfWord(in.Text(Field::DistanceUnit));
+        if (!u || (*u != Unit::Miles && *u != Unit::Km)) {
+            in.error = "the distance unit " + Quoted(in.Shown(in.Text(Field::DistanceUnit))) +
+                       " is not one Milebook knows";
+        } else {
+            r.distanceUnit = *u;
+        }
+    }
+}
+
+// The fuel and the row's own volume unit.
+void ReadFuel(RowReader& in, const ColumnMap& map, RawRow& r) {
+    const char* fuelName = map.volume == Unit::Litres ? "litres"
+                           : map.volume == Unit::None ? "fuel"
+                                                      : "gallons";
+    in.Figure(Field::Fuel, fuelName, r.volume);
+    r.volumeUnit = map.volume;
+    if (map.Has(Field::VolumeUnit) && in.error.empty()) {
+        const std::optional<Unit> u = UnitOfWord(in.Text(Field::VolumeUnit));
+        if (!u || *u == Unit::Miles || *u == Unit::Km) {
+            in.error = "the volume unit " + Quoted(in.Shown(in.Text(Field::VolumeUnit))) +
+                       " is not one Milebook knows";
+        } else {
+            r.volumeUnit = *u;
+        }
+    }
+}
+
+// The cost: the total where the file gives one; a price times the fuel where it gives only a price; where
+// it gives both they must agree within their rounding.
+void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r) {
+    double total = 0;
+    const bool hasTotal =
+        map.Has(Field::Cost) && in.Figure(Field::Cost, "cost", total, map.Has(Field::Price));
+    if (map.Has(Field::Price)) {
+        r.hasPrice = in.Figure(Field::Price, "price", r.price, map.Has(Field::Cost));
+    }
+    if (!in.error.empty()) {
+        return;
+    }
+    // The fuel in the unit the price is per.
+    double perPriceUnit = r.volume;
+    const Unit priceUnit = map.priceUnit == Unit::None ? r.volumeUnit : map.priceUnit;
+    if (priceUnit != r.volumeUnit) {
+        perPriceUnit =
+            r.volume * LitresPer(r.volumeUnit, options.gallons) / LitresPer(priceUnit, options.gallons);
+    }
+    const double fromPrice = Round48(perPriceUnit * r.price);
+    if (hasTotal && !IsNearZero(total)) {
+        r.cost = total;
+        const std::string_view priceText = in.Text(Field::Price), volumeText = in.Text(Field::Fuel),
+                               totalText = in.Text(Field::Cost);
+        const double slack = 0.5 * std::pow(10.0, -Decimals(priceText)) * perPriceUnit +
+                             0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
+                             0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
+        if (r.hasPrice && !IsNearZero(r.price) && std::fabs(fromPrice - total) > slack) {
+            in.error = "the price " + in.Shown(priceText) + " times the fuel " + in.Shown(volumeText) +
+                       " is " + NumberText(fromPrice) + ", not the total " + in.Shown(totalText);
+        }
+    } else if (r.hasPrice) {
+        r.cost = fromPrice;
+        r.costFromPrice = priceUnit == Unit::Litres;
+    } else if (!map.Has(Field::Cost) || !hasTotal) {
+        in.error = map.Has(Field::Cost) ? "no cost" : "no price";
+    }
+}
+
+// The partial, full-tank, missed and fill-up type marks.
+void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
+    if (map.Has(Field::Partial)) {
+        r.partial = in.Flag(Field::Partial, "partial fill-up");
+    }
+    if (map.Has(Field::Full)) {
+        r.partial = !in.Flag(Field::Full, "full tank");
+        if (in.Text(Field::Full).empty() && in.error.empty()) {
+            in.error = "no full-tank mark";
+        }
+    }
+    if (map.Has(Field::Missed)) {
+        r.missed = in.Flag(Field::Missed, "missed fill-up");
+    }
+    if (map.Has(Field::FillType) && in.error.empty()) {
+        const std::string_view t = in.Text(Field::FillType);
+        if (t == "1") {
+        } else if (t == "2") {
+            r.partial = true;
+        } else if (t == "3") {
+            r.first = true;
+        } else if (t == "0") {
+            r.invalid = true;
+        } else {
+            in.error = "the fill-up type " + Quoted(in.Shown(t)) + " is not 0, 1, 2 or 3";
+        }
+    }
+}
+
+// The app's own economy figure, when it is a positive number, and the note as Milebook.dbf stores it.
+void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r) {
+    if (map.Has(Field::Economy)) {
+        double economy = 0;
+        if (ParseNumber(in.Text(Field::Economy), economy, map.decimal) && economy > 0) {
+            r.economy = economy;
+        }
+    }
+    if (in.error.empty() && map.Has(Field::Note)) {
+        const std::string_view typed = in.Text(Field::Note);
+        if (map.utf8 ? !Utf8ToCp1252(typed, r.note) : (r.note = std::string(typed), false)) {
+            in.error = "the note " + Quoted(typed) + " holds a character that Milebook.dbf cannot store";
+        }
+    }
+}
+
+} // namespace
+
+bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& options, RawRow& raw,
+                ImportPlan& plan) {
+    RowReader in(row, map);
+    raw.line = row.line;
+    ReadDateAndDistance(in, map, raw);
+    ReadFuel(in, map, raw);
+    if (in.error.empty() && NeedsGallonKind(raw.volumeUnit) && options.gallons == GallonKind::None) {
+        plan.fileError = GallonQuestion;
+        plan.question = ImportQuestion::Gallons;
+        return false;
+    }
+    ReadCost(in, map, options, raw);
+    ReadMarks(in, map, raw);
+    ReadEconomyAndNote(in, map, raw);
+    if (!in.error.empty()) {
+        plan.rowErrors.push_back({row.line, in.error});
+        raw.bad = true;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "import/columns.h"
+#include "import/csvread.h"
+#include "import/importcore.h"
+#include "import/layouts.h"
+
+#include <string>
+
+// Reading one row of fill-ups as the file gives it: its figures in the file's units, every field checked.
+
+// One row as the file gives it, in the file's units.
+struct RawRow {
+    int line = 0;
+    DateWord date = 0;
+    double reading = 0; // odometer
+    bool hasReading = false;
+    double distance = 0; // distance column, or worked out from the readings
+    double volume = 0;   // in `volumeUnit`
+    Unit distanceUnit = Unit::None;
+    Unit volumeUnit = Unit::None;
+    double cost = 0;
+    bool costFromPrice = false;
+    double price = 0;
+    bool hasPrice = false;
+    std::string note; // as stored: Windows-1252, at most 60 characters
+    bool partial = false;
+    bool missed = false;
+    bool first = false;   // the file marks it as the first fill-up
+    bool invalid = false; // the file marks it invalid
+    double economy = 0;   // 0: none given
+    bool bad = false;     // an error was reported for it
+};
+
+// The question for fuel in gallons the file does not say are UK or US.
+inline constexpr const char* GallonQuestion =
+    "the fuel is in gallons: say which with --gallons uk or --gallons us";
+
+// Whether fuel in the unit needs --gallons to say which gallon it is.
+inline bool NeedsGallonKind(Unit unit) {
+    return unit == Unit::Gallons;
+}
+
+// Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw`. A
+// fault of the row is added to the plan's rowErrors (the first one found) and marks `raw` bad; the reading
+// is read first, so that a row with another fault still gives the next row its distance. False with the
+// plan's fileError and question when the row's fuel is in gallons and the options do not say which.
+bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& options, RawRow& raw,
+                ImportPlan& plan);

@@ -1,0 +1,154 @@
+// The dry run's text of a plan (ImportSummary, in importcore.h).
+
+#include "import/importcore.h"
+#include "import/outliers.h"
+
+#include "store/figures.h"
+#include "store/oddprocs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// A figure with two decimals, the decimal sign and the thousands grouping of `numbers`.
+std::string Figure(double value, const SummaryNumbers& numbers) {
+    const std::string plain = FixedDigits(12, 2, value, numbers.decimal);
+    size_t end = 0;
+    while (end < plain.size() && plain[end] >= '0' && plain[end] <= '9') {
+        ++end;
+    }
+    std::string out;
+    for (size_t i = 0; i < end; ++i) {
+        if (i > 0 && (end - i) % 3 == 0) {
+            out += numbers.group;
+        }
+        out += plain[i];
+    }
+    return out + plain.substr(end);
+}
+
+// "a, b, c".
+std::string CommaList(const std::vector<std::string>& items) {
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        list += (i == 0 ? "" : ", ") + items[i];
+    }
+    return list;
+}
+
+// The rows to add and the duplicates, the layout and vehicle, the partial, marked and starting rows.
+std::string CountsText(const ImportPlan& plan) {
+    std::string out;
+    out += "Rows to add: " + std::to_string(plan.rows.size()) + "\n";
+    out += "Duplicates skipped: " + std::to_string(plan.duplicates) + "\n";
+    out += "Layout: " + (plan.layout.empty() ? std::string("columns matched by their names") : plan.layout) +
+           "\n";
+    if (!plan.vehicle.empty()) {
+        out += "Vehicle: " + plan.vehicle + "\n";
+    }
+    if (plan.mergedPartials > 0) {
+        out +=
+            "Partial fill-ups merged into the next full one: " + std::to_string(plan.mergedPartials) + "\n";
+    }
+    if (plan.markedInvalid > 0) {
+        out += "Rows stored marked Invalid: " + std::to_string(plan.markedInvalid) + "\n";
+    }
+    if (plan.startLine > 0) {
+        out += "Starting reading: line " + std::to_string(plan.startLine) + " (its fuel is not added)\n";
+    }
+    return out;
+}
+
+// The first and last date of the rows, their totals, the ranges of mpg (of the valid rows) and of price per
+// litre (of the rows with a cost), and a note when some rows fall before the last stored record.
+std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
+    DateWord firstDate = 0xFFFF, lastDate = 0;
+    double miles = 0, litres = 0, cost = 0;
+    double mpgLow = 0, mpgHigh = 0, priceLow = 0, priceHigh = 0;
+    bool mpgSeen = false, priceSeen = false;
+    for (const TripRecord& r : plan.rows) {
+        firstDate = std::min(firstDate, r.EntryDate());
+        lastDate = std::max(lastDate, r.EntryDate());
+        miles += DistanceInMiles(r.Distance(), r.DistUnit());
+        litres += r.FuelLitres();
+        cost += r.FuelCost();
+        if (r.InvalidFlag() == 0) {
+            const double mpg = MpgOf(r);
+            mpgLow = mpgSeen ? std::min(mpgLow, mpg) : mpg;
+            mpgHigh = mpgSeen ? std::max(mpgHigh, mpg) : mpg;
+            mpgSeen = true;
+        }
+        if (r.FuelCost() > 0) {
+            const double price = r.FuelCost() / r.FuelLitres();
+            priceLow = priceSeen ? std::min(priceLow, price) : price;
+            priceHigh = priceSeen ? std::max(priceHigh, price) : price;
+            priceSeen = true;
+        }
+    }
+    std::string out;
+    out += "First date: " + DateText(firstDate, 0) + "\n";
+    out += "Last date: " + DateText(lastDate, 0) + "\n";
+    out += "Total miles: " + Figure(miles, numbers) + "\n";
+    out += "Total litres: " + Figure(litres, numbers) + "\n";
+    out += "Total cost: " + Figure(cost, numbers) + "\n";
+    if (mpgSeen) {
+        out += "Miles per gallon: " + Figure(mpgLow, numbers) + " to " + Figure(mpgHigh, numbers) + "\n";
+    }
+    if (priceSeen) {
+        out += "Price per litre: " + FixedDigits(12, 3, priceLow, numbers.decimal) + " to " +
+               FixedDigits(12, 3, priceHigh, numbers.decimal) + "\n";
+    }
+    if (plan.lastStoredDate > 32 && firstDate < plan.lastStoredDate) {
+        out += "Some rows fall before the last stored record (" + DateText(plan.lastStoredDate, 0) +
+               "): Rebuild puts the log in date order.\n";
+    }
+    return out;
+}
+
+// The row errors, then the warnings, then the outliers: one line each.
+std::vector<std::string> Problems(const ImportPlan& plan, const SummaryNumbers& numbers) {
+    std::vector<std::string> problems;
+    for (const ImportRowError& e : plan.rowErrors) {
+        problems.push_back("line " + std::to_string(e.line) + ": " + e.reason);
+    }
+    problems.insert(problems.end(), plan.warnings.begin(), plan.warnings.end());
+    for (const auto& [line, mpg] : plan.outliers) {
+        problems.push_back("line " + std::to_string(line) + ": " + Figure(mpg, numbers) + " mpg is " +
+                           (mpg > plan.medianMpg ? "over three times" : "under a third of") + " the median " +
+                           Figure(plan.medianMpg, numbers) + " mpg");
+    }
+    return problems;
+}
+
+} // namespace
+
+std::string ImportSummary(const ImportPlan& plan, int maxProblems, const SummaryNumbers& numbers) {
+    if (!plan.fileError.empty()) {
+        return "The file cannot be imported: " + plan.fileError + ".\n";
+    }
+    std::string out = CountsText(plan);
+    if (!plan.rows.empty()) {
+        out += TotalsText(plan, numbers);
+    }
+    out += "Errors: " + std::to_string(plan.rowErrors.size()) + "\n";
+    if (!plan.ignoredColumns.empty()) {
+        out += "Columns ignored: " + CommaList(plan.ignoredColumns) + "\n";
+    }
+    if (!plan.ignoredSections.empty()) {
+        out += "Sections ignored: " + CommaList(plan.ignoredSections) + "\n";
+    }
+    if (plan.tooMany) {
+        out += "The database holds " + std::to_string(plan.existingRecords) + " records; with " +
+               std::to_string(plan.rows.size()) + " more it would pass 65535, the most it can hold.\n";
+    }
+    const std::vector<std::string> problems = Problems(plan, numbers);
+    const size_t most = maxProblems < 0 ? SIZE_MAX : static_cast<size_t>(maxProblems);
+    for (size_t i = 0; i < problems.size() && i < most; ++i) {
+        out += problems[i] + "\n";
+    }
+    if (problems.size() > most) {
+        out += "... and " + std::to_string(problems.size() - most) + " more\n";
+    }
+    return out;
+}

@@ -1,0 +1,54 @@
+#include "import/vehicles.h"
+
+#include "import/messages.h"
+
+#include <algorithm>
+
+bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vector<const CsvRow*>& rows,
+                    ImportPlan& plan) {
+    if (!map.Has(Field::Vehicle)) {
+        if (!options.vehicle.empty()) {
+            plan.fileError = "--vehicle " + options.vehicle + ": the file names no vehicles";
+            return false;
+        }
+        return true;
+    }
+    const size_t at = map.at.at(Field::Vehicle);
+    auto nameOf = [&](const CsvRow* row) {
+        return Shown(map.utf8, at < row->fields.size() ? std::string(Trim(row->fields[at])) : std::string());
+    };
+    for (const CsvRow* row : rows) {
+        const std::string name = nameOf(row);
+        auto it = std::find_if(plan.vehicles.begin(), plan.vehicles.end(),
+                               [&](const auto& v) { return v.first == name; });
+        if (it == plan.vehicles.end()) {
+            plan.vehicles.push_back({name, 1});
+        } else {
+            ++it->second;
+        }
+    }
+    std::vector<std::string> list;
+    for (const auto& [name, count] : plan.vehicles) {
+        list.push_back(Quoted(name) + " (" + std::to_string(count) + (count == 1 ? " row)" : " rows)"));
+    }
+    if (!options.vehicle.empty()) {
+        const auto it = std::find_if(plan.vehicles.begin(), plan.vehicles.end(), [&](const auto& v) {
+            return Folded(v.first) == Folded(options.vehicle);
+        });
+        if (it == plan.vehicles.end()) {
+            plan.fileError =
+                "the file holds no vehicle named " + Quoted(options.vehicle) + "; it holds " + ListText(list);
+            return false;
+        }
+        plan.vehicle = it->first;
+        std::erase_if(rows, [&](const CsvRow* row) { return nameOf(row) != plan.vehicle; });
+    } else if (plan.vehicles.size() > 1) {
+        plan.fileError = "the file holds " + std::to_string(plan.vehicles.size()) + " vehicles, " +
+                         ListText(list) + ": choose one with --vehicle NAME";
+        plan.question = ImportQuestion::Vehicle;
+        return false;
+    } else if (!plan.vehicles.empty()) {
+        plan.vehicle = plan.vehicles.front().first;
+    }
+    return true;
+}
