@@ -46,8 +46,8 @@ void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
         const std::string name = entry.path().filename().string();
         if (IsDatedCopyName(name)) {
             copies.push_back(name);
-        } else if (name.size() > 4 && IsDatedCopyName(name.substr(0, name.size() - 4)) &&
-                   name.ends_with(".new")) {
+        } else if (name.ends_with(PassingSuffix) &&
+                   IsDatedCopyName(name.substr(0, name.size() - std::string_view(PassingSuffix).size()))) {
             stale.push_back(name);
         }
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// The calendar, once for the whole program: which days exist, and the ISO form of a stored date.
+// The calendar, once for the whole program: which days exist, and the ISO and report forms of a date.
 
 // The Gregorian rule (2000 is a leap year, 2100 is not).
 bool IsLeapYear(int year);

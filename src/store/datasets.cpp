@@ -17,6 +17,15 @@ constexpr long long ScanRecords = 256; // records per read of a sequential scan
 
 } // namespace
 
+bool IsDataSetFileName(std::string_view name) {
+    for (const char* file : {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName}) {
+        if (name == file) {
+            return true;
+        }
+    }
+    return name.starts_with("Milebook.") && name.ends_with(PassingSuffix);
+}
+
 long long UsedRecords(long long headerCount, long long fileRecords,
                       const std::function<bool(long long)>& isZero) {
     long long used = fileRecords;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The files of a data set: the database, its backup, the rebuild's and the import's new file while it is
@@ -15,6 +16,11 @@ inline constexpr const char* BackupFileName = "Milebook.Bak";
 inline constexpr const char* RebuildFileName = "Milebook.Tmp";
 inline constexpr const char* SavedFileName = "Milebook.Sav";
 inline constexpr const char* DatedFolderName = "Backups";
+// A file is written under its passing name, its own name with this after it, and renamed when complete.
+inline constexpr const char* PassingSuffix = ".new";
+// Milebook.dbf, .Bak, .Sav, .Tmp and the passing name of any Milebook file (the dated copies are in
+// their folder).
+bool IsDataSetFileName(std::string_view name);
 inline constexpr const char* HelpFileName = "Tankguide.chm";
 // The part of our help page that each window's Help opens: the id of its section.
 namespace HelpSection {

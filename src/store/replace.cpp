@@ -323,7 +323,7 @@ bool Replace(const Database& db, const std::string& from, const std::string& to,
 }
 
 std::string PassingName(const std::string& target) {
-    return target + ".new";
+    return target + PassingSuffix;
 }
 bool CloseForMaintenance(Database& db) {
     if (!db.IsOpen()) {
