@@ -1,7 +1,5 @@
 #include "store/oddprocs.h"
 
-#include "store/calendar.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,90 +9,6 @@
 
 #include "store/cp1252.h"
 #include "store/real48.h"
-
-#include <langinfo.h>
-#include <locale.h>
-
-DateWord TodayDate(const CivilDate& today) {
-    if (today.year < 1980 || today.year > 2099) {
-        return 0;
-    }
-    return PackDate(today.year, today.month, today.day);
-}
-
-namespace {
-
-// A two-character field read like a decimal integer entry: leading blanks skipped, stopping at the first
-// character that is not a digit; no digit at all reads as 0.
-int FieldValue(std::string_view field) {
-    size_t i = 0;
-    while (i < field.size() && field[i] == ' ') {
-        ++i;
-    }
-    int value = 0;
-    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-        value = value * 10 + (field[i] - '0');
-        ++i;
-    }
-    return value;
-}
-
-std::string TwoDigits(int value) {
-    value = ((value % 100) + 100) % 100;
-    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-}
-
-} // namespace
-
-DateWord ParseEntryDate(std::string_view text) {
-    if (text.size() < 6) {
-        return 1;
-    }
-    const int month = FieldValue(text.substr(2, 2));
-    if (month < 1 || month > 12) {
-        return 3;
-    }
-    const int day = FieldValue(text.substr(0, 2));
-    if (day < 1 || day > MonthDays[month]) {
-        return 2;
-    }
-    const int year = FieldValue(text.substr(4, 2));
-    if (!IsCalendarDay(2000 + year, month, day)) {
-        return 4;
-    }
-    return static_cast<DateWord>(((year + 20) << 9) + (month << 5) + day);
-}
-
-std::string DateText(DateWord date, int style) {
-    if (!IsValidDateWord(date)) {
-        return "Not Valid";
-    }
-    const CivilDate d = UnpackDate(date);
-    if (d.month < 1 || d.month > 12) {
-        return BadDateText;
-    }
-    return TwoDigits(d.day) + " " + (style != 0 ? MonthFullNames[d.month] : MonthAbbrevs[d.month]) + " " +
-           std::to_string(d.year);
-}
-
-std::string DateTextShort(DateWord date) {
-    if (!IsValidDateWord(date)) {
-        return "Not Valid";
-    }
-    const CivilDate d = UnpackDate(date);
-    if (d.month < 1 || d.month > 12) {
-        return BadDateText;
-    }
-    return TwoDigits(d.day) + "-" + MonthAbbrevs[d.month] + "-" + TwoDigits(d.year - 2000);
-}
-
-std::string DateEntryText(DateWord date) {
-    if (!IsValidDateWord(date)) {
-        return "000000";
-    }
-    const CivilDate d = UnpackDate(date);
-    return TwoDigits(d.day) + TwoDigits(d.month) + TwoDigits(d.year - 2000);
-}
 
 namespace {
 
@@ -345,34 +259,6 @@ bool RealTextTypeable(std::string_view text, double limit) {
 
 bool DigitTextTypeable(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string ReportMonthName(int month, std::string_view regionalName) {
-    if (month < 1 || month > 12) {
-        return {};
-    }
-    std::string bytes;
-    if (Utf8ToCp1252(regionalName, bytes) && bytes.size() == 3) {
-        return bytes;
-    }
-    return MonthAbbrevs[month];
-}
-
-std::string SystemShortMonthName(int month) {
-    if (month < 1 || month > 12) {
-        return {};
-    }
-    const locale_t regional = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    if (regional == static_cast<locale_t>(nullptr)) {
-        return {};
-    }
-    std::string name = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + month - 1), regional);
-    freelocale(regional);
-    return name;
-}
-
-std::string SystemReportMonthName(int month) {
-    return ReportMonthName(month, SystemShortMonthName(month));
 }
 
 bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator) {

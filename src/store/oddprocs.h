@@ -1,35 +1,14 @@
 #pragma once
 
+#include "store/calendar.h"
 #include "store/records.h"
 
 #include <string>
 #include <string_view>
 
-// Date and text helpers shared by every window. Texts are Windows-1252 bytes or plain ASCII.
-
-inline constexpr const char* MonthAbbrevs[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-inline constexpr const char* MonthFullNames[13] = {"",        "January",  "February", "March",  "April",
-                                                   "May",     "June",     "July",     "August", "September",
-                                                   "October", "November", "December"};
-inline constexpr int MonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// Shown for a date word above 32 whose month field is 0 or 13 to 15 (only a damaged file holds one).
-inline constexpr const char* BadDateText = "Bad Date";
-
-// 0 when the year lies outside 1980 to 2099.
-DateWord TodayDate(const CivilDate& today);
-
-// A DateWord, or an error code: 1 fewer than six characters, 2 bad day, 3 bad month, 4 29 Feb in a
-// year that is not a leap year.
-DateWord ParseEntryDate(std::string_view text);
-
-// "05 Jan 2004", or with a nonzero style "05 January 2004"; "Not Valid" for 32 or less.
-std::string DateText(DateWord date, int style);
-// "05-Jan-04"; "Not Valid" for 32 or less.
-std::string DateTextShort(DateWord date);
-// "050104"; "000000" for 32 or less. Always six characters.
-std::string DateEntryText(DateWord date);
+// Numbers as text, shared by every window: fixed-point texts, padding, the key filters of the number
+// boxes and the reading of a typed number. Texts are Windows-1252 bytes or plain ASCII. The date texts
+// are in calendar.h, which is included here for the code that has always found them with these.
 
 // The decimal separator of the user's regional settings, used by FormatFixed and FixedText. The program
 // sets it once at start from the locale; it is a point until then.
@@ -68,16 +47,6 @@ bool DigitKeyAccepts(char key);
 // digits only. An empty text passes both.
 bool RealTextTypeable(std::string_view text, double limit);
 bool DigitTextTypeable(std::string_view text);
-
-// The month name of a report's date line: the regional short name (UTF-8) when it is three characters
-// that Windows-1252 holds, else the English three-letter name, so that the line keeps its width.
-// Windows-1252 bytes.
-std::string ReportMonthName(int month, std::string_view regionalName);
-// The C library's short name of the month under the user's LC_TIME, for the command line; empty when
-// there is none.
-std::string SystemShortMonthName(int month);
-// ReportMonthName of the C library's name: the command line's reports.
-std::string SystemReportMonthName(int month);
 
 // Reads a number typed into a box: leading and trailing blanks allowed, an optional sign, digits with
 // one decimal point. The point is always accepted, and so is the regional separator when it differs.
