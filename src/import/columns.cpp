@@ -73,7 +73,7 @@ bool ApplyColumnOptions(const std::vector<std::string>& first, bool utf8, const 
         const std::string name = NormalName(mapping.substr(0, eq));
         bool found = false;
         for (size_t i = 0; i < first.size(); ++i) {
-            if (NormalName(Shown(utf8, first[i])) == name) {
+            if (NormalName(FieldAsUtf8(utf8, first[i])) == name) {
                 choice.fields[i] = field;
                 choice.byName[i] = false;
                 found = true;
@@ -132,7 +132,7 @@ void TakeUnit(const GuessedField& field, ColumnMap& map) {
 void SettleUnits(const std::vector<std::string>& first, bool utf8, const Layout* layout,
                  const ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
     if (layout == nullptr && map.Has(Field::Distance) && map.Has(Field::Odometer)) {
-        plan.ignoredColumns.push_back(Shown(utf8, Trim(first[map.at[Field::Odometer]])));
+        plan.ignoredColumns.push_back(FieldAsUtf8(utf8, Trim(first[map.at[Field::Odometer]])));
         map.at.erase(Field::Odometer);
     }
     if (map.Has(Field::Distance)) {
@@ -173,11 +173,11 @@ void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector
     }
     for (size_t i = 0; i < first.size(); ++i) {
         const std::optional<GuessedField>& field = choice.fields[i];
-        plan.header.push_back(Shown(file.utf8, Trim(first[i])));
+        plan.header.push_back(FieldAsUtf8(file.utf8, Trim(first[i])));
         plan.guess.push_back(field ? OptionFieldName(field->field, field->unit) : "ignore");
     }
     for (size_t i = 0; i < first.size(); ++i) {
-        const std::string name = Shown(file.utf8, Trim(first[i]));
+        const std::string name = FieldAsUtf8(file.utf8, Trim(first[i]));
         std::optional<GuessedField>& field = choice.fields[i];
         if (field && field->field == Field::Economy && table.layout == nullptr) {
             continue; // worked out from the other columns, as our export writes it

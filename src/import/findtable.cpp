@@ -61,13 +61,13 @@ bool FindFillUpTable(const CsvFile& file, FillUpTable& table, ImportPlan& plan) 
 void NoteLayoutAndSections(const CsvFile& file, const FillUpTable& table, ImportPlan& plan) {
     for (const CsvSection& s : file.sections) {
         if (&s != table.section && !s.title.empty()) {
-            plan.ignoredSections.push_back(Shown(file.utf8, s.title));
+            plan.ignoredSections.push_back(FieldAsUtf8(file.utf8, s.title));
         }
     }
     if (table.layout != nullptr) {
         plan.layout = table.layout->name;
         if (*table.layout->vehicleAt != '\0') {
-            plan.vehicle = Shown(file.utf8, MetadataValue(file, table.layout->vehicleAt).value_or(""));
+            plan.vehicle = FieldAsUtf8(file.utf8, MetadataValue(file, table.layout->vehicleAt).value_or(""));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "store/cp1252.h"
 #include "store/oddprocs.h"
 
-std::string Shown(bool utf8, std::string_view field) {
+std::string FieldAsUtf8(bool utf8, std::string_view field) {
     return utf8 ? std::string(field) : Cp1252ToUtf8(field);
 }
 

@@ -7,7 +7,7 @@
 // How the import's messages write what a file holds: its texts in UTF-8 and in quotes, lists, figures.
 
 // A field of the file as a message shows it: UTF-8, converted from Windows-1252 when the file is in it.
-std::string Shown(bool utf8, std::string_view field);
+std::string FieldAsUtf8(bool utf8, std::string_view field);
 
 // The text in single quotes: 'Odometer'.
 std::string Quoted(std::string_view text);

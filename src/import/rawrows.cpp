@@ -32,7 +32,7 @@ public:
     }
 
     // A text of the file as a message shows it.
-    std::string Shown(std::string_view text) const { return ::Shown(map_.utf8, text); }
+    std::string FieldAsUtf8(std::string_view text) const { return ::FieldAsUtf8(map_.utf8, text); }
 
     // A figure of the row, on the Real48 grid; false (with the row's error) when it is missing, not a
     // number or negative, and false when the row has a fault already. An empty optional field is zero.
@@ -50,11 +50,11 @@ public:
         }
         double parsed = 0;
         if (!ParseNumber(t, parsed, map_.decimal)) {
-            error = std::string("the ") + name + " " + Quoted(Shown(t)) + " is not a number";
+            error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) + " is not a number";
             return false;
         }
         if (parsed < 0) {
-            error = std::string("the ") + name + " " + Quoted(Shown(t)) + " is negative";
+            error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) + " is negative";
             return false;
         }
         value = Round48(parsed);
@@ -71,7 +71,7 @@ public:
             return true;
         }
         if (error.empty()) {
-            error = std::string("the ") + name + " mark " + Quoted(Shown(Text(f))) + " is not yes or no";
+            error = std::string("the ") + name + " mark " + Quoted(FieldAsUtf8(Text(f))) + " is not yes or no";
         }
         return false;
     }
@@ -101,7 +101,7 @@ void ReadDateAndDistance(RowReader& in, const ColumnMap& map, RawRow& r) {
     if (map.Has(Field::DistanceUnit) && in.error.empty()) {
         const std::optional<Unit> u = UnitOfWord(in.Text(Field::DistanceUnit));
         if (!u || (*u != Unit::Miles && *u != Unit::Km)) {
-            in.error = "the distance unit " + Quoted(in.Shown(in.Text(Field::DistanceUnit))) +
+            in.error = "the distance unit " + Quoted(in.FieldAsUtf8(in.Text(Field::DistanceUnit))) +
                        " is not one Milebook knows";
         } else {
             r.distanceUnit = *u;
@@ -119,7 +119,7 @@ void ReadFuel(RowReader& in, const ColumnMap& map, RawRow& r) {
     if (map.Has(Field::VolumeUnit) && in.error.empty()) {
         const std::optional<Unit> u = UnitOfWord(in.Text(Field::VolumeUnit));
         if (!u || *u == Unit::Miles || *u == Unit::Km) {
-            in.error = "the volume unit " + Quoted(in.Shown(in.Text(Field::VolumeUnit))) +
+            in.error = "the volume unit " + Quoted(in.FieldAsUtf8(in.Text(Field::VolumeUnit))) +
                        " is not one Milebook knows";
         } else {
             r.volumeUnit = *u;
@@ -155,8 +155,8 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                              0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
                              0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
         if (r.hasPrice && !IsNearZero(r.price) && std::fabs(fromPrice - total) > slack) {
-            in.error = "the price " + in.Shown(priceText) + " times the fuel " + in.Shown(volumeText) +
-                       " is " + NumberText(fromPrice) + ", not the total " + in.Shown(totalText);
+            in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " + in.FieldAsUtf8(volumeText) +
+                       " is " + NumberText(fromPrice) + ", not the total " + in.FieldAsUtf8(totalText);
         }
     } else if (r.hasPrice) {
         r.cost = fromPrice;
@@ -190,7 +190,7 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
         } else if (t == "0") {
             r.invalid = true;
         } else {
-            in.error = "the fill-up type " + Quoted(in.Shown(t)) + " is not 0, 1, 2 or 3";
+            in.error = "the fill-up type " + Quoted(in.FieldAsUtf8(t)) + " is not 0, 1, 2 or 3";
         }
     }
 }

@@ -15,7 +15,7 @@ bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vec
     }
     const size_t at = map.at.at(Field::Vehicle);
     auto nameOf = [&](const CsvRow* row) {
-        return Shown(map.utf8, at < row->fields.size() ? std::string(Trim(row->fields[at])) : std::string());
+        return FieldAsUtf8(map.utf8, at < row->fields.size() ? std::string(Trim(row->fields[at])) : std::string());
     };
     for (const CsvRow* row : rows) {
         const std::string name = nameOf(row);
