@@ -25,9 +25,11 @@ void Write(const Json& value, std::string_view key, std::string& out) {
         out += '{';
         const char* separator = "";
         for (auto it = value.begin(); it != value.end(); ++it) {
+            // Our keys are plain ASCII names, written as they are.
             out += separator;
-            out += Json(it.key()).dump();
-            out += ": ";
+            out += '"';
+            out += it.key();
+            out += "\": ";
             Write(it.value(), it.key(), out);
             separator = ", ";
         }
@@ -48,7 +50,19 @@ void Write(const Json& value, std::string_view key, std::string& out) {
     case Json::value_t::number_float:
         out += FixedDigits(8, FigureDecimals(key), value.get<double>(), ".");
         break;
-    default:
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<long long>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<unsigned long long>());
+        break;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::null:
+        out += "null";
+        break;
+    default: // a string
         out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
         break;
     }
@@ -67,8 +81,8 @@ Json JsonDate(DateWord date) {
     return text.empty() ? Json(nullptr) : Json(text);
 }
 
-Json RecordJson(int n, const TripRecord& r, double tankSize) {
-    Json j;
+void SetRecordJson(Json& j, int n, const TripRecord& r, double tankSize) {
+    // Values are set in place, so an object used again for the next record keeps its keys and their order.
     j["record"] = n;
     j["entryDate"] = JsonDate(r.EntryDate());
     j["amendDate"] = JsonDate(r.AmendDate());
@@ -78,16 +92,32 @@ Json RecordJson(int n, const TripRecord& r, double tankSize) {
     j["cost"] = r.FuelCost();
     j["invalid"] = r.InvalidFlag() != 0;
     j["garbage"] = r.GarbageFlag() != 0;
-    j["notes"] = Json::array({Cp1252ToUtf8(r.Note(1)), Cp1252ToUtf8(r.Note(2)), Cp1252ToUtf8(r.Note(3))});
+    Json& notes = j["notes"];
+    notes = Json::array();
+    for (int line = 1; line <= 3; ++line) {
+        notes.push_back(Cp1252ToUtf8(r.Note(line)));
+    }
     BrowserFigures shown;
+    Json& figures = j["figures"];
     if (!WorkOutFigures(shown, r, tankSize)) {
-        j["figures"] = nullptr;
-        return j;
+        figures = nullptr;
+        return;
+    }
+    if (!figures.is_object()) {
+        figures = Json::object();
     }
     const ResultsSet& s = shown.Results;
-    j["figures"] = {{"milesPerGallon", s.MilesPerGallon}, {"milesPerLitre", s.MilesPerLitre},
-                    {"kmPerLitre", s.KmPerLitre},         {"costPer100Miles", s.CostPer100Miles},
-                    {"costPer100Km", s.CostPer100Km},     {"maxMilesPerTank", s.MaxMilesPerTank},
-                    {"maxKmPerTank", s.MaxKmPerTank}};
+    figures["milesPerGallon"] = s.MilesPerGallon;
+    figures["milesPerLitre"] = s.MilesPerLitre;
+    figures["kmPerLitre"] = s.KmPerLitre;
+    figures["costPer100Miles"] = s.CostPer100Miles;
+    figures["costPer100Km"] = s.CostPer100Km;
+    figures["maxMilesPerTank"] = s.MaxMilesPerTank;
+    figures["maxKmPerTank"] = s.MaxKmPerTank;
+}
+
+Json RecordJson(int n, const TripRecord& r, double tankSize) {
+    Json j;
+    SetRecordJson(j, n, r, tankSize);
     return j;
 }

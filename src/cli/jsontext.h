@@ -18,3 +18,5 @@ nlohmann::ordered_json JsonDate(DateWord date);
 // Record `n` as list --json and show --json write it: its stored values, marks, notes and, when the
 // record has them, the browser's figures (else null).
 nlohmann::ordered_json RecordJson(int n, const TripRecord& r, double tankSize);
+// The same, set into `j`: a list sets each record into one object, which saves building its keys again.
+void SetRecordJson(nlohmann::ordered_json& j, int n, const TripRecord& r, double tankSize);

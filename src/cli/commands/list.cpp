@@ -40,6 +40,7 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
         std::printf("[");
     }
     TripRecord r;
+    nlohmann::ordered_json json; // one object for every record
     int n = 0;
     bool first = true;
     db.SeekRecord(1);
@@ -49,8 +50,8 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
             continue;
         }
         if (args.json) {
-            std::printf("%s\n  %s", first ? "" : ",",
-                        JsonLine(RecordJson(n, r, db.Header.TankSize())).c_str());
+            SetRecordJson(json, n, r, db.Header.TankSize());
+            std::printf("%s\n  %s", first ? "" : ",", JsonLine(json).c_str());
             first = false;
             continue;
         }
