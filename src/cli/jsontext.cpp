@@ -81,6 +81,16 @@ Json JsonDate(DateWord date) {
     return text.empty() ? Json(nullptr) : Json(text);
 }
 
+void SetFiguresJson(Json& j, const ResultsSet& s) {
+    j["milesPerGallon"] = s.MilesPerGallon;
+    j["milesPerLitre"] = s.MilesPerLitre;
+    j["kmPerLitre"] = s.KmPerLitre;
+    j["costPer100Miles"] = s.CostPer100Miles;
+    j["costPer100Km"] = s.CostPer100Km;
+    j["maxMilesPerTank"] = s.MaxMilesPerTank;
+    j["maxKmPerTank"] = s.MaxKmPerTank;
+}
+
 void SetRecordJson(Json& j, int n, const TripRecord& r, double tankSize) {
     // Values are set in place, so an object used again for the next record keeps its keys and their order.
     j["record"] = n;
@@ -106,14 +116,7 @@ void SetRecordJson(Json& j, int n, const TripRecord& r, double tankSize) {
     if (!figures.is_object()) {
         figures = Json::object();
     }
-    const ResultsSet& s = shown.Results;
-    figures["milesPerGallon"] = s.MilesPerGallon;
-    figures["milesPerLitre"] = s.MilesPerLitre;
-    figures["kmPerLitre"] = s.KmPerLitre;
-    figures["costPer100Miles"] = s.CostPer100Miles;
-    figures["costPer100Km"] = s.CostPer100Km;
-    figures["maxMilesPerTank"] = s.MaxMilesPerTank;
-    figures["maxKmPerTank"] = s.MaxKmPerTank;
+    SetFiguresJson(figures, shown.Results);
 }
 
 Json RecordJson(int n, const TripRecord& r, double tankSize) {

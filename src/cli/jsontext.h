@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/figures.h"
 #include "store/records.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,10 @@ std::string JsonLine(const nlohmann::ordered_json& value);
 
 // "2024-03-05" for a calendar day; null for no date and for a date word no calendar has (31 April).
 nlohmann::ordered_json JsonDate(DateWord date);
+
+// The seven figures of a fill-up or a range under their JSON names, from "milesPerGallon" to
+// "maxKmPerTank".
+void SetFiguresJson(nlohmann::ordered_json& j, const ResultsSet& figures);
 
 // Record `n` as list --json and show --json write it: its stored values, marks, notes and, when the
 // record has them, the browser's figures (else null).

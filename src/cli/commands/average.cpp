@@ -19,7 +19,6 @@ struct AverageArgs {
 };
 
 nlohmann::ordered_json AverageJson(const AveragesState& state, bool km) {
-    const ResultsSet& s = state.Figures;
     nlohmann::ordered_json j;
     j["from"] = JsonDate(state.RangeStart);
     j["to"] = JsonDate(state.RangeEnd);
@@ -28,13 +27,7 @@ nlohmann::ordered_json AverageJson(const AveragesState& state, bool km) {
     j["distanceUnit"] = km ? "km" : "miles";
     j["litres"] = state.PeriodLitres;
     j["cost"] = state.PeriodCost;
-    j["milesPerGallon"] = s.MilesPerGallon;
-    j["milesPerLitre"] = s.MilesPerLitre;
-    j["kmPerLitre"] = s.KmPerLitre;
-    j["costPer100Miles"] = s.CostPer100Miles;
-    j["costPer100Km"] = s.CostPer100Km;
-    j["maxMilesPerTank"] = s.MaxMilesPerTank;
-    j["maxKmPerTank"] = s.MaxKmPerTank;
+    SetFiguresJson(j, state.Figures);
     j["costPerLitre"] = state.PeriodCostPerLitre;
     return j;
 }
