@@ -4,6 +4,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/replace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -265,16 +266,7 @@ int ExportFile::Commit() {
     temp_.clear();
     placed_ = true;
     // The new name lives in the folder: only its flush makes the rename survive a power cut.
-    const std::string folder = FolderOf(final_);
-    const int dir = io_.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        return errno;
-    }
-    error = io_.Fsync(dir) != 0 ? errno : 0;
-    if (io_.Close(dir) != 0 && error == 0) {
-        error = errno;
-    }
-    return error;
+    return SyncFolder(io_, FolderOf(final_));
 }
 
 void ExportFile::Abandon() {

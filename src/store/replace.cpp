@@ -233,19 +233,22 @@ bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure) {
     return true;
 }
 
+int SyncFolder(FileIo& io, const std::string& folder) {
+    const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = io.Fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    if (io.Close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
 bool FlushFolderAt(FileIo& io, const std::string& folder, FileFailure& failure, const std::string& inPlace,
                    bool replacesKept) {
     MaintStep("flush folder");
-    const int fd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        if (io.Fsync(fd) != 0 && errno != EINVAL) {
-            error = errno;
-        }
-        if (io.Close(fd) != 0 && error == 0) {
-            error = errno;
-        }
-    }
+    const int error = SyncFolder(io, folder);
     if (error == 0) {
         return true;
     }

@@ -71,9 +71,11 @@ bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, co
 bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
               FileFailure& failure);
 bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure);
-// Makes the new names in a folder durable. A folder that cannot be flushed is a failure: whatever was
-// renamed into it, `inPlace`, may not survive a power cut, and the report says so. A file system that
+// Flushes a folder, so that the names renamed or made in it last: 0, or the error. A file system that
 // cannot flush folders at all (EINVAL) has nothing to flush.
+int SyncFolder(FileIo& io, const std::string& folder);
+// Makes the new names in a folder durable (SyncFolder). A folder that cannot be flushed is a failure:
+// whatever was renamed into it, `inPlace`, may not survive a power cut, and the report says so.
 bool FlushFolderAt(FileIo& io, const std::string& folder, FileFailure& failure, const std::string& inPlace,
                    bool replacesKept = true);
 bool FlushFolder(const Database& db, FileFailure& failure, const std::string& inPlace);

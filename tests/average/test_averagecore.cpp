@@ -3,6 +3,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "support/faultyfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
@@ -69,6 +70,8 @@ class TestAverageCore : public QObject {
 private slots:
     void SameFileNeedsDeviceAndInode_data();
     void SameFileNeedsDeviceAndInode();
+    void ExportFolderFlush_data();
+    void ExportFolderFlush();
     void RecordInRangeRules_data();
     void RecordInRangeRules();
     void BothBoxesEmptyTotalsTheUsableRecords();
@@ -646,6 +649,34 @@ void TestAverageCore::SameFileNeedsDeviceAndInode() {
     b.st_ino = static_cast<ino_t>(inoB);
     QTEST(SameFile(a, b), "same");
     QTEST(SameFile(b, a), "same");
+}
+
+// The export's folder flush is the replacement's: a file system that cannot flush folders at all (EINVAL)
+// has nothing to flush, while any other failure leaves the file in place and says it may not last.
+void TestAverageCore::ExportFolderFlush_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("result");
+    QTest::newRow("flushed") << 0 << 0;
+    QTest::newRow("folders cannot be flushed (EINVAL)") << EINVAL << 0;
+    QTest::newRow("the flush fails (EIO)") << EIO << EIO;
+}
+
+void TestAverageCore::ExportFolderFlush() {
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("out.csv").toStdString();
+    FaultyFileIo io;
+    if (error != 0) {
+        io.FailAt("fsync", 1, error); // the file itself is flushed with fdatasync
+    }
+    ExportFile file(io);
+    QCOMPARE(file.Create(target), 0);
+    FdOutput out(file.Fd());
+    QVERIFY(out.Write("05-Mar-24,300.00,40.00,60.00,34.10\r\n"));
+    QTEST(file.Commit(), "result");
+    QVERIFY(file.Placed());
+    QCOMPARE(QFileInfo(QString::fromStdString(target)).size(), 36);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_APPLESS_MAIN(TestAverageCore)
