@@ -106,10 +106,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 namespace {
 
-std::string ErrorText(int error) {
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {

@@ -81,8 +81,7 @@ int FinishOutput(int status) {
         return Fail(std::string("writing to standard output failed: ") + std::strerror(errno));
     }
     if (failed) {
-        return Fail(std::string("writing to standard output failed: ") +
-                    std::strerror(error != 0 ? error : EIO));
+        return Fail("writing to standard output failed: " + ErrorText(error));
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -106,4 +107,8 @@ FileIo& ProcessFileIo() {
 
 void SetProcessFileIo(FileIo* io) {
     processIo = io;
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error != 0 ? error : EIO);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,3 +38,7 @@ FileIo& PosixFileIo();
 // for the whole process (nullptr puts the real calls back).
 FileIo& ProcessFileIo();
 void SetProcessFileIo(FileIo* io);
+
+// The system's text of a failed call's error. A failure that carries no number of its own reads as EIO,
+// so that no report of a failure ever says "Success".
+std::string ErrorText(int error);

@@ -109,7 +109,7 @@ void FileFailure::Set(const std::string& what, const std::string& path, const st
 }
 
 void FileFailure::Set(const std::string& what, const std::string& path, int error) {
-    Set(what, path, std::string(std::strerror(error != 0 ? error : EIO)));
+    Set(what, path, ErrorText(error));
 }
 
 void FileFailure::SetInPlace(const std::string& what, bool replacesKept) {
