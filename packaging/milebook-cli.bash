@@ -70,7 +70,15 @@ _milebook_cli() {
         rebuild) options="--delete-garbage" ;;
         restore) options="--from" ;;
         import)
-            options="--dry-run --column --gallons --date-order --vehicle"
+            options="--dry-run --column --distance --fuel --gallons --date-order --vehicle"
+            if [[ $prev == --distance ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "miles km" -- "$cur")
+                return
+            fi
+            if [[ $prev == --fuel ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "litres uk-gallons us-gallons" -- "$cur")
+                return
+            fi
             if [[ $prev == --gallons ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "uk us" -- "$cur")
                 return

@@ -76,6 +76,7 @@ bool ApplyColumnOptions(const std::vector<std::string>& first, bool utf8, const 
             if (NormalName(FieldAsUtf8(utf8, first[i])) == name) {
                 choice.fields[i] = field;
                 choice.byName[i] = false;
+                plan.columnsChosen = true;
                 found = true;
             }
         }
@@ -126,23 +127,52 @@ void TakeUnit(const GuessedField& field, ColumnMap& map) {
     }
 }
 
-// The units once every column is mapped: a file of no known layout has one source for its distance, the
-// distance before an odometer; per-row unit words leave the distance's unit to each row; a price per
-// litre or gallon says what the fuel is in.
-void SettleUnits(const std::vector<std::string>& first, bool utf8, const Layout* layout,
-                 const ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
-    if (layout == nullptr && map.Has(Field::Distance) && map.Has(Field::Odometer)) {
-        plan.ignoredColumns.push_back(FieldAsUtf8(utf8, Trim(first[map.at[Field::Odometer]])));
-        map.at.erase(Field::Odometer);
+const char* UnitWord(Unit u) {
+    return u == Unit::Km ? "km" : "miles";
+}
+
+// The units once every column is mapped. The odometer and the distance columns must not disagree on
+// their unit, and either may say it for both; per-row unit words leave the distance's unit to each row; a
+// price per litre or gallon says what the fuel is in; what the file leaves open the options may settle.
+void SettleUnits(const ColumnChoice& choice, const ImportOptions& options, ColumnMap& map, ImportPlan& plan) {
+    const Unit trip = map.Has(Field::Distance) ? choice.fields[map.at[Field::Distance]]->unit : Unit::None;
+    const Unit odometer =
+        map.Has(Field::Odometer) ? choice.fields[map.at[Field::Odometer]]->unit : Unit::None;
+    if (trip != Unit::None && odometer != Unit::None && trip != odometer) {
+        plan.fileError = std::string("the odometer is in ") + UnitWord(odometer) + " but the distance in " +
+                         UnitWord(trip);
+        return;
     }
-    if (map.Has(Field::Distance)) {
-        map.distance = choice.fields[map.at[Field::Distance]]->unit;
-    }
+    map.distance = trip != Unit::None ? trip : odometer;
     if (map.Has(Field::DistanceUnit)) {
         map.distance = Unit::None;
+    } else if (map.distance == Unit::None && options.distance != DistanceChoice::None) {
+        map.distance = options.distance == DistanceChoice::Km ? Unit::Km : Unit::Miles;
     }
     if (map.volume == Unit::None && map.priceUnit != Unit::None) {
         map.volume = map.priceUnit; // "Price / l" says what the fuel is in
+    }
+    if (!map.Has(Field::VolumeUnit) && options.fuel != FuelChoice::None &&
+        (map.volume == Unit::None || map.volume == Unit::Gallons)) {
+        const Unit chosen = options.fuel == FuelChoice::Litres      ? Unit::Litres
+                            : options.fuel == FuelChoice::UkGallons ? Unit::UkGallons
+                                                                    : Unit::UsGallons;
+        if (map.volume == Unit::None || chosen != Unit::Litres) {
+            map.volume = chosen;
+        }
+    }
+}
+
+// The first three values of each column, for the column dialog.
+void NoteSamples(const CsvFile& file, const std::vector<const CsvRow*>& rows, size_t columns,
+                 ImportPlan& plan) {
+    plan.samples.assign(columns, {});
+    for (size_t r = 0; r < rows.size() && r < 3; ++r) {
+        for (size_t i = 0; i < columns; ++i) {
+            plan.samples[i].push_back(i < rows[r]->fields.size()
+                                          ? FieldAsUtf8(file.utf8, Trim(rows[r]->fields[i]))
+                                          : std::string());
+        }
     }
 }
 
@@ -164,7 +194,7 @@ bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& opt
 }
 
 void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
-                ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
+                const ImportOptions& options, ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
     const std::vector<std::string>& first = table.section->rows.front().fields;
     map.utf8 = file.utf8;
     map.decimal = DecimalCommaOf(file.separator);
@@ -193,7 +223,14 @@ void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector
         map.at[field->field] = i;
         TakeUnit(*field, map);
     }
-    SettleUnits(first, file.utf8, table.layout, choice, map, plan);
+    SettleUnits(choice, options, map, plan);
+    NoteSamples(file, rows, first.size(), plan);
+    for (const auto& [field, column] : map.at) {
+        if (IsAmount(field)) {
+            map.styles[field] =
+                ColumnNumberStyle(rows, column, map.decimal, field == Field::Cost || field == Field::Price);
+        }
+    }
     for (const std::string& n : choice.wordColumns) {
         plan.warnings.push_back("column " + n);
     }
@@ -201,6 +238,9 @@ void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector
 
 bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const ImportOptions& options,
                     ImportPlan& plan) {
+    if (!plan.fileError.empty()) {
+        return false;
+    }
     std::vector<std::string> missing;
     if (!map.Has(Field::Date)) {
         missing.push_back("a date");
@@ -216,13 +256,24 @@ bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const Impo
     }
     if (!missing.empty()) {
         plan.fileError = "the header line names no column for " + ListText(missing) +
-                         (choice.wordColumns.empty() ? "" : " (" + ListText(choice.wordColumns) + ")") +
-                         " (--column NAME=FIELD names one; FIELD is one of " + ImportFieldNames + ")";
+                         (choice.wordColumns.empty() ? "" : " (" + ListText(choice.wordColumns) + ")");
         plan.question = ImportQuestion::Columns;
         return false;
     }
+    // Units that neither the header, the rows' own unit words nor the app's economy column can say are
+    // asked.
+    if (map.distance == Unit::None && !map.Has(Field::DistanceUnit) && map.economyUnits.empty()) {
+        plan.fileError = "the file does not say whether its distances are in miles or km";
+        plan.question = ImportQuestion::DistanceUnit;
+        return false;
+    }
+    if (map.volume == Unit::None && !map.Has(Field::VolumeUnit) && map.economyUnits.empty()) {
+        plan.fileError = "the file does not say whether its fuel is in litres or gallons";
+        plan.question = ImportQuestion::FuelUnit;
+        return false;
+    }
     if (map.priceUnit == Unit::Gallons && options.gallons == GallonKind::None) {
-        plan.fileError = "the price is per gallon: say which with --gallons uk or --gallons us";
+        plan.fileError = "the price is per gallon, and the file does not say whether UK or US gallons";
         plan.question = ImportQuestion::Gallons;
         return false;
     }

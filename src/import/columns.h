@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/amounts.h"
 #include "import/csvread.h"
 #include "import/findtable.h"
 #include "import/importcore.h"
@@ -20,6 +21,7 @@ struct ColumnMap {
     Unit volume = Unit::None;    // the unit of the fuel column; None: per row or unproved
     Unit priceUnit = Unit::None; // what the price is per; None: the fuel's unit
     std::vector<EconomyUnits> economyUnits; // the unit sets the economy column may prove
+    std::map<Field, NumberStyle> styles;    // how each figure's column writes its numbers
     DateOrder order = DateOrder::Dmy;
     std::string decimal = ".";
     bool utf8 = true;
@@ -42,13 +44,15 @@ struct ColumnChoice {
 bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& options, ColumnChoice& choice,
                    ImportPlan& plan);
 
-// Makes the map of the chosen fields and settles the units of the distance and the fuel. Notes in the plan
-// the header and the guess for each column, the columns ignored (a second column of a field, a column
-// named as an amount that holds words) and a warning for each column of words.
+// Makes the map of the chosen fields and settles the units of the distance and the fuel (the options fill in
+// what the file leaves open). Notes in the plan the header, the guess and the first values of each column,
+// the columns ignored (a second column of a field, a column named as an amount that holds words) and a
+// warning for each column of words.
 void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
-                ColumnChoice& choice, ColumnMap& map, ImportPlan& plan);
+                const ImportOptions& options, ColumnChoice& choice, ColumnMap& map, ImportPlan& plan);
 
-// False with the plan's fileError and question when the map lacks a field every fill-up needs, or when
-// the price is per gallon and the options do not say which gallon.
+// False with the plan's fileError and question when the map lacks a field every fill-up needs, when the
+// distance's or the fuel's unit is open, or when the price is per gallon and the options do not say which
+// gallon; false with the fileError that mapping left (an odometer and a distance in two units).
 bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const ImportOptions& options,
                     ImportPlan& plan);

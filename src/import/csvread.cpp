@@ -2,8 +2,6 @@
 
 #include "store/cp1252.h"
 
-#include <csv.h>
-
 #include <algorithm>
 
 std::string_view Trim(std::string_view s) {
@@ -101,68 +99,90 @@ char DetectSeparator(std::string_view text) {
     return ',';
 }
 
-// Collects the rows libcsv hands back with the line each starts on. Blank rows are left out.
-struct Reader {
-    std::vector<std::string> fields;
-    std::vector<CsvRow> rows;
-    int line = 0;           // the line being fed
-    int breaksInFields = 0; // line ends inside the quoted fields of the row so far
-
-    static void OnField(void* data, size_t size, void* self) {
-        auto& r = *static_cast<Reader*>(self);
-        std::string field(static_cast<const char*>(data), size);
-        r.breaksInFields += static_cast<int>(std::count(field.begin(), field.end(), '\n'));
-        r.fields.push_back(std::move(field));
-    }
-    static void OnRowEnd(int, void* self) {
-        auto& r = *static_cast<Reader*>(self);
-        const bool blank = std::all_of(r.fields.begin(), r.fields.end(),
+// Splits the text into rows of fields. A field may be quoted, with doubled quotes inside and line ends kept;
+// text after a closing quote, before the next separator, is joined to the quoted text (as spreadsheet
+// programs read `"Full tank" 2`). A row ends at CR, LF or CR LF, each one line. Blank rows are left out.
+// False with the line of a quoted field that is never closed.
+bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, int& badLine) {
+    rows.clear();
+    rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const size_t n = text.size();
+    size_t at = 0;
+    int line = 1;
+    auto lineEndAt = [&](size_t i) { return text[i] == '\n' || text[i] == '\r'; };
+    // Steps over the line end at `at` (CR LF as one) and counts it.
+    auto skipLineEnd = [&] {
+        if (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n') {
+            ++at;
+        }
+        ++at;
+        ++line;
+    };
+    CsvRow row;
+    while (at < n) {
+        row.line = line;
+        row.fields.clear();
+        bool rowEnded = false;
+        while (!rowEnded) {
+            std::string field;
+            size_t start = at;
+            while (start < n && text[start] == ' ') {
+                ++start;
+            }
+            if (start < n && text[start] == '"') {
+                const int quoteLine = line;
+                at = start + 1;
+                while (true) {
+                    if (at >= n) {
+                        badLine = quoteLine;
+                        return false;
+                    }
+                    const char c = text[at];
+                    if (c == '"') {
+                        if (at + 1 < n && text[at + 1] == '"') {
+                            field += '"';
+                            at += 2;
+                            continue;
+                        }
+                        ++at;
+                        break;
+                    }
+                    if (c == '\r' || c == '\n') {
+                        const size_t from = at;
+                        skipLineEnd();
+                        field.append(text.substr(from, at - from));
+                        continue;
+                    }
+                    const size_t stop = text.find_first_of("\"\r\n", at);
+                    const size_t end = stop == std::string_view::npos ? n : stop;
+                    field.append(text.substr(at, end - at));
+                    at = end;
+                }
+            }
+            // Unquoted text, or what follows a closing quote, up to the separator or the line end.
+            size_t end = at;
+            while (end < n && text[end] != separator && !lineEndAt(end)) {
+                ++end;
+            }
+            field.append(text.substr(at, end - at));
+            at = end;
+            row.fields.push_back(std::move(field));
+            if (at >= n) {
+                rowEnded = true;
+            } else if (text[at] == separator) {
+                ++at;
+            } else {
+                skipLineEnd();
+                rowEnded = true;
+            }
+        }
+        const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
                                        [](const std::string& f) { return Trim(f).empty(); });
         if (!blank) {
-            r.rows.push_back({r.line - r.breaksInFields, std::move(r.fields)});
+            rows.push_back(std::move(row));
+            row = CsvRow{};
         }
-        r.fields.clear();
-        r.breaksInFields = 0;
     }
-};
-
-int OnlySpace(unsigned char c) {
-    return c == ' ';
-}
-
-// False with the line where the quoting went wrong.
-bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, int& badLine) {
-    csv_parser parser{};
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-        badLine = 0;
-        return false;
-    }
-    csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    csv_set_space_func(&parser, OnlySpace);
-    Reader reader;
-    reader.rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    bool ok = true;
-    // Fed a line at a time so that every row knows its line.
-    size_t at = 0;
-    while (at < text.size() && ok) {
-        size_t end = text.find('\n', at);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        ++reader.line;
-        const size_t size = end - at;
-        if (csv_parse(&parser, text.data() + at, size, Reader::OnField, Reader::OnRowEnd, &reader) != size) {
-            ok = false;
-        }
-        at = end;
-    }
-    if (ok && csv_fini(&parser, Reader::OnField, Reader::OnRowEnd, &reader) != 0) {
-        ok = false;
-    }
-    csv_free(&parser);
-    if (!ok) {
-        badLine = reader.line;
-        return false;
-    }
-    rows = std::move(reader.rows);
     return true;
 }
 
@@ -206,14 +226,17 @@ bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error) {
     }
     file.utf8 = IsValidUtf8(bytes);
     if (bytes.find('\0') != std::string_view::npos) {
-        error = "the file holds zero bytes: it is not a text file";
+        error = bytes.substr(0, 4) == "\x89PNG"
+                    ? "the file is a PNG picture, not a CSV file"
+                    : "the file is not text (it may be a picture or a spreadsheet): save it as a CSV file "
+                      "and import that";
         return false;
     }
     file.separator = DetectSeparator(bytes);
     std::vector<CsvRow> rows;
     int badLine = 0;
     if (!ReadRows(bytes, file.separator, rows, badLine)) {
-        error = "line " + std::to_string(badLine) + ": a quoted field is not closed properly";
+        error = "line " + std::to_string(badLine) + ": a quoted field is never closed";
         return false;
     }
     if (rows.empty()) {

@@ -129,7 +129,7 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
         year = YearOf(c);
         if (first >= 0 && second >= 0 && first != second && order != DateOrder::Dmy &&
             order != DateOrder::Mdy) {
-            reason = "the date " + Quoted(whole) + " reads two ways: say which with --date-order dmy or mdy";
+            reason = "the date " + Quoted(whole) + " reads two ways, day first or month first";
             return false;
         }
         day = order == DateOrder::Mdy ? second : first;
@@ -170,8 +170,10 @@ DateOrderProof ProveDateOrder(const std::vector<const CsvRow*>& rows, size_t col
         }
         if (a.size() == 4) {
             yearFirst = true;
+            proof.yearFirst = true;
             continue;
         }
+        proof.dayOrMonthFirst = true;
         const int first = DayOrMonth(a);
         const int second = DayOrMonth(b);
         if (first < 0 || second < 0) {
@@ -211,17 +213,18 @@ bool SettleDateOrder(const CsvFile& file, const Layout* layout, const std::vecto
         return true;
     }
     const DateOrderProof proof = ProveDateOrder(rows, dateColumn);
-    if (!proof.error.empty()) {
-        plan.fileError = proof.error + ": say which with --date-order dmy|mdy|ymd";
-        plan.question = ImportQuestion::DateOrder;
-        return false;
+    if (proof.order != DateOrder::Unknown && proof.error.empty()) {
+        order = proof.order;
+        return true;
     }
-    if (proof.order == DateOrder::Unknown) {
-        plan.fileError = "no date shows whether the dates are day first or month first: say which with "
-                         "--date-order dmy|mdy|ymd";
-        plan.question = ImportQuestion::DateOrder;
-        return false;
+    plan.fileError =
+        !proof.error.empty() ? proof.error : "no date shows whether the dates are day first or month first";
+    plan.question = ImportQuestion::DateOrder;
+    if (proof.dayOrMonthFirst) {
+        plan.dateOrders = {DateOrder::Dmy, DateOrder::Mdy};
     }
-    order = proof.order;
-    return true;
+    if (proof.yearFirst) {
+        plan.dateOrders.push_back(DateOrder::Ymd);
+    }
+    return false;
 }

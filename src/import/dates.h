@@ -15,7 +15,9 @@
 // `error` is set when the column holds both orders.
 struct DateOrderProof {
     DateOrder order = DateOrder::Unknown;
-    bool needed = false; // some date reads two ways
+    bool needed = false;          // some date reads two ways
+    bool yearFirst = false;       // some date is written year first
+    bool dayOrMonthFirst = false; // some date is written day or month first
     std::string error;
 };
 DateOrderProof ProveDateOrder(const std::vector<const CsvRow*>& rows, size_t column);

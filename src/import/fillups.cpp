@@ -27,15 +27,32 @@ struct FillUpUnits {
     Unit volume = Unit::None; // None with per-row volume units: each row's own
 };
 
-// Works out each row's distance from the readings in an odometer file, sets aside the first row when it
-// only gives the starting reading, and keeps (as indexes into `raw`) the rows that become fill-ups. Settles
-// the distance unit the rows' own unit words agree on. False with the plan's fileError when two rows give
-// their distances in different units.
+// Whether the rows are newest first: their dates never increase, and the last is earlier than the first.
+bool NewestFirst(const std::vector<RawRow>& raw) {
+    if (raw.size() < 2 || raw.front().date <= raw.back().date) {
+        return false;
+    }
+    for (size_t i = 1; i < raw.size(); ++i) {
+        if (!raw[i - 1].bad && !raw[i].bad && raw[i].date > raw[i - 1].date) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Works out each row's distance from the readings where the file has an odometer (where it has a distance
+// column too, the reading decides, and a distance that disagrees is warned of; a row with no reading keeps
+// its distance), sets aside the first row when it only gives the starting reading, and keeps (as indexes
+// into `raw`) the rows that become fill-ups. A reading that goes back, or a later reading on an earlier
+// date, is the row's error. Settles the distance unit the rows' own unit words agree on. False with the
+// plan's fileError when two rows give their distances in different units.
 bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<size_t>& kept,
                  Unit& distanceUnit, ImportPlan& plan) {
-    const bool odometer = !map.Has(Field::Distance) && map.Has(Field::Odometer);
-    const bool bothColumns = map.Has(Field::Distance) && map.Has(Field::Odometer);
+    const bool odometer = map.Has(Field::Odometer);
+    const bool tripColumn = map.Has(Field::Distance);
     std::optional<double> lastReading;
+    DateWord lastReadingDate = 0;
+    int lastReadingLine = 0;
     kept.reserve(raw.size());
     distanceUnit = map.Has(Field::DistanceUnit) ? Unit::None : map.distance;
     int distanceUnitLine = 0;
@@ -51,7 +68,7 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
                 return false;
             }
         }
-        const bool start = i == 0 && (odometer || r.first || (bothColumns && IsNearZero(r.distance)));
+        const bool start = i == 0 && (r.first || (odometer && r.hasReading) || (!tripColumn && odometer));
         if (odometer && r.hasReading) {
             if (lastReading && r.reading < *lastReading) {
                 if (!r.bad) {
@@ -59,10 +76,27 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
                                                           " goes back from " + NumberText(*lastReading)});
                 }
                 r.bad = true;
+            } else if (lastReading && !r.bad && r.date < lastReadingDate) {
+                plan.rowErrors.push_back(
+                    {r.line, "the date is before line " + std::to_string(lastReadingLine) +
+                                 "'s, but the odometer reading " + NumberText(r.reading) + " is after its " +
+                                 NumberText(*lastReading)});
+                r.bad = true;
             } else if (lastReading) {
-                r.distance = Round48(r.reading - *lastReading);
+                const double fromReadings = Round48(r.reading - *lastReading);
+                if (tripColumn && !r.bad && r.distance > 0 && std::fabs(r.distance - fromReadings) > 1.0) {
+                    plan.warnings.push_back("line " + std::to_string(r.line) + ": the distance " +
+                                            NumberText(r.distance) + " is not the " +
+                                            NumberText(fromReadings) +
+                                            " between the odometer readings, which is used");
+                }
+                r.distance = fromReadings;
             }
             lastReading = r.reading;
+            lastReadingDate = r.date;
+            lastReadingLine = r.line;
+        } else if (lastReading && !r.bad) {
+            *lastReading = Round48(*lastReading + r.distance); // a row with no reading: its distance counts
         }
         if (start) {
             plan.startLine = r.line;
@@ -147,10 +181,11 @@ bool ProveUnitsByEconomy(const std::vector<RawRow>& raw, const std::vector<size_
         }
     }
     if (fits.size() != 1) {
-        plan.fileError = "the file does not say whether its distances are miles or km and its fuel litres or "
-                         "gallons, and its economy column does not prove it: name the columns with --column "
-                         "NAME=FIELD (FIELD odometer, odometer-km, distance, km, litres or gallons)";
-        plan.question = ImportQuestion::Columns;
+        const bool distanceOpen = units.distance == Unit::None;
+        plan.fileError = std::string("the file does not say whether its ") +
+                         (distanceOpen ? "distances are in miles or km" : "fuel is in litres or gallons") +
+                         ", and its economy column does not prove it";
+        plan.question = distanceOpen ? ImportQuestion::DistanceUnit : ImportQuestion::FuelUnit;
         return false;
     }
     units.distance = fits.front()->distance;
@@ -276,8 +311,9 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
         }
         raw.push_back(std::move(r));
     }
-    // A newest-first file is read from its end, so that its rows come in date order.
-    if (raw.size() > 1 && raw.front().date > raw.back().date) {
+    // A newest-first file is read from its end, so that its rows come in date order; any other keeps its
+    // order (a log whose dates were amended is exported in its own order).
+    if (NewestFirst(raw)) {
         std::reverse(raw.begin(), raw.end());
     }
 

@@ -92,3 +92,39 @@ std::optional<std::string> MetadataValue(const CsvFile& file, std::string_view a
     }
     return std::nullopt;
 }
+
+GallonKind VehicleGallons(const CsvFile& file, std::string_view at, const std::string& vehicle) {
+    const size_t bar = at.find('|'), bar2 = at.rfind('|');
+    if (bar == std::string_view::npos || bar2 == bar) {
+        return GallonKind::None;
+    }
+    const std::string section = TitleKey(at.substr(0, bar));
+    const std::string nameColumn(at.substr(bar + 1, bar2 - bar - 1)), unitColumn(at.substr(bar2 + 1));
+    for (const CsvSection& s : file.sections) {
+        if (s.title.empty() || TitleKey(s.title) != section || s.rows.size() < 2) {
+            continue;
+        }
+        const std::vector<std::string>& header = s.rows.front().fields;
+        size_t name = header.size(), unit = header.size();
+        for (size_t i = 0; i < header.size(); ++i) {
+            name = name == header.size() && NamesHeader(nameColumn.c_str(), header[i]) ? i : name;
+            unit = unit == header.size() && NamesHeader(unitColumn.c_str(), header[i]) ? i : unit;
+        }
+        if (name == header.size() || unit == header.size()) {
+            return GallonKind::None;
+        }
+        const bool onlyOne = s.rows.size() == 2;
+        for (size_t r = 1; r < s.rows.size(); ++r) {
+            const std::vector<std::string>& row = s.rows[r].fields;
+            if (name >= row.size() || unit >= row.size() ||
+                !(Folded(row[name]) == Folded(vehicle) || (vehicle.empty() && onlyOne))) {
+                continue;
+            }
+            const std::optional<Unit> u = UnitOfWord(row[unit]);
+            return u == Unit::UkGallons   ? GallonKind::Uk
+                   : u == Unit::UsGallons ? GallonKind::Us
+                                          : GallonKind::None;
+        }
+    }
+    return GallonKind::None;
+}

@@ -28,3 +28,8 @@ void NoteLayoutAndSections(const CsvFile& file, const FillUpTable& table, Import
 // The first data row's value in the column `column` of the section `section` (`at` is "section|column"),
 // or nothing: a file's metadata, such as its date format or its vehicle's name.
 std::optional<std::string> MetadataValue(const CsvFile& file, std::string_view at);
+
+// The gallons a vehicle's own settings name, where a layout keeps them in a section of vehicles (`at` is
+// "section|name column|unit column"): the row of the vehicle named `vehicle`, or the only row when the
+// plan names none. None when the section does not say.
+GallonKind VehicleGallons(const CsvFile& file, std::string_view at, const std::string& vehicle);

@@ -17,6 +17,9 @@ class Database;
 
 enum class GallonKind { None, Uk, Us };
 enum class DateOrder { Unknown, Dmy, Mdy, Ymd };
+// The units of a file's distances and fuel where the file does not say them.
+enum class DistanceChoice { None, Miles, Km };
+enum class FuelChoice { None, Litres, UkGallons, UsGallons };
 
 inline constexpr size_t MaxImportFileBytes = 64u * 1024 * 1024;
 
@@ -25,12 +28,21 @@ struct ImportOptions {
     std::vector<std::string> columns;
     GallonKind gallons = GallonKind::None;
     DateOrder dateOrder = DateOrder::Unknown;
-    std::string vehicle; // the vehicle whose rows to take from a file that holds several
+    DistanceChoice distance = DistanceChoice::None;
+    FuelChoice fuel = FuelChoice::None;
+    // The vehicle whose rows to take from a file that holds several; also the consent to add a vehicle's
+    // rows to a log that holds another vehicle's.
+    std::string vehicle;
 };
 
 // The names --column accepts for FIELD, for usage texts.
-inline constexpr const char* ImportFieldNames = "date, distance, km, odometer, odometer-km, litres, gallons, "
-                                                "cost, price, note, vehicle, partial, missed, ignore";
+inline constexpr const char* ImportFieldNames = "date, miles, km, distance, odometer-miles, odometer-km, "
+                                                "odometer, litres, uk-gallons, us-gallons, gallons, "
+                                                "cost, price, note, vehicle, partial, full, missed, ignore";
+
+// Each FIELD word and what the column dialog calls it ("odometer-km", "Odometer in km"), in the dialog's
+// order.
+const std::vector<std::pair<std::string, std::string>>& ImportFieldChoices();
 
 struct ImportRowError {
     int line = 0;
@@ -38,8 +50,18 @@ struct ImportRowError {
 };
 
 // What the file leaves open that the user can settle: the window asks it, the command line names the
-// option that settles it.
-enum class ImportQuestion { None, Columns, Gallons, DateOrder, Vehicle };
+// option that settles it. The plan's fileError then says what is open, in words that name no option.
+// OtherVehicle: the file's rows are of another vehicle than the log's records.
+enum class ImportQuestion {
+    None,
+    Columns,
+    Gallons,
+    DateOrder,
+    Vehicle,
+    DistanceUnit,
+    FuelUnit,
+    OtherVehicle
+};
 
 // What an import would do, before anything is written.
 struct ImportPlan {
@@ -50,6 +72,12 @@ struct ImportPlan {
     // The header and the guess for each column (an --column FIELD name), for the column dialog.
     std::vector<std::string> header;
     std::vector<std::string> guess;
+    std::vector<std::vector<std::string>> samples; // each column's first three values, UTF-8
+    std::vector<DateOrder> dateOrders; // the orders the date column can be read in, for the date question
+    bool columnsChosen = false;        // --column named some columns
+    std::string logVehicle;            // the log's own vehicle name, for the OtherVehicle question
+    bool takesVehicleName = false;     // an import into an empty log gives it the file's vehicle name,
+    std::string newVehicleName;        // this one, as the header stores it (Windows-1252, cut to fit)
 
     std::string layout;  // the recognised app, or empty
     std::string vehicle; // the vehicle whose rows these are, when the file names it
@@ -68,6 +96,10 @@ struct ImportPlan {
     // valid rows: each row's line and its mpg.
     std::vector<std::pair<int, double>> outliers;
     double medianMpg = 0;
+    // The currency sign or code written beside the costs (UTF-8), taken off and the figures stored as they
+    // are; the line that first wrote it.
+    std::string currency;
+    int currencyLine = 0;
     int duplicates = 0; // rows equal to a record already stored, left out of `rows`
     long long existingRecords = 0;
     DateWord lastStoredDate = 0; // the date of the last stored record, 0 when there is none

@@ -2,8 +2,13 @@
 
 #include "import/importcore.h"
 
+#include "import/csvread.h"
+#include "import/messages.h"
+
+#include "store/cp1252.h"
 #include "store/datasets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +78,28 @@ bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::strin
     return true;
 }
 
+// The file's vehicle against the log's: an empty log takes the file's vehicle name; a log that holds another
+// vehicle's records takes this one's rows only when the user names the vehicle.
+void SettleVehicle(const HeaderRecord& header, const ImportOptions& options, ImportPlan& plan) {
+    std::string stored;
+    if (plan.vehicle.empty() || !Utf8ToCp1252(plan.vehicle, stored)) {
+        return;
+    }
+    stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
+    const std::string logName = header.VehicleName();
+    plan.logVehicle = Cp1252ToUtf8(logName);
+    if (plan.existingRecords == 0) {
+        plan.takesVehicleName = stored != logName;
+        plan.newVehicleName = stored;
+        return;
+    }
+    if (Folded(stored) != Folded(logName) && options.vehicle.empty()) {
+        plan.fileError = "the file's fill-ups are of " + Quoted(plan.vehicle) + ", while this log's " +
+                         std::to_string(plan.existingRecords) + " records are of " + Quoted(plan.logVehicle);
+        plan.question = ImportQuestion::OtherVehicle;
+    }
+}
+
 } // namespace
 
 ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOptions& options) {
@@ -90,5 +117,6 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
         return plan;
     }
     SkipDuplicates(plan, stored);
+    SettleVehicle(db.Header, options, plan);
     return plan;
 }

@@ -26,8 +26,15 @@ std::vector<const CsvRow*> DataRows(const CsvSection& section, size_t firstData)
 
 } // namespace
 
-ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options) {
+ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
     ImportPlan plan;
+    // Fuel named as UK or US gallons says which gallons the file's gallons are.
+    ImportOptions options = asked;
+    if (options.gallons == GallonKind::None && options.fuel == FuelChoice::UkGallons) {
+        options.gallons = GallonKind::Uk;
+    } else if (options.gallons == GallonKind::None && options.fuel == FuelChoice::UsGallons) {
+        options.gallons = GallonKind::Us;
+    }
     CsvFile file;
     if (!ReadCsvFile(bytes, file, plan.fileError)) {
         return plan;
@@ -44,12 +51,15 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options) {
     }
     std::vector<const CsvRow*> rows = DataRows(*table.section, choice.firstData);
     ColumnMap map;
-    MapColumns(file, table, rows, choice, map, plan);
+    MapColumns(file, table, rows, options, choice, map, plan);
     if (!CheckColumnMap(map, choice, options, plan)) {
         return plan;
     }
     if (!TakeOneVehicle(map, options, rows, plan)) {
         return plan;
+    }
+    if (options.gallons == GallonKind::None && table.layout != nullptr && *table.layout->gallonsAt != '\0') {
+        options.gallons = VehicleGallons(file, table.layout->gallonsAt, plan.vehicle);
     }
     if (!SettleDateOrder(file, table.layout, rows, map.at.at(Field::Date), options, map.order, plan)) {
         return plan;
@@ -63,7 +73,10 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options) {
     std::stable_sort(plan.rowErrors.begin(), plan.rowErrors.end(),
                      [](const ImportRowError& a, const ImportRowError& b) { return a.line < b.line; });
     if (plan.rows.empty() && plan.rowErrors.empty()) {
-        plan.fileError = "the file holds no rows to import";
+        plan.fileError = plan.startLine != 0 ? "the file holds only the starting reading (line " +
+                                                   std::to_string(plan.startLine) +
+                                                   "): a fill-up needs a row with a later reading"
+                                             : std::string("the file holds no rows to import");
     }
     FindOutliers(plan);
     return plan;

@@ -43,6 +43,9 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
         HeaderRecord header;
         std::memcpy(header.Data(), old.data, RecordSize);
         header.SetRecordCount(static_cast<uint16_t>(old.records + static_cast<long long>(plan.rows.size())));
+        if (plan.takesVehicleName) {
+            header.SetVehicleName(plan.newVehicleName);
+        }
         if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
             return false;
         }

@@ -44,8 +44,8 @@ const std::vector<Layout> Table = {
       {"Odo (mi)|Odo (miles)", F::Odometer, U::Miles},
       {"Fuel (litres)|Fuel (liters)", F::Fuel, U::Litres},
       {"Fuel (gal)|Fuel (gallons)", F::Fuel, U::Gallons},
-      {"Fuel (us gal)|Fuel (gallons us)", F::Fuel, U::UsGallons},
-      {"Fuel (uk gal)|Fuel (gallons uk)", F::Fuel, U::UkGallons},
+      {"Fuel (us gallons)|Fuel (us gal)|Fuel (gallons us)", F::Fuel, U::UsGallons},
+      {"Fuel (uk gallons)|Fuel (uk gal)|Fuel (gallons uk)", F::Fuel, U::UkGallons},
       {"Full", F::Full, U::None, true},
       {"Price (optional)", F::Cost, U::None, true},
       {"VolumePrice", F::Price, U::None, true},
@@ -67,9 +67,10 @@ const std::vector<Layout> Table = {
      DateOrder::Unknown,
      "",
      "",
-     // Its three unit settings: miles and US gallons with US mpg; miles and litres with UK mpg; km and
-     // litres with l/100km.
-     {{false, 1, U::Miles, U::UsGallons},
+     // Its unit settings: miles and gallons with mpg (US gallons with US mpg, or UK gallons with UK mpg:
+     // the figures are the same, so the gallons are asked); miles and litres with UK mpg; km and litres
+     // with l/100km.
+     {{false, 1, U::Miles, U::Gallons},
       {false, LitresPerGallon, U::Miles, U::Litres},
       {true, 1, U::Km, U::Litres}}},
     {"aCar",
@@ -87,7 +88,13 @@ const std::vector<Layout> Table = {
       {"Notes", F::Note},
       {"Fuel Efficiency", F::Economy}},
      DateOrder::Unknown,
-     "metadata|Date Format"},
+     "metadata|Date Format",
+     "",
+     {},
+     // A row's volume unit "gal" is the gallon of its vehicle's settings.
+     "vehicles|Name|Volume Unit"},
+    // The phone app's export: every field quoted, the full-tank flag of the second and third fuel blocks
+    // written `"Filled tank completely" 2`, newest first.
     {"Drivvo",
      "refuelling",
      {{"Odometer (km)", F::Odometer, U::Km},
@@ -97,11 +104,24 @@ const std::vector<Layout> Table = {
       {"Price / gal|Price/gal", F::Price, U::Gallons},
       {"Total cost|Total price", F::Cost, U::None, true},
       {"Volume|Fuel amount", F::Fuel},
-      {"Full tank|Full fillup", F::Full, U::None, true},
+      {"Filled tank completely|Full tank|Full fillup", F::Full, U::None, true},
       {"Note|Notes", F::Note}},
      DateOrder::Unknown,
      "",
      "vehicle|Name"},
+    // The web site's export: a vehicle column, and a price headed "Price / gal" whatever the fuel's unit,
+    // so the fuel's unit is asked.
+    {"Drivvo",
+     "refueling",
+     {{"Vehicle Name", F::Vehicle, U::None, true},
+      {"Odometer (km)", F::Odometer, U::Km},
+      {"Odometer (mi)", F::Odometer, U::Miles},
+      {"Date", F::Date, U::None, true},
+      {"Price / l|Price / gal", F::Price, U::None},
+      {"Total cost", F::Cost, U::None, true},
+      {"Volume", F::Fuel},
+      {"Filled tank completely", F::Full, U::None, true},
+      {"Notes", F::Note}}},
     {"Spritmonitor",
      "",
      {{"Date", F::Date, U::None, true},
@@ -125,25 +145,27 @@ struct Common {
     Unit unit;
 };
 
-// Header names as people write them, after NormalName.
+// Header names as people write them, after NormalName. A name that says no unit ("Odometer", "Fuel")
+// gives no unit: the unit is asked, never guessed.
 const std::map<std::string, Common, std::less<>> CommonNames = {
     {"date", {F::Date, U::None}},
-    {"distance", {F::Distance, U::Miles}},
+    {"distance", {F::Distance, U::None}},
+    {"trip", {F::Distance, U::None}},
     {"miles", {F::Distance, U::Miles}},
-    {"trip", {F::Distance, U::Miles}},
     {"km", {F::Distance, U::Km}},
     {"kms", {F::Distance, U::Km}},
     {"kilometres", {F::Distance, U::Km}},
     {"kilometers", {F::Distance, U::Km}},
-    {"odometer", {F::Odometer, U::Miles}},
-    {"mileage", {F::Odometer, U::Miles}},
-    {"odo", {F::Odometer, U::Miles}},
+    {"odometer", {F::Odometer, U::None}},
+    {"mileage", {F::Odometer, U::None}},
+    {"odo", {F::Odometer, U::None}},
     {"litres", {F::Fuel, U::Litres}},
     {"liters", {F::Fuel, U::Litres}},
     {"litre", {F::Fuel, U::Litres}},
     {"liter", {F::Fuel, U::Litres}},
-    {"fuel", {F::Fuel, U::Litres}},
-    {"volume", {F::Fuel, U::Litres}},
+    {"fuel", {F::Fuel, U::None}},
+    {"volume", {F::Fuel, U::None}},
+    {"quantity", {F::Fuel, U::None}},
     {"gallons", {F::Fuel, U::Gallons}},
     {"gallon", {F::Fuel, U::Gallons}},
     {"total cost", {F::Cost, U::None}},
@@ -162,33 +184,83 @@ const std::map<std::string, Common, std::less<>> CommonNames = {
     {"comments", {F::Note, U::None}},
     {"mpg", {F::Economy, U::None}},
     {"vehicle", {F::Vehicle, U::None}},
+    {"vehicle name", {F::Vehicle, U::None}},
+    {"car", {F::Vehicle, U::None}},
+    {"car name", {F::Vehicle, U::None}},
 };
 
-// A unit written in brackets after a header name, or nothing.
-std::optional<Unit> BracketUnit(const std::string& unit) {
-    static const std::map<std::string, Unit, std::less<>> units = {
-        {"km", U::Km},
-        {"kms", U::Km},
-        {"kilometres", U::Km},
-        {"kilometers", U::Km},
-        {"mi", U::Miles},
-        {"miles", U::Miles},
-        {"l", U::Litres},
-        {"litres", U::Litres},
-        {"liters", U::Litres},
-        {"gal", U::Gallons},
-        {"gallons", U::Gallons},
-        {"us gal", U::UsGallons},
-        {"us gallons", U::UsGallons},
-        {"uk gal", U::UkGallons},
-        {"uk gallons", U::UkGallons},
-    };
-    const auto it = units.find(unit);
-    return it == units.end() ? std::nullopt : std::optional<Unit>(it->second);
-}
+// The FIELD words of --column and the column dialog's words for them, in the dialog's order.
+struct FieldWord {
+    const char* option;
+    const char* words;
+    GuessedField field;
+};
 
-bool IsVolume(Unit u) {
-    return u == U::Litres || u == U::UkGallons || u == U::UsGallons || u == U::Gallons;
+const std::vector<FieldWord> FieldWords = {
+    {"ignore", "Not used", {F::Ignore}},
+    {"date", "Date", {F::Date}},
+    {"odometer-miles", "Odometer in miles", {F::Odometer, U::Miles}},
+    {"odometer-km", "Odometer in km", {F::Odometer, U::Km}},
+    {"odometer", "Odometer, unit not said", {F::Odometer, U::None}},
+    {"miles", "Distance in miles", {F::Distance, U::Miles}},
+    {"km", "Distance in km", {F::Distance, U::Km}},
+    {"distance", "Distance, unit not said", {F::Distance, U::None}},
+    {"litres", "Litres", {F::Fuel, U::Litres}},
+    {"uk-gallons", "UK gallons", {F::Fuel, U::UkGallons}},
+    {"us-gallons", "US gallons", {F::Fuel, U::UsGallons}},
+    {"gallons", "Gallons, UK or US not said", {F::Fuel, U::Gallons}},
+    {"fuel", "Fuel, unit not said", {F::Fuel, U::None}},
+    {"cost", "Total cost", {F::Cost}},
+    {"price", "Price per litre or gallon", {F::Price}},
+    {"note", "Note", {F::Note}},
+    {"vehicle", "Vehicle name", {F::Vehicle}},
+    {"partial", "Partial fill-up flag", {F::Partial}},
+    {"full", "Full tank flag", {F::Full}},
+    {"missed", "Missed fill-up flag", {F::Missed}},
+};
+
+// Every unit word the import reads, in a header's brackets ("Odo (km)", "Fuel (us gallons)") or in a row's
+// unit column (aCar's "MILE", "US_GALLON", "gal", "L"), as NormalName leaves it.
+const std::map<std::string, Unit, std::less<>> UnitWords = {
+    {"mi", U::Miles},
+    {"mile", U::Miles},
+    {"miles", U::Miles},
+    {"km", U::Km},
+    {"kms", U::Km},
+    {"kilometer", U::Km},
+    {"kilometre", U::Km},
+    {"kilometers", U::Km},
+    {"kilometres", U::Km},
+    {"l", U::Litres},
+    {"ltr", U::Litres},
+    {"liter", U::Litres},
+    {"litre", U::Litres},
+    {"liters", U::Litres},
+    {"litres", U::Litres},
+    {"gal", U::Gallons},
+    {"gallon", U::Gallons},
+    {"gallons", U::Gallons},
+    {"us gal", U::UsGallons},
+    {"us gallon", U::UsGallons},
+    {"us gallons", U::UsGallons},
+    {"gal us", U::UsGallons},
+    {"gallons us", U::UsGallons},
+    {"uk gal", U::UkGallons},
+    {"uk gallon", U::UkGallons},
+    {"uk gallons", U::UkGallons},
+    {"gal uk", U::UkGallons},
+    {"gallons uk", U::UkGallons},
+    {"imp gal", U::UkGallons},
+    {"imp gallon", U::UkGallons},
+    {"imp gallons", U::UkGallons},
+    {"imperial gal", U::UkGallons},
+    {"imperial gallon", U::UkGallons},
+    {"imperial gallons", U::UkGallons},
+};
+
+std::optional<Unit> BracketUnit(const std::string& unit) {
+    const auto it = UnitWords.find(unit);
+    return it == UnitWords.end() ? std::nullopt : std::optional<Unit>(it->second);
 }
 
 } // namespace
@@ -213,33 +285,7 @@ bool NamesHeader(const char* names, std::string_view header) {
 }
 
 std::optional<Unit> UnitOfWord(std::string_view word) {
-    std::string w = Folded(word);
-    for (char& c : w) {
-        c = c == '_' || c == '-' ? ' ' : c;
-    }
-    static const std::map<std::string, Unit, std::less<>> words = {
-        {"mile", U::Miles},
-        {"miles", U::Miles},
-        {"mi", U::Miles},
-        {"kilometer", U::Km},
-        {"kilometre", U::Km},
-        {"kilometers", U::Km},
-        {"kilometres", U::Km},
-        {"km", U::Km},
-        {"liter", U::Litres},
-        {"litre", U::Litres},
-        {"liters", U::Litres},
-        {"litres", U::Litres},
-        {"l", U::Litres},
-        {"us gallon", U::UsGallons},
-        {"us gallons", U::UsGallons},
-        {"imperial gallon", U::UkGallons},
-        {"uk gallon", U::UkGallons},
-        {"imperial gallons", U::UkGallons},
-        {"uk gallons", U::UkGallons},
-    };
-    const auto it = words.find(w);
-    return it == words.end() ? std::nullopt : std::optional<Unit>(it->second);
+    return BracketUnit(NormalName(word));
 }
 
 double LitresPer(Unit unit, GallonKind gallons) {
@@ -282,51 +328,34 @@ std::optional<GuessedField> CommonField(std::string_view header) {
 }
 
 std::optional<GuessedField> OptionField(std::string_view name) {
-    static const std::map<std::string, GuessedField, std::less<>> fields = {
-        {"date", {F::Date}},
-        {"distance", {F::Distance, U::Miles}},
-        {"miles", {F::Distance, U::Miles}},
-        {"km", {F::Distance, U::Km}},
-        {"odometer", {F::Odometer, U::Miles}},
-        {"odometer km", {F::Odometer, U::Km}},
-        {"litres", {F::Fuel, U::Litres}},
-        {"liters", {F::Fuel, U::Litres}},
-        {"gallons", {F::Fuel, U::Gallons}},
-        {"cost", {F::Cost}},
-        {"price", {F::Price}},
-        {"note", {F::Note}},
-        {"vehicle", {F::Vehicle}},
-        {"partial", {F::Partial}},
-        {"missed", {F::Missed}},
-        {"ignore", {F::Ignore}},
-    };
-    const auto it = fields.find(NormalName(name));
-    return it == fields.end() ? std::nullopt : std::optional<GuessedField>(it->second);
+    const std::string wanted = NormalName(name);
+    for (const FieldWord& w : FieldWords) {
+        if (NormalName(w.option) == wanted) {
+            return w.field;
+        }
+    }
+    if (wanted == "liters") {
+        return GuessedField{F::Fuel, U::Litres};
+    }
+    return std::nullopt;
 }
 
 std::string OptionFieldName(Field field, Unit unit) {
-    switch (field) {
-    case F::Date:
-        return "date";
-    case F::Distance:
-        return unit == U::Km ? "km" : "distance";
-    case F::Odometer:
-        return unit == U::Km ? "odometer-km" : "odometer";
-    case F::Fuel:
-        return IsVolume(unit) && unit != U::Litres ? "gallons" : "litres";
-    case F::Cost:
-        return "cost";
-    case F::Price:
-        return "price";
-    case F::Note:
-        return "note";
-    case F::Vehicle:
-        return "vehicle";
-    case F::Partial:
-        return "partial";
-    case F::Missed:
-        return "missed";
-    default:
-        return "ignore";
+    for (const FieldWord& w : FieldWords) {
+        if (w.field.field == field && (w.field.unit == unit || field == F::Cost || field == F::Price)) {
+            return w.option;
+        }
     }
+    return "ignore";
+}
+
+const std::vector<std::pair<std::string, std::string>>& ImportFieldChoices() {
+    static const std::vector<std::pair<std::string, std::string>> choices = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const FieldWord& w : FieldWords) {
+            out.emplace_back(w.option, w.words);
+        }
+        return out;
+    }();
+    return choices;
 }

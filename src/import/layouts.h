@@ -31,8 +31,8 @@ enum class Field {
 
 enum class Unit { None, Miles, Km, Litres, UkGallons, UsGallons, Gallons /* not said which */ };
 
-// The unit a row's unit word names ("MILE", "KILOMETER", "LITER", "US_GALLON", "IMPERIAL_GALLON"), or
-// nothing.
+// The unit a unit word names ("MILE", "mi", "KILOMETER", "km", "LITER", "L", "gal", "US_GALLON",
+// "Imp gal"), or nothing: one table for the headers' brackets and the rows' unit columns.
 std::optional<Unit> UnitOfWord(std::string_view word);
 
 // The litres in one of the fuel unit: 1 for litres and for a unit that is not fuel; for gallons not said
@@ -62,6 +62,7 @@ struct Layout {
     const char* dateFormatAt = "";            // "section|column" holding a format such as "M/d/yyyy"
     const char* vehicleAt = "";               // "section|column" naming the file's one vehicle
     std::vector<EconomyUnits> economyUnits;   // the unit sets the economy column can prove
+    const char* gallonsAt = "";               // "section|name|unit": each vehicle's own volume unit
 };
 
 const std::vector<Layout>& KnownLayouts();

@@ -1,5 +1,6 @@
 #include "import/rawrows.h"
 
+#include "import/amounts.h"
 #include "import/messages.h"
 
 #include "store/cp1252.h"
@@ -19,7 +20,8 @@ int Decimals(std::string_view text) {
 // The fields of one row by their meaning, and the first fault found in them.
 class RowReader {
 public:
-    RowReader(const CsvRow& row, const ColumnMap& map) : row_(row), map_(map) {}
+    RowReader(const CsvRow& row, const ColumnMap& map, ImportPlan& plan)
+        : row_(row), map_(map), plan_(plan) {}
 
     // The first fault of the row, or empty.
     std::string error;
@@ -48,8 +50,23 @@ public:
             value = 0;
             return false;
         }
+        std::string_view number = t;
+        if (f == Field::Cost || f == Field::Price) {
+            const std::string currency = TakeCurrency(number, map_.utf8);
+            if (!currency.empty() && !NoteCurrency(currency, t, name)) {
+                return false;
+            }
+        }
         double parsed = 0;
-        if (!ParseNumber(t, parsed, map_.decimal)) {
+        const auto style = map_.styles.find(f);
+        const AmountRead read = ReadAmount(number, style == map_.styles.end() ? NumberStyle{} : style->second,
+                                           map_.decimal, parsed);
+        if (read == AmountRead::Unclear) {
+            error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) +
+                    " could be thousands or a decimal comma: the column writes both";
+            return false;
+        }
+        if (read != AmountRead::Ok) {
             error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) + " is not a number";
             return false;
         }
@@ -71,14 +88,29 @@ public:
             return true;
         }
         if (error.empty()) {
-            error = std::string("the ") + name + " mark " + Quoted(FieldAsUtf8(Text(f))) + " is not yes or no";
+            error =
+                std::string("the ") + name + " mark " + Quoted(FieldAsUtf8(Text(f))) + " is not yes or no";
         }
         return false;
     }
 
 private:
+    // The file's one currency: the first row that writes one sets it, and a row in another is an error.
+    bool NoteCurrency(const std::string& currency, std::string_view written, const char* name) {
+        if (plan_.currency.empty()) {
+            plan_.currency = currency;
+            plan_.currencyLine = row_.line;
+        } else if (plan_.currency != currency) {
+            error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(written)) + " is in " + currency +
+                    ", line " + std::to_string(plan_.currencyLine) + " in " + plan_.currency;
+            return false;
+        }
+        return true;
+    }
+
     const CsvRow& row_;
     const ColumnMap& map_;
+    ImportPlan& plan_;
 };
 
 // The odometer reading (first, so that a row with another fault still gives the next its distance), the
@@ -155,8 +187,9 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                              0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
                              0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
         if (r.hasPrice && !IsNearZero(r.price) && std::fabs(fromPrice - total) > slack) {
-            in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " + in.FieldAsUtf8(volumeText) +
-                       " is " + NumberText(fromPrice) + ", not the total " + in.FieldAsUtf8(totalText);
+            in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " +
+                       in.FieldAsUtf8(volumeText) + " is " + NumberText(fromPrice) + ", not the total " +
+                       in.FieldAsUtf8(totalText);
         }
     } else if (r.hasPrice) {
         r.cost = fromPrice;
@@ -215,7 +248,7 @@ void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r) {
 
 bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& options, RawRow& raw,
                 ImportPlan& plan) {
-    RowReader in(row, map);
+    RowReader in(row, map, plan);
     raw.line = row.line;
     ReadDateAndDistance(in, map, raw);
     ReadFuel(in, map, raw);

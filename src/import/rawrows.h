@@ -34,7 +34,7 @@ struct RawRow {
 
 // The question for fuel in gallons the file does not say are UK or US.
 inline constexpr const char* GallonQuestion =
-    "the fuel is in gallons: say which with --gallons uk or --gallons us";
+    "the fuel is in gallons, and the file does not say whether UK or US gallons";
 
 // Whether fuel in the unit needs --gallons to say which gallon it is.
 inline bool NeedsGallonKind(Unit unit) {

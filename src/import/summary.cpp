@@ -3,6 +3,7 @@
 #include "import/importcore.h"
 #include "import/outliers.h"
 
+#include "store/cp1252.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
 
@@ -42,17 +43,27 @@ std::string CountsText(const ImportPlan& plan) {
     std::string out;
     out += "Rows to add: " + std::to_string(plan.rows.size()) + "\n";
     out += "Duplicates skipped: " + std::to_string(plan.duplicates) + "\n";
-    out += "Layout: " + (plan.layout.empty() ? std::string("columns matched by their names") : plan.layout) +
+    out += "Layout: " +
+           (!plan.layout.empty() ? plan.layout
+            : plan.columnsChosen ? std::string("columns chosen by you")
+                                 : std::string("columns matched by their names")) +
            "\n";
     if (!plan.vehicle.empty()) {
         out += "Vehicle: " + plan.vehicle + "\n";
     }
+    if (plan.takesVehicleName) {
+        out += "The log takes the vehicle name " + Cp1252ToUtf8(plan.newVehicleName) + "\n";
+    }
+
     if (plan.mergedPartials > 0) {
         out +=
             "Partial fill-ups merged into the next full one: " + std::to_string(plan.mergedPartials) + "\n";
     }
     if (plan.markedInvalid > 0) {
         out += "Rows stored marked Invalid: " + std::to_string(plan.markedInvalid) + "\n";
+    }
+    if (!plan.currency.empty()) {
+        out += "Costs in " + plan.currency + " stored as they are\n";
     }
     if (plan.startLine > 0) {
         out += "Starting reading: line " + std::to_string(plan.startLine) + " (its fuel is not added)\n";

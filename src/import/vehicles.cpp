@@ -15,7 +15,8 @@ bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vec
     }
     const size_t at = map.at.at(Field::Vehicle);
     auto nameOf = [&](const CsvRow* row) {
-        return FieldAsUtf8(map.utf8, at < row->fields.size() ? std::string(Trim(row->fields[at])) : std::string());
+        return FieldAsUtf8(map.utf8,
+                           at < row->fields.size() ? std::string(Trim(row->fields[at])) : std::string());
     };
     for (const CsvRow* row : rows) {
         const std::string name = nameOf(row);
@@ -43,8 +44,8 @@ bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vec
         plan.vehicle = it->first;
         std::erase_if(rows, [&](const CsvRow* row) { return nameOf(row) != plan.vehicle; });
     } else if (plan.vehicles.size() > 1) {
-        plan.fileError = "the file holds " + std::to_string(plan.vehicles.size()) + " vehicles, " +
-                         ListText(list) + ": choose one with --vehicle NAME";
+        plan.fileError =
+            "the file holds " + std::to_string(plan.vehicles.size()) + " vehicles, " + ListText(list);
         plan.question = ImportQuestion::Vehicle;
         return false;
     } else if (!plan.vehicles.empty()) {

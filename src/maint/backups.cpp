@@ -200,7 +200,34 @@ void TBackupForm::ImportBtnClick() {
     ImportPlan plan = PlanImportFile(db_, *path, options);
     // What the file leaves open is asked here, each question once (the columns until they are settled or
     // the dialog is cancelled), and the file planned again with the answer.
-    bool askedGallons = false, askedOrder = false, askedVehicle = false;
+    bool askedGallons = false, askedOrder = false, askedVehicle = false, askedDistance = false,
+         askedFuel = false, askedOther = false;
+    // What the file's fill-ups come to with a choice made, for the unit questions: "As miles: 42.10 mpg".
+    auto economyWith = [&](const std::string& label, ImportOptions tried) {
+        if (tried.fuel == FuelChoice::None) {
+            const ImportPlan probe = PlanImportFile(db_, *path, tried);
+            if (probe.question == ImportQuestion::FuelUnit) {
+                tried.fuel = FuelChoice::Litres;
+                const ImportPlan withLitres = PlanImportFile(db_, *path, tried);
+                return label + ": " +
+                       (withLitres.medianMpg > 0
+                            ? FixedDigits(12, 2, withLitres.medianMpg, DecimalSeparator()) +
+                                  " mpg with the fuel in litres"
+                            : std::string("no figures to show")) +
+                       "\n";
+            }
+        }
+        const ImportPlan probe = PlanImportFile(db_, *path, tried);
+        return label + ": " +
+               (probe.medianMpg > 0 ? FixedDigits(12, 2, probe.medianMpg, DecimalSeparator()) + " mpg"
+                                    : std::string("no figures to show")) +
+               "\n";
+    };
+    auto orderButton = [](DateOrder order) {
+        return order == DateOrder::Dmy   ? std::string("Day first")
+               : order == DateOrder::Mdy ? std::string("Month first")
+                                         : std::string("Year first");
+    };
     while (!plan.fileError.empty() && plan.question != ImportQuestion::None) {
         if (plan.question == ImportQuestion::Gallons && !askedGallons) {
             askedGallons = true;
@@ -213,17 +240,30 @@ void TBackupForm::ImportBtnClick() {
             options.gallons = answer == "UK" ? GallonKind::Uk : GallonKind::Us;
         } else if (plan.question == ImportQuestion::DateOrder && !askedOrder) {
             askedOrder = true;
-            const std::string answer = seam_.AskChoice(
-                "The dates of this file can be read two ways. In which order are they written?",
-                "Day first: 03/04/2024 is 3 April.\nMonth first: 03/04/2024 is 4 March.\n"
-                "Year first: 2024/04/03 is 3 April.",
-                {"Day first", "Month first", "Year first"});
+            std::vector<DateOrder> orders = plan.dateOrders;
+            if (orders.empty()) {
+                orders = {DateOrder::Dmy, DateOrder::Mdy};
+            }
+            std::vector<std::string> buttons;
+            std::string details;
+            for (DateOrder order : orders) {
+                buttons.push_back(orderButton(order));
+                details += order == DateOrder::Dmy   ? "Day first: 03/04/2024 is 3 April.\n"
+                           : order == DateOrder::Mdy ? "Month first: 03/04/2024 is 4 March.\n"
+                                                     : "Year first: 2024/04/03 is 3 April.\n";
+            }
+            const std::string answer =
+                seam_.AskChoice("The dates of this file can be read more than one way (" + plan.fileError +
+                                    "). In which order are they written?",
+                                details, buttons);
             if (answer.empty()) {
                 return;
             }
-            options.dateOrder = answer == "Day first"     ? DateOrder::Dmy
-                                : answer == "Month first" ? DateOrder::Mdy
-                                                          : DateOrder::Ymd;
+            for (DateOrder order : orders) {
+                if (answer == orderButton(order)) {
+                    options.dateOrder = order;
+                }
+            }
         } else if (plan.question == ImportQuestion::Vehicle && !askedVehicle) {
             askedVehicle = true;
             std::vector<std::string> names;
@@ -239,6 +279,46 @@ void TBackupForm::ImportBtnClick() {
                 return;
             }
             options.vehicle = answer;
+        } else if (plan.question == ImportQuestion::DistanceUnit && !askedDistance) {
+            askedDistance = true;
+            ImportOptions miles = options, km = options;
+            miles.distance = DistanceChoice::Miles;
+            km.distance = DistanceChoice::Km;
+            const std::string answer = seam_.AskChoice(
+                "This file does not say whether its distances are in miles or kilometres. Which are they?",
+                economyWith("As miles", miles) + economyWith("As km", km), {"Miles", "Kilometres"});
+            if (answer.empty()) {
+                return;
+            }
+            options.distance = answer == "Miles" ? DistanceChoice::Miles : DistanceChoice::Km;
+        } else if (plan.question == ImportQuestion::FuelUnit && !askedFuel) {
+            askedFuel = true;
+            ImportOptions litres = options, uk = options, us = options;
+            litres.fuel = FuelChoice::Litres;
+            uk.fuel = FuelChoice::UkGallons;
+            us.fuel = FuelChoice::UsGallons;
+            const std::string answer = seam_.AskChoice(
+                "This file does not say whether its fuel is in litres or gallons. Which is it?",
+                economyWith("As litres", litres) + economyWith("As UK gallons", uk) +
+                    economyWith("As US gallons", us),
+                {"Litres", "UK gallons", "US gallons"});
+            if (answer.empty()) {
+                return;
+            }
+            options.fuel = answer == "Litres"       ? FuelChoice::Litres
+                           : answer == "UK gallons" ? FuelChoice::UkGallons
+                                                    : FuelChoice::UsGallons;
+        } else if (plan.question == ImportQuestion::OtherVehicle && !askedOther) {
+            askedOther = true;
+            const std::string answer =
+                seam_.AskChoice("The fill-ups of this file are of " + plan.vehicle + ", while this log's " +
+                                    std::to_string(plan.existingRecords) + " records are of " +
+                                    plan.logVehicle + ". Add them to this log all the same?",
+                                "Each vehicle is best kept in a data folder of its own.", {"Add Them"});
+            if (answer.empty()) {
+                return;
+            }
+            options.vehicle = plan.vehicle;
         } else if (plan.question == ImportQuestion::Columns) {
             TImportColumnsForm columns(plan, this);
             seam_.ShowModal(columns);

@@ -8,18 +8,33 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int Width = 460;
-constexpr int Height = 420;
+constexpr int Width = 640;
+constexpr int Height = 440;
 constexpr int RowHeight = 28;
+
+// A column's first values on one line, for the user to see what it holds.
+QString SampleText(const std::vector<std::string>& values) {
+    QStringList shown;
+    for (const std::string& v : values) {
+        shown << QString::fromStdString(v.empty() ? std::string("(empty)") : v);
+    }
+    return shown.join(QStringLiteral(" | "));
+}
 
 } // namespace
 
 const std::vector<std::string>& TImportColumnsForm::FieldChoices() {
-    static const std::vector<std::string> choices = {
-        "ignore",  "date", "distance", "km",   "odometer", "odometer-km", "litres",
-        "gallons", "cost", "price",    "note", "vehicle",  "partial",     "missed"};
+    static const std::vector<std::string> choices = [] {
+        std::vector<std::string> out;
+        for (const auto& [option, words] : ImportFieldChoices()) {
+            out.push_back(option);
+        }
+        return out;
+    }();
     return choices;
 }
 
@@ -28,15 +43,12 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
     setObjectName(QStringLiteral("TImportColumnsForm"));
     Look::SetupWindow(*this, QStringLiteral("Import Columns"), Width, Height);
 
-    // The reason without the command line's advice, which this dialog replaces.
-    std::string reason = plan.fileError;
-    reason = reason.substr(0, reason.find(" (--column"));
-    reason = reason.substr(0, reason.find(": name the columns with --column"));
     const std::vector<std::string>& header = plan.header;
     const std::vector<std::string>& guess = plan.guess;
     ReasonLabel = Look::Label(this,
-                              QString::fromStdString("The file cannot be read as it is: " + reason +
-                                                     ". Choose what each column holds."),
+                              QString::fromStdString("The file cannot be read as it is: " + plan.fileError +
+                                                     ". Choose what each column holds; its first values "
+                                                     "are shown beside it."),
                               QRect(12, 8, Width - 24, 64), "ReasonLabel");
     ReasonLabel->setWordWrap(true);
     ReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -52,17 +64,26 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
     const int rows = static_cast<int>(header.size());
     inside->setFixedSize(Width - 24 - 22, 8 + rows * RowHeight);
     QStringList items;
-    for (const std::string& f : FieldChoices()) {
-        items << QString::fromStdString(f);
+    for (const auto& [option, words] : ImportFieldChoices()) {
+        items << QString::fromStdString(words);
     }
+    const std::vector<std::string>& options = FieldChoices();
     for (int i = 0; i < rows; ++i) {
         const size_t at = static_cast<size_t>(i);
-        Look::Label(inside, QString::fromStdString(header[at]), QRect(8, 6 + i * RowHeight, 220, 22));
-        const std::string name = "Column" + std::to_string(i + 1);
-        QComboBox* pick = Look::Pick(inside, name.c_str(), items, QRect(236, 4 + i * RowHeight, 160, 24),
+        QLabel* name =
+            Look::Label(inside, QString::fromStdString(header[at]), QRect(8, 6 + i * RowHeight, 150, 22));
+        name->setToolTip(name->text());
+        const std::string sampleName = "Sample" + std::to_string(i + 1);
+        QLabel* sample =
+            Look::Label(inside, at < plan.samples.size() ? SampleText(plan.samples[at]) : QString(),
+                        QRect(162, 6 + i * RowHeight, 220, 22), sampleName.c_str());
+        sample->setToolTip(sample->text());
+        const std::string pickName = "Column" + std::to_string(i + 1);
+        QComboBox* pick = Look::Pick(inside, pickName.c_str(), items, QRect(388, 4 + i * RowHeight, 200, 24),
                                      QStringLiteral("What this column holds."));
-        const int chosen = at < guess.size() ? pick->findText(QString::fromStdString(guess[at])) : 0;
-        pick->setCurrentIndex(chosen < 0 ? 0 : chosen);
+        const auto found =
+            at < guess.size() ? std::find(options.begin(), options.end(), guess[at]) : options.end();
+        pick->setCurrentIndex(found == options.end() ? 0 : static_cast<int>(found - options.begin()));
         Picks.push_back(pick);
     }
     area->setWidget(inside);
@@ -79,10 +100,14 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
 
 std::vector<std::string> TImportColumnsForm::Columns() const {
     // Only the columns whose choice differs from the guess: the others keep what the file's layout or
-    // names already gave them (a full-tank mark, a fill-up type), which the lists do not all offer.
+    // names already gave them (a fill-up type, a price per litre), which the lists do not all offer.
     std::vector<std::string> out;
+    const std::vector<std::string>& options = FieldChoices();
     for (size_t i = 0; i < Picks.size() && i < header_.size(); ++i) {
-        const std::string chosen = Picks[i]->currentText().toStdString();
+        const int index = Picks[i]->currentIndex();
+        const std::string chosen = index >= 0 && static_cast<size_t>(index) < options.size()
+                                       ? options[static_cast<size_t>(index)]
+                                       : std::string("ignore");
         if (i >= guess_.size() || chosen != guess_[i]) {
             out.push_back(header_[i] + "=" + chosen);
         }

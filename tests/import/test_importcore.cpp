@@ -181,7 +181,11 @@ void TestImportCore::SemicolonFileWithDecimalCommas() {
 }
 
 void TestImportCore::OdometerReadings() {
-    const ImportPlan plan = PlanImport(Fixture("odometer.tsv"), {});
+    // Its header says "Odometer" only: the unit is given, never guessed.
+    QCOMPARE(PlanImport(Fixture("odometer.tsv"), {}).question, ImportQuestion::DistanceUnit);
+    ImportOptions miles;
+    miles.distance = DistanceChoice::Miles;
+    const ImportPlan plan = PlanImport(Fixture("odometer.tsv"), miles);
     // The first row is only the starting reading; the euro sign is stored as Windows-1252 0x80.
     CompareRows(plan,
                 {{"12 May 2024", Round48(Round48(40450.5) - Round48(40100)), 0, 41.3, 63.8, "first"},
@@ -207,7 +211,7 @@ void TestImportCore::ThreeBadRows() {
 }
 
 void TestImportCore::RowChecks_data() {
-    QTest::addColumn<QString>("row"); // date,distance,litres,cost
+    QTest::addColumn<QString>("row"); // date,miles,litres,cost
     QTest::addColumn<QString>("error");
     // (Dates written year first, which reads one way only.)
     QTest::newRow("all good") << "2024-06-01,300,40,60"
@@ -231,7 +235,9 @@ void TestImportCore::RowChecks_data() {
     QTest::newRow("not a number") << "2024-06-01,3OO,40,60"
                                   << "the distance '3OO' is not a number";
     QTest::newRow("decimal comma in a comma file") << "2024-06-01,\"300,5\",40,60"
-                                                   << "the distance '300,5' is not a number";
+                                                   << "";
+    QTest::newRow("two decimal marks") << "2024-06-01,\"3.00,5\",40,60"
+                                       << "the distance '3.00,5' is not a number";
     QTest::newRow("no date") << ",300,40,60"
                              << "no date";
 }
@@ -239,7 +245,7 @@ void TestImportCore::RowChecks_data() {
 void TestImportCore::RowChecks() {
     QFETCH(QString, row);
     QFETCH(QString, error);
-    const ImportPlan plan = PlanImport("date,distance,litres,cost\n" + row.toStdString() + "\n", {});
+    const ImportPlan plan = PlanImport("date,miles,litres,cost\n" + row.toStdString() + "\n", {});
     QVERIFY2(plan.fileError.empty(), plan.fileError.c_str());
     if (error.isEmpty()) {
         QCOMPARE(plan.rowErrors.size(), size_t(0));
@@ -261,7 +267,13 @@ void TestImportCore::WholeFileRefusals_data() {
     QTest::newRow("no fuel column") << QByteArray("date,miles,cost\n01/06/2024,300,60\n")
                                     << "the header line names no column for the litres or gallons";
     QTest::newRow("unclosed quote") << QByteArray("date,miles,litres,cost\n01/06/2024,\"300,40,60\n")
-                                    << "line 2: a quoted field is not closed";
+                                    << "line 2: a quoted field is never closed";
+    QTest::newRow("a picture renamed")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "the file is a PNG picture, not a CSV file";
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0", 6) << "the file is not text";
+    QTest::newRow("only the starting reading")
+        << QByteArray("date,odometer (mi),litres,cost\n2024-06-01,1000,0,0\n")
+        << "the file holds only the starting reading (line 2)";
     QTest::newRow("utf-16") << QByteArray("\xff\xfe"
                                           "d\0a\0",
                                           6)
@@ -284,7 +296,9 @@ void TestImportCore::Gallons() {
     ImportOptions none;
     none.dateOrder = DateOrder::Dmy; // its one date reads two ways
     const ImportPlan asked = PlanImport(file, none);
-    QVERIFY(asked.fileError.find("--gallons uk") != std::string::npos);
+    QCOMPARE(asked.fileError,
+             std::string("the fuel is in gallons, and the file does not say whether UK or US "
+                         "gallons"));
     QCOMPARE(asked.question, ImportQuestion::Gallons);
     ImportOptions uk = none;
     uk.gallons = GallonKind::Uk;
@@ -376,10 +390,8 @@ void TestImportCore::DateColumns_data() {
                                                  << "08 Feb 2021";
     QTest::newRow("one date proves day first") << "02/08/2021;13/08/2021;03/09/2021"
                                                << "02 Aug 2021";
-    QTest::newRow("no date decides")
-        << "02/08/2021;03/08/2021;04/08/2021"
-        << "no date shows whether the dates are day first or month first: say which "
-           "with --date-order dmy|mdy|ymd";
+    QTest::newRow("no date decides") << "02/08/2021;03/08/2021;04/08/2021"
+                                     << "no date shows whether the dates are day first or month first";
     QTest::newRow("both orders") << "13/08/2021;08/14/2021;04/08/2021"
                                  << "the dates are day first on line 2 but month first on line 3";
     QTest::newRow("same both ways") << "01/01/2021;02/02/2021;03/03/2021"
@@ -420,7 +432,7 @@ void TestImportCore::NewestFirstOdometerFile() {
 // The first row of an odometer file gives only the starting reading, and is checked like every other;
 // a reading that goes back is an error.
 void TestImportCore::EveryRowCheckedTheFirstIncluded() {
-    const ImportPlan plan = PlanImport("date,odometer,litres,cost\n"
+    const ImportPlan plan = PlanImport("date,odometer (mi),litres,cost\n"
                                        "not a date,1000,abc,xyz\n"
                                        "2024-06-02,1300,40,60\n"
                                        "2024-06-09,1250,41,61\n",
@@ -433,7 +445,7 @@ void TestImportCore::EveryRowCheckedTheFirstIncluded() {
     QVERIFY(plan.Refused());
     // Its figures are checked too.
     const ImportPlan figures =
-        PlanImport("date,odometer,litres,cost\n2024-06-01,1000,abc,5\n2024-06-02,1300,40,60\n", {});
+        PlanImport("date,odometer (mi),litres,cost\n2024-06-01,1000,abc,5\n2024-06-02,1300,40,60\n", {});
     QCOMPARE(figures.rowErrors.size(), size_t(1));
     QCOMPARE(figures.rowErrors[0].reason, std::string("the litres 'abc' is not a number"));
 }

@@ -157,6 +157,12 @@ void TestImportLayouts::AppExports() {
     QFETCH(QString, sections);
     ImportOptions options;
     options.vehicle = vehicle.toStdString();
+    if (fixture == "lubelogger.csv") {
+        // Its mpg with gallons is the same figure for US gallons and US mpg as for UK gallons and UK mpg:
+        // the gallons are asked.
+        QCOMPARE(PlanImport(Fixture(fixture.toStdString()), options).question, ImportQuestion::Gallons);
+        options.gallons = GallonKind::Us;
+    }
     const ImportPlan plan = PlanImport(Fixture(fixture.toStdString()), options);
     QVERIFY2(plan.fileError.empty(), plan.fileError.c_str());
     QVERIFY2(plan.rowErrors.empty(), plan.rowErrors.empty() ? "" : plan.rowErrors[0].reason.c_str());
@@ -223,13 +229,10 @@ void TestImportLayouts::PartialAndMissedFillUps() {
 void TestImportLayouts::SeveralVehiclesAreRefusedUntilOneIsChosen_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("error");
-    QTest::newRow("Fuelly")
-        << "fuelly.csv"
-        << "the file holds 2 vehicles, 'Civic' (10 rows) and 'Vespa' (2 rows): choose one "
-           "with --vehicle NAME";
+    QTest::newRow("Fuelly") << "fuelly.csv"
+                            << "the file holds 2 vehicles, 'Civic' (10 rows) and 'Vespa' (2 rows)";
     QTest::newRow("aCar") << "acar.csv"
-                          << "the file holds 2 vehicles, 'Altima' (10 rows) and 'Ninja' (2 rows): choose one "
-                             "with --vehicle NAME";
+                          << "the file holds 2 vehicles, 'Altima' (10 rows) and 'Ninja' (2 rows)";
 }
 
 void TestImportLayouts::SeveralVehiclesAreRefusedUntilOneIsChosen() {
@@ -331,7 +334,7 @@ void TestImportLayouts::HeaderMeanings_data() {
         << "2024-06-01,300,10,40" << none << 0 << ""
         << ""
         << ""
-        << "the fuel is in gallons: say which with --gallons uk or --gallons us";
+        << "the fuel is in gallons, and the file does not say whether UK or US gallons";
     QTest::newRow("a fuel column of words")
         << "Date,Miles,Fuel,Cost"
         << "2024-06-01,300,Diesel,60" << none << 0 << ""

@@ -250,8 +250,9 @@ void TestBackups::ImportAsksWithTheSummaryThenWrites() {
     QCOMPARE(t.seam.openRequests[0].filters.front().second, std::string("*.csv"));
     QCOMPARE(t.seam.messages.size(), size_t(3));
     QCOMPARE(t.seam.messages[0].kind, std::string("choice"));
-    QVERIFY2(t.seam.messages[0].text.ends_with("\nDay first|Month first|Year first"),
-             t.seam.messages[0].text.c_str());
+    // Only the orders its column allows, and no word of the command line.
+    QVERIFY2(t.seam.messages[0].text.ends_with("\nDay first|Month first"), t.seam.messages[0].text.c_str());
+    QVERIFY2(t.seam.messages[0].text.find("--") == std::string::npos, t.seam.messages[0].text.c_str());
     const std::string question = t.seam.messages[2].text;
     QVERIFY2(question.starts_with("Import 2 records from " + csv + " ?\nRows to add: 2\n"), question.c_str());
     for (const char* line :
@@ -326,12 +327,14 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
     t.seam.openNames = {csv};
     QString reason;
     QString litresGuess;
+    QString samples;
     t.seam.modalHandlers.push_back([&](QDialog& dialog) {
         reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
         litresGuess = dialog.findChild<QComboBox*>("Column3")->currentText();
-        dialog.findChild<QComboBox*>("Column1")->setCurrentText("date");
-        dialog.findChild<QComboBox*>("Column2")->setCurrentText("km");
-        dialog.findChild<QComboBox*>("Column4")->setCurrentText("cost");
+        samples = dialog.findChild<QLabel*>("Sample2")->text();
+        dialog.findChild<QComboBox*>("Column1")->setCurrentText("Date");
+        dialog.findChild<QComboBox*>("Column2")->setCurrentText("Distance in km");
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
         QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
     });
     t.Click("ImportBtn");
@@ -339,7 +342,9 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
     QVERIFY2(reason.contains("a date, a distance or odometer and a total cost") &&
                  !reason.contains("--column"),
              qPrintable(reason));
-    QCOMPARE(litresGuess, QStringLiteral("litres"));
+    QCOMPARE(litresGuess, QStringLiteral("Litres"));
+    QCOMPARE(samples, QStringLiteral("500 | 520"));
+    QVERIFY(t.seam.messages[0].text.find("Layout: columns chosen by you\n") != std::string::npos);
     QVERIFY(t.seam.messages[0].text.find("Columns ignored: Pump\n") != std::string::npos);
     QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);

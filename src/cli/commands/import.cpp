@@ -10,6 +10,29 @@
 
 namespace {
 
+// The option that settles what the file leaves open, as the shell's advice after the reason.
+std::string Advice(ImportQuestion question) {
+    switch (question) {
+    case ImportQuestion::Columns:
+        return " (--column NAME=FIELD names one; FIELD is one of " + std::string(ImportFieldNames) + ")";
+    case ImportQuestion::Gallons:
+        return ": say which with --gallons uk or --gallons us";
+    case ImportQuestion::DateOrder:
+        return ": say which with --date-order dmy|mdy|ymd";
+    case ImportQuestion::Vehicle:
+        return ": choose one with --vehicle NAME";
+    case ImportQuestion::DistanceUnit:
+        return ": say which with --distance miles or --distance km";
+    case ImportQuestion::FuelUnit:
+        return ": say which with --fuel litres, --fuel uk-gallons or --fuel us-gallons";
+    case ImportQuestion::OtherVehicle:
+        return ": to add them to this log all the same, name the file's vehicle with --vehicle NAME";
+    case ImportQuestion::None:
+        break;
+    }
+    return "";
+}
+
 // The exit status: 0 done, 1 refused or failed.
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
               bool dryRun) {
@@ -19,8 +42,8 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
     }
     const ImportPlan plan = PlanImportFile(db, file, options);
     if (!plan.fileError.empty()) {
-        std::fprintf(stderr, "milebook-cli: %s: %s; nothing imported\n", file.c_str(),
-                     plan.fileError.c_str());
+        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", file.c_str(),
+                     plan.fileError.c_str(), Advice(plan.question).c_str());
         db.CloseFile();
         return 1;
     }
@@ -58,8 +81,8 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
     auto args = std::make_shared<ImportArgs>();
     CLI::App* command = AddCommand(
         app, ctx,
-        "import FILE [--dry-run] [--column NAME=FIELD]... [--gallons uk|us] [--date-order dmy|mdy|ymd] "
-        "[--vehicle NAME]",
+        "import FILE [--dry-run] [--column NAME=FIELD]... [--distance miles|km] "
+        "[--fuel litres|uk-gallons|us-gallons] [--gallons uk|us] [--date-order dmy|mdy|ymd] [--vehicle NAME]",
         {"add the fill-ups of a CSV file, all or none; --dry-run only", "shows what would be added"},
         [&ctx, args] { return CmdImport(ctx.Db(), ctx.Seam(), args->file, args->options, args->dryRun); });
     command->add_option("FILE", args->file, "the CSV file to read")->required();
@@ -79,6 +102,21 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
     command->add_option("--gallons", args->options.gallons, "the fuel column is in UK or US gallons")
         ->type_name("uk|us")
         ->transform(CLI::CheckedTransformer(gallons));
+    const std::map<std::string, DistanceChoice> distances = {{"miles", DistanceChoice::Miles},
+                                                             {"km", DistanceChoice::Km}};
+    command
+        ->add_option("--distance", args->options.distance,
+                     "the distances and odometer readings are in miles or km, where the file does not say")
+        ->type_name("miles|km")
+        ->transform(CLI::CheckedTransformer(distances));
+    const std::map<std::string, FuelChoice> fuels = {{"litres", FuelChoice::Litres},
+                                                     {"uk-gallons", FuelChoice::UkGallons},
+                                                     {"us-gallons", FuelChoice::UsGallons}};
+    command
+        ->add_option("--fuel", args->options.fuel,
+                     "the fuel is in litres, UK or US gallons, where the file does not say")
+        ->type_name("litres|uk-gallons|us-gallons")
+        ->transform(CLI::CheckedTransformer(fuels));
     const std::map<std::string, DateOrder> orders = {
         {"dmy", DateOrder::Dmy}, {"mdy", DateOrder::Mdy}, {"ymd", DateOrder::Ymd}};
     command
@@ -88,6 +126,6 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
         ->transform(CLI::CheckedTransformer(orders));
     command
         ->add_option("--vehicle", args->options.vehicle,
-                     "take the rows of this vehicle from a file of several")
+                     "take the rows of this vehicle from a file of several, or add them to a log of another")
         ->type_name("NAME");
 }
