@@ -187,6 +187,14 @@ const std::map<std::string, Common, std::less<>> CommonNames = {
     {"vehicle name", {F::Vehicle, U::None}},
     {"car", {F::Vehicle, U::None}},
     {"car name", {F::Vehicle, U::None}},
+    {"partial", {F::Partial, U::None}},
+    {"partial fill up", {F::Partial, U::None}},
+    {"partial fuelup", {F::Partial, U::None}},
+    {"missed", {F::Missed, U::None}},
+    {"missed fill up", {F::Missed, U::None}},
+    {"missed fuelup", {F::Missed, U::None}},
+    {"full", {F::Full, U::None}},
+    {"full tank", {F::Full, U::None}},
 };
 
 // The FIELD words of --column and the column dialog's words for them, in the dialog's order.

@@ -129,6 +129,28 @@ void TestImportLayouts::AppExports_data() {
                                   << "17 Jan 2024"
                                   << "05 Jun 2024"
                                   << "";
+    // The phone app's real header: every field quoted, `"Filled tank completely" 2` outside its quotes,
+    // "0" in the unused fuel blocks, an economy with its unit, newest first, a partial fill-up.
+    QTest::newRow("Drivvo as the phone writes it") << "drivvo_phone.csv"
+                                                   << ""
+                                                   << "Drivvo"
+                                                   << "" << 3 << 1 << 0 << 1 << "1700.00"
+                                                   << "115.50"
+                                                   << "177.72"
+                                                   << "15 Mar 2024"
+                                                   << "12 Apr 2024"
+                                                   << "##Expense";
+    // Thousands in the readings, dollar signs on the prices and totals, "mi" and "gal" on every row, the
+    // gallons' kind from the vehicle's settings.
+    QTest::newRow("aCar as it writes amounts") << "acar_real.csv"
+                                               << ""
+                                               << "aCar"
+                                               << "Altima" << 3 << 0 << 0 << 0 << "950.00"
+                                               << "119.24"
+                                               << "125.14"
+                                               << "15 Jul 2023"
+                                               << "12 Aug 2023"
+                                               << "Metadata|Vehicles";
     QTest::newRow("ours") << "ours.csv"
                           << ""
                           << "Milebook"
