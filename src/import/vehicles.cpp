@@ -7,8 +7,12 @@
 bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vector<const CsvRow*>& rows,
                     ImportPlan& plan) {
     if (!map.Has(Field::Vehicle)) {
-        if (!options.vehicle.empty()) {
-            plan.fileError = "--vehicle " + options.vehicle + ": the file names no vehicles";
+        // The one vehicle a file's own section may name must be the one asked for.
+        if (!options.vehicle.empty() && Folded(plan.vehicle) != Folded(options.vehicle)) {
+            plan.fileError =
+                "--vehicle " + options.vehicle + ": " +
+                (plan.vehicle.empty() ? std::string("the file names no vehicles")
+                                      : "the file's fill-ups are of " + Quoted(plan.vehicle) + " only");
             return false;
         }
         return true;

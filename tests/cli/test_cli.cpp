@@ -173,6 +173,25 @@ private slots:
         QCOMPARE(one.status, 0);
         QVERIFY2(one.out.contains("Layout: Fuelly\nVehicle: Civic\n"), qPrintable(one.out));
         QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
+
+        // Units that no header names, and the fill-ups of a vehicle other than the log's.
+        WriteFileBytes(Folder() + "/units.csv",
+                       "Date,Odometer,Fuel,Cost\n2024-09-01,1000,0,0\n2024-09-15,1300,40,60\n");
+        const Run distance = Cli({"import", "units.csv"});
+        QVERIFY2(distance.status == 1 &&
+                     distance.err.contains("say which with --distance miles or --distance km;"),
+                 qPrintable(distance.err));
+        const Run fuel = Cli({"import", "units.csv", "--distance", "km"});
+        QVERIFY2(fuel.status == 1 &&
+                     fuel.err.contains("--fuel litres, --fuel uk-gallons or --fuel us-gallons;"),
+                 qPrintable(fuel.err));
+        QCOMPARE(Cli({"import", "units.csv", "--distance", "km", "--fuel", "litres", "--dry-run"}).status, 0);
+        WriteFileBytes(Folder() + "/jazz.csv", "vehicle,Date,Miles,Litres,Cost\nJazz,2024-09-01,300,40,60\n");
+        const Run jazz = Cli({"import", "jazz.csv"});
+        QVERIFY2(jazz.status == 1 && jazz.err.contains("are of 'Jazz', while this log's") &&
+                     jazz.err.contains("name the file's vehicle with --vehicle NAME"),
+                 qPrintable(jazz.err));
+        QCOMPARE(Cli({"import", "jazz.csv", "--vehicle", "Jazz", "--dry-run"}).status, 0);
     }
     void UsageErrorsAreOneLine() {
         QFETCH(QStringList, args);

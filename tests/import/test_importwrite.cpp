@@ -92,6 +92,8 @@ private slots:
     void OurExportRoundTrips_data();
     void OurExportRoundTrips();
     void ExportOfKilometreRecordsRoundTrips();
+    void ExportOfAnAmendedLogKeepsItsOrder();
+    void TheLogsVehicle();
     void AppendsAfterTheRecordsInFileOrder();
     void SameFileTwiceAddsNothing();
     void RowErrorsChangeNoByte();
@@ -122,6 +124,54 @@ void TestImportWrite::OurExportRoundTrips() {
         expected = std::string(CsvHeaderLine) + "\r\n" + expected;
     }
     QCOMPARE(ExportAll(db), expected);
+}
+
+// A log whose dates were amended out of order, exported and imported into an empty log, comes back in its
+// own order: its first date is later than its last, but its dates do not only fall.
+void TestImportWrite::ExportOfAnAmendedLogKeepsItsOrder() {
+    MaintFolder source;
+    source.Write("Milebook.dbf", {MakeTrip({300, 40, 60, 0, PackDate(2024, 4, 20)}),
+                                  MakeTrip({310, 41, 61, 0, PackDate(2024, 4, 5)}),
+                                  MakeTrip({320, 42, 62, 0, PackDate(2024, 4, 25)}),
+                                  MakeTrip({330, 43, 63, 0, PackDate(2024, 4, 10)})});
+    ScriptedSeam seam;
+    Database from(source.dir.path().toStdString(), seam);
+    from.OpenDatabase();
+    const std::string exported = ExportAll(from);
+    MaintFolder f;
+    f.Write("Milebook.dbf", {});
+    WriteFileBytes(f.Path("export.csv"), exported);
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    QVERIFY(Import(db, f.Path("export.csv")));
+    QCOMPARE(ExportAll(db), exported);
+}
+
+// An import into an empty log gives it the file's vehicle name; another vehicle's rows go into a log of
+// records only when the user names that vehicle.
+void TestImportWrite::TheLogsVehicle() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", {});
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    ImportPlan plan;
+    QVERIFY(Import(db, FixturePath("fuelio.csv"), &plan));
+    QVERIFY(plan.takesVehicleName);
+    QVERIFY(ImportSummary(plan).find("The log takes the vehicle name Golf\n") != std::string::npos);
+    QCOMPARE(db.Header.VehicleName(), std::string("Golf"));
+
+    const ImportPlan other = PlanImportFile(db, FixturePath("drivvo.csv"), {});
+    QCOMPARE(other.question, ImportQuestion::OtherVehicle);
+    QCOMPARE(other.fileError,
+             std::string("the file's fill-ups are of 'Clio', while this log's 10 records are of 'Golf'"));
+    ImportOptions clio;
+    clio.vehicle = "Clio";
+    const ImportPlan consented = PlanImportFile(db, FixturePath("drivvo.csv"), clio);
+    QVERIFY2(!consented.Refused(), consented.fileError.c_str());
+    QVERIFY(!consented.takesVehicleName);
+    QVERIFY(WriteImport(db, consented));
+    QCOMPARE(db.Header.VehicleName(), std::string("Golf"));
 }
 
 void TestImportWrite::ExportOfKilometreRecordsRoundTrips() {
