@@ -70,6 +70,10 @@ constexpr std::array<Currency, 16> Currencies = {{
 
 std::string TakeCurrency(std::string_view& text, bool utf8) {
     text = Trim(text);
+    // A plain figure, as nearly every file writes every cost, starts and ends with a digit.
+    if (text.empty() || (IsDigit(text.back()) && (IsDigit(text.front()) || text.front() == '.'))) {
+        return "";
+    }
     for (const Currency& c : Currencies) {
         if ((c.utf8Only && !utf8) || (c.cp1252Only && utf8)) {
             continue;

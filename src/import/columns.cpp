@@ -231,6 +231,7 @@ void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector
                 ColumnNumberStyle(rows, column, map.decimal, field == Field::Cost || field == Field::Price);
         }
     }
+    map.MakeLookups();
     for (const std::string& n : choice.wordColumns) {
         plan.warnings.push_back("column " + n);
     }

@@ -6,6 +6,7 @@
 #include "import/importcore.h"
 #include "import/layouts.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,20 @@ struct ColumnMap {
     bool utf8 = true;
 
     bool Has(Field f) const { return at.count(f) != 0; }
+
+    // `at` and `styles` as arrays by field, for reading every row; made once the map is complete.
+    std::array<size_t, static_cast<size_t>(Field::Ignore) + 1> columnOf{};
+    std::array<NumberStyle, static_cast<size_t>(Field::Ignore) + 1> styleOf{};
+    static constexpr size_t NoColumn = static_cast<size_t>(-1);
+    void MakeLookups() {
+        columnOf.fill(NoColumn);
+        for (const auto& [field, column] : at) {
+            columnOf[static_cast<size_t>(field)] = column;
+        }
+        for (const auto& [field, style] : styles) {
+            styleOf[static_cast<size_t>(field)] = style;
+        }
+    }
 };
 
 // The field chosen for each column of the header line, before the map is made of them.

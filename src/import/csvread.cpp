@@ -4,16 +4,6 @@
 
 #include <algorithm>
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -119,9 +109,11 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
         ++line;
     };
     CsvRow row;
+    size_t width = 8; // the fields of the row before, room for the next
     while (at < n) {
         row.line = line;
         row.fields.clear();
+        row.fields.reserve(width);
         bool rowEnded = false;
         while (!rowEnded) {
             std::string field;
@@ -178,6 +170,7 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
         }
         const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
                                        [](const std::string& f) { return Trim(f).empty(); });
+        width = row.fields.size();
         if (!blank) {
             rows.push_back(std::move(row));
             row = CsvRow{};

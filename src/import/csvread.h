@@ -33,7 +33,16 @@ bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error);
 // separated by commas.
 std::string DecimalCommaOf(char separator);
 
-std::string_view Trim(std::string_view s);
+// Without the spaces and tabs around it.
+inline std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
 char Lower(char c);
 // Lower case, trimmed, runs of spaces as one: how header texts are compared.
 std::string Folded(std::string_view text);

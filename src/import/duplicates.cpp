@@ -24,8 +24,8 @@ void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
     // The keys are exact decimal texts and dear to make: only records and rows that share a date with
     // the other side can be equal, so only theirs are made.
     std::set<DateWord> rowDates;
-    for (const TripRecord& r : plan.rows) {
-        rowDates.insert(r.EntryDate());
+    for (size_t i = 0; i < plan.rows.size() && !stored.empty(); ++i) {
+        rowDates.insert(plan.rows[i].EntryDate());
     }
     std::set<DateWord> storedDates;
     std::set<RecordKey> keys;
@@ -35,20 +35,21 @@ void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
             keys.insert(KeyOf(r));
         }
     }
-    std::vector<TripRecord> rows;
-    std::vector<int> lines;
-    rows.reserve(plan.rows.size());
-    lines.reserve(plan.rows.size());
+    // Kept rows move forward in place: the rows can be all 65,534 a file may hold.
+    size_t kept = 0;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         if (storedDates.count(plan.rows[i].EntryDate()) != 0 && keys.count(KeyOf(plan.rows[i])) != 0) {
             ++plan.duplicates;
             continue;
         }
-        rows.push_back(plan.rows[i]);
-        lines.push_back(plan.rowLines[i]);
+        if (kept != i) {
+            plan.rows[kept] = plan.rows[i];
+            plan.rowLines[kept] = plan.rowLines[i];
+        }
+        ++kept;
     }
-    plan.rows = std::move(rows);
-    plan.rowLines = std::move(lines);
+    plan.rows.resize(kept);
+    plan.rowLines.resize(kept);
     plan.existingRecords = static_cast<long long>(stored.size());
     plan.lastStoredDate = stored.empty() ? 0 : stored.back().EntryDate();
     plan.tooMany = plan.existingRecords + 1 + static_cast<long long>(plan.rows.size()) > MaxRecordCount;

@@ -28,9 +28,8 @@ public:
 
     // The field's text, trimmed; empty when the file has no such column or the row is short.
     std::string_view Text(Field f) const {
-        const auto it = map_.at.find(f);
-        return it == map_.at.end() || it->second >= row_.fields.size() ? std::string_view()
-                                                                       : Trim(row_.fields[it->second]);
+        const size_t column = map_.columnOf[static_cast<size_t>(f)];
+        return column >= row_.fields.size() ? std::string_view() : Trim(row_.fields[column]);
     }
 
     // A text of the file as a message shows it.
@@ -58,9 +57,7 @@ public:
             }
         }
         double parsed = 0;
-        const auto style = map_.styles.find(f);
-        const AmountRead read = ReadAmount(number, style == map_.styles.end() ? NumberStyle{} : style->second,
-                                           map_.decimal, parsed);
+        const AmountRead read = ReadAmount(number, map_.styleOf[static_cast<size_t>(f)], map_.decimal, parsed);
         if (read == AmountRead::Unclear) {
             error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) +
                     " could be thousands or a decimal comma: the column writes both";

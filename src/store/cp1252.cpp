@@ -86,6 +86,10 @@ bool IsValidUtf8(std::string_view utf8) {
     size_t i = 0;
     char32_t c;
     while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i; // plain ASCII, most of every file
+            continue;
+        }
         if (!NextUtf8(utf8, i, c)) {
             return false;
         }
@@ -95,9 +99,14 @@ bool IsValidUtf8(std::string_view utf8) {
 
 bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
     out.clear();
+    out.reserve(utf8.size());
     size_t i = 0;
     char32_t c;
     while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
         if (!NextUtf8(utf8, i, c)) {
             return false;
         }

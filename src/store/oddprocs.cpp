@@ -269,27 +269,32 @@ bool ParseNumber(std::string_view text, double& value, std::string_view regional
     while (!text.empty() && blank(text.back())) {
         text.remove_suffix(1);
     }
-    std::string normal;
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    // The digits with a point for the decimal separator; no figure a person writes is this long.
+    char normal[256];
+    size_t length = 0;
     int digits = 0;
     bool point = false;
     while (!text.empty()) {
+        if (length >= sizeof normal) {
+            return false;
+        }
         const char c = text.front();
         if (c >= '0' && c <= '9') {
-            normal += c;
+            normal[length++] = c;
             ++digits;
             text.remove_prefix(1);
         } else if (!point && c == '.') {
-            normal += '.';
+            normal[length++] = '.';
             point = true;
             text.remove_prefix(1);
         } else if (!point && !regionalSeparator.empty() &&
                    text.substr(0, regionalSeparator.size()) == regionalSeparator) {
-            normal += '.';
+            normal[length++] = '.';
             point = true;
             text.remove_prefix(regionalSeparator.size());
         } else {
@@ -300,7 +305,7 @@ bool ParseNumber(std::string_view text, double& value, std::string_view regional
         return false;
     }
     double parsed = 0;
-    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), parsed);
+    const auto result = std::from_chars(normal, normal + length, parsed);
     if (result.ec != std::errc()) {
         return false;
     }
