@@ -27,13 +27,17 @@ struct ColumnMap {
     std::string decimal = ".";
     bool utf8 = true;
 
-    bool Has(Field f) const { return at.count(f) != 0; }
+    bool Has(Field f) const {
+        return lookupsMade ? columnOf[static_cast<size_t>(f)] != NoColumn : at.count(f) != 0;
+    }
 
     // `at` and `styles` as arrays by field, for reading every row; made once the map is complete.
     std::array<size_t, static_cast<size_t>(Field::Ignore) + 1> columnOf{};
     std::array<NumberStyle, static_cast<size_t>(Field::Ignore) + 1> styleOf{};
     static constexpr size_t NoColumn = static_cast<size_t>(-1);
+    bool lookupsMade = false;
     void MakeLookups() {
+        lookupsMade = true;
         columnOf.fill(NoColumn);
         for (const auto& [field, column] : at) {
             columnOf[static_cast<size_t>(field)] = column;

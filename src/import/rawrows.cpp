@@ -12,9 +12,15 @@
 
 namespace {
 
+// The digits after a figure's last decimal mark ("3.969", "12,50 €"), for the rounding it may hold.
 int Decimals(std::string_view text) {
-    const size_t point = text.find_first_of(".,");
-    return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    const size_t point = text.find_last_of(".,");
+    int digits = 0;
+    for (size_t i = point == std::string_view::npos ? text.size() : point + 1;
+         i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        ++digits;
+    }
+    return digits;
 }
 
 // The fields of one row by their meaning, and the first fault found in them.
@@ -180,13 +186,15 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
         r.cost = total;
         const std::string_view priceText = in.Text(Field::Price), volumeText = in.Text(Field::Fuel),
                                totalText = in.Text(Field::Cost);
-        const double slack = 0.5 * std::pow(10.0, -Decimals(priceText)) * perPriceUnit +
-                             0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
-                             0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
-        if (r.hasPrice && !IsNearZero(r.price) && std::fabs(fromPrice - total) > slack) {
-            in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " +
-                       in.FieldAsUtf8(volumeText) + " is " + NumberText(fromPrice) + ", not the total " +
-                       in.FieldAsUtf8(totalText);
+        if (r.hasPrice && !IsNearZero(r.price)) {
+            const double slack = 0.5 * std::pow(10.0, -Decimals(priceText)) * perPriceUnit +
+                                 0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
+                                 0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
+            if (std::fabs(fromPrice - total) > slack) {
+                in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " +
+                           in.FieldAsUtf8(volumeText) + " is " + NumberText(fromPrice) + ", not the total " +
+                           in.FieldAsUtf8(totalText);
+            }
         }
     } else if (r.hasPrice) {
         r.cost = fromPrice;

@@ -104,7 +104,11 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
     char32_t c;
     while (i < utf8.size()) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
+            const size_t start = i;
+            while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) {
+                ++i;
+            }
+            out.append(utf8.substr(start, i - start)); // a run of ASCII, the same in both
             continue;
         }
         if (!NextUtf8(utf8, i, c)) {
