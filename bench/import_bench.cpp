@@ -1,6 +1,6 @@
 // Importing a CSV file of 65,534 fill-ups (all a database can hold after its header) into an empty
 // Milebook.dbf, against sqlite3 .import of the same file into a new table. Both run as whole processes,
-// alternated, each on a fresh target; the medians and their ratio are printed. Target: at most 2x sqlite3.
+// alternated, each on a fresh target; the medians and their ratio are printed. Target: at most 1x sqlite3.
 // Run by hand: import_bench. Internal: import_bench import-once FOLDER CSV.
 #include "benchsupport.h"
 #include "import/importcore.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::printf("Import of %d CSV rows into an empty database\n  milebook %8.2f ms\n  sqlite3  %8.2f ms\n"
                 "  ratio    %8.2f\n",
                 Rows, bench::Median(a) * 1000, bench::Median(b) * 1000, ratio);
-    std::printf("  target   at most 2x sqlite3: %s\n", ratio <= 2.0 ? "met" : "NOT met");
+    std::printf("  target   at most 1x sqlite3: %s\n", ratio <= 1.0 ? "met" : "NOT met");
     fresh();
     for (const std::string& f : {csv, database}) {
         std::remove(f.c_str());
