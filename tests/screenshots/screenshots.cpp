@@ -217,12 +217,14 @@ const std::vector<Picture>& AllPictures() {
          [](Pictures& p) {
              // A file of no known layout whose names leave the date, distance and cost open.
              const ImportPlan plan =
-                 PlanImport("When,Kilometrage,Litres,Paid,Pump\n2024-06-01,500,40,60,3\n", {});
+                 PlanImport("When,Kilometrage,Litres,Paid,Pump\n2024-06-01,500,40,60,3\n"
+                            "2024-06-15,1012,41.5,62.30,4\n2024-06-29,1530,39.8,59.90,3\n",
+                            {});
              TImportColumnsForm columns(plan, &p.calc);
              p.seam.modalHandlers.push_back([&p](QDialog& w) {
-                 w.findChild<QComboBox*>("Column1")->setCurrentText("date");
-                 w.findChild<QComboBox*>("Column2")->setCurrentText("odometer-km");
-                 w.findChild<QComboBox*>("Column4")->setCurrentText("cost");
+                 w.findChild<QComboBox*>("Column1")->setCurrentText("Date");
+                 w.findChild<QComboBox*>("Column2")->setCurrentText("Odometer in km");
+                 w.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
                  p.Save(w, "import-columns.png");
              });
              p.seam.ShowModal(columns);
