@@ -56,6 +56,7 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
     kept.reserve(raw.size());
     distanceUnit = map.Has(Field::DistanceUnit) ? Unit::None : map.distance;
     int distanceUnitLine = 0;
+    bool chargedSince = false; // an electric charge since the last fill-up kept
     for (size_t i = 0; i < raw.size(); ++i) {
         RawRow& r = raw[i];
         if (!r.bad && r.distanceUnit != Unit::None) {
@@ -69,6 +70,10 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
             }
         }
         const bool start = i == 0 && (r.first || (odometer && r.hasReading) || (!tripColumn && odometer));
+        // A charge's reading does not end a fill-up's distance: the next fill-up's runs from the one before.
+        const std::optional<double> readingBefore = lastReading;
+        const DateWord readingDateBefore = lastReadingDate;
+        const int readingLineBefore = lastReadingLine;
         if (odometer && r.hasReading) {
             if (lastReading && r.reading < *lastReading) {
                 if (!r.bad) {
@@ -101,6 +106,21 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
         if (start) {
             plan.startLine = r.line;
             continue;
+        }
+        if (r.charge && !r.bad) {
+            lastReading = readingBefore;
+            lastReadingDate = readingDateBefore;
+            lastReadingLine = readingLineBefore;
+            // Energy that is not fuel: the next fill-up's distance was partly driven on it.
+            plan.warnings.push_back(
+                "line " + std::to_string(r.line) +
+                ": an electric charge, not stored; the next fill-up is stored marked Invalid");
+            chargedSince = true;
+            continue;
+        }
+        if (chargedSince && !r.bad) {
+            r.missed = true;
+            chargedSince = false;
         }
         if (r.first) {
             r.missed = true; // a first fill-up in the middle starts the economy afresh

@@ -26,6 +26,7 @@ enum class Field {
     DistanceUnit, // the row's own distance unit ("MILE", "KILOMETER")
     VolumeUnit,   // the row's own volume unit ("LITER", "US_GALLON")
     Economy,      // the app's own economy figure: never stored, at most proves the units
+    FuelKind,     // the name of what was bought ("Gasoline", "Electric"): a charge is not fuel
     Ignore
 };
 

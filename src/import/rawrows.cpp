@@ -63,7 +63,8 @@ public:
             }
         }
         double parsed = 0;
-        const AmountRead read = ReadAmount(number, map_.styleOf[static_cast<size_t>(f)], map_.decimal, parsed);
+        const AmountRead read =
+            ReadAmount(number, map_.styleOf[static_cast<size_t>(f)], map_.decimal, parsed);
         if (read == AmountRead::Unclear) {
             error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(t)) +
                     " could be thousands or a decimal comma: the column writes both";
@@ -235,6 +236,10 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
 
 // The app's own economy figure, when it is a positive number, and the note as Milebook.dbf stores it.
 void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r) {
+    if (map.Has(Field::FuelKind)) {
+        const std::string kind = Folded(in.Text(Field::FuelKind));
+        r.charge = kind == "electric" || kind == "electricity";
+    }
     if (map.Has(Field::Economy)) {
         double economy = 0;
         if (ParseNumber(in.Text(Field::Economy), economy, map.decimal) && economy > 0) {

@@ -27,6 +27,7 @@ struct RawRow {
     bool partial = false;
     bool missed = false;
     bool first = false;   // the file marks it as the first fill-up
+    bool charge = false;  // an electric charge, not fuel: never stored
     bool invalid = false; // the file marks it invalid
     double economy = 0;   // 0: none given
     bool bad = false;     // an error was reported for it

@@ -23,7 +23,6 @@ std::string FirstProblem(const ImportPlan& plan) {
                : "line " + std::to_string(plan.rowErrors[0].line) + ": " + plan.rowErrors[0].reason;
 }
 
-
 } // namespace
 
 class TestImportQuirks : public QObject {
@@ -263,6 +262,24 @@ void TestImportQuirks::HeaderVariantsOfTheApps() {
     QCOMPARE(drivvo.vehicle, std::string("Clio"));
     QCOMPARE(Two(drivvo.rows.at(0).Distance()), std::string("590.00"));
     QCOMPARE(Two(drivvo.rows.at(0).FuelLitres()), std::string("32.00"));
+    // A hybrid's electric charge in the same section holds kWh, not fuel: it is left out, and the next
+    // fill-up, whose distance was partly driven on it, is marked Invalid.
+    const ImportPlan hybrid =
+        PlanImport("##Refuelling\n"
+                   "\"Odometer (km)\",\"Date\",\"Fuel\",\"Price / L\",\"Total cost\",\"Volume\",\"Filled "
+                   "tank completely\"\n"
+                   "\"13000.0\",\"2024-04-20 10:00:00\",\"Gasoline\",\"1.500\",\"60.00\",\"40\",\"Yes\"\n"
+                   "\"12700.0\",\"2024-04-10 10:00:00\",\"Electric\",\"0.30\",\"6.00\",\"20\",\"No\"\n"
+                   "\"12300.0\",\"2024-04-01 10:00:00\",\"Gasoline\",\"1.500\",\"45.00\",\"30\",\"Yes\"\n"
+                   "\"12000.0\",\"2024-03-20 10:00:00\",\"Gasoline\",\"1.500\",\"45.00\",\"30\",\"Yes\"\n",
+                   {});
+    QVERIFY2(FirstProblem(hybrid).empty(), FirstProblem(hybrid).c_str());
+    QCOMPARE(hybrid.rows.size(), size_t(2));
+    QCOMPARE(Two(hybrid.rows[1].Distance()), std::string("700.00"));
+    QCOMPARE(hybrid.rows[1].InvalidFlag(), uint16_t(1));
+    QCOMPARE(hybrid.warnings,
+             (std::vector<std::string>{"line 4: an electric charge, not stored; the next fill-up "
+                                       "is stored marked Invalid"}));
 }
 
 // Outside a layout a vehicle column is the vehicle: a file of several is asked, never stored as one log.
