@@ -3,6 +3,7 @@
 #include "store/cp1252.h"
 
 #include <algorithm>
+#include <array>
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -99,7 +100,9 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
     const size_t n = text.size();
     size_t at = 0;
     int line = 1;
-    auto lineEndAt = [&](size_t i) { return text[i] == '\n' || text[i] == '\r'; };
+    // The characters that end an unquoted field.
+    std::array<bool, 256> stops{};
+    stops[static_cast<unsigned char>(separator)] = stops['\n'] = stops['\r'] = true;
     // Steps over the line end at `at` (CR LF as one) and counts it.
     auto skipLineEnd = [&] {
         if (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n') {
@@ -153,7 +156,7 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
             }
             // Unquoted text, or what follows a closing quote, up to the separator or the line end.
             size_t end = at;
-            while (end < n && text[end] != separator && !lineEndAt(end)) {
+            while (end < n && !stops[static_cast<unsigned char>(text[end])]) {
                 ++end;
             }
             field.append(text.substr(at, end - at));

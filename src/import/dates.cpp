@@ -84,11 +84,38 @@ std::string_view DatePart(std::string_view text) {
     return s;
 }
 
-// The two leading numbers of an a/b/yyyy or a.b.yyyy date, whose order the column decides.
+// The three numbers of an a/b/yyyy, a.b.yyyy or a-b-c date, one separator throughout.
 bool NumericParts(std::string_view s, std::string_view& a, std::string_view& b, std::string_view& c) {
-    return (SplitInThree(s, '/', a, b, c) || SplitInThree(s, '.', a, b, c) ||
-            SplitInThree(s, '-', a, b, c)) &&
-           AllDigits(a) && AllDigits(b) && AllDigits(c);
+    // One pass: digits, a separator, digits, the same separator, digits, and nothing else.
+    size_t i = 0;
+    auto digitsAt = [&s](size_t from) {
+        size_t end = from;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9') {
+            ++end;
+        }
+        return end;
+    };
+    const size_t aEnd = digitsAt(0);
+    if (aEnd == 0 || aEnd >= s.size()) {
+        return false;
+    }
+    const char sep = s[aEnd];
+    if (sep != '/' && sep != '.' && sep != '-') {
+        return false;
+    }
+    i = aEnd + 1;
+    const size_t bEnd = digitsAt(i);
+    if (bEnd == i || bEnd >= s.size() || s[bEnd] != sep) {
+        return false;
+    }
+    const size_t cEnd = digitsAt(bEnd + 1);
+    if (cEnd == bEnd + 1 || cEnd != s.size()) {
+        return false;
+    }
+    a = s.substr(0, aEnd);
+    b = s.substr(i, bEnd - i);
+    c = s.substr(bEnd + 1);
+    return true;
 }
 
 // The order of a date format such as "M/d/yyyy", "dd.MM.yyyy" or "yyyy-MM-dd".

@@ -10,6 +10,7 @@ double MpgOf(const TripRecord& r) {
 
 void FindOutliers(ImportPlan& plan) {
     std::vector<double> mpgs;
+    mpgs.reserve(plan.rows.size());
     for (const TripRecord& r : plan.rows) {
         if (r.InvalidFlag() == 0) {
             mpgs.push_back(MpgOf(r));
@@ -18,9 +19,14 @@ void FindOutliers(ImportPlan& plan) {
     if (mpgs.size() < 3) {
         return;
     }
-    std::sort(mpgs.begin(), mpgs.end());
+    // The median without sorting it all: the middle value, and for an even count the largest below it.
     const size_t mid = mpgs.size() / 2;
-    plan.medianMpg = mpgs.size() % 2 == 1 ? mpgs[mid] : (mpgs[mid - 1] + mpgs[mid]) / 2;
+    std::nth_element(mpgs.begin(), mpgs.begin() + static_cast<long>(mid), mpgs.end());
+    const double upper = mpgs[mid];
+    plan.medianMpg =
+        mpgs.size() % 2 == 1
+            ? upper
+            : (*std::max_element(mpgs.begin(), mpgs.begin() + static_cast<long>(mid)) + upper) / 2;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const double mpg = MpgOf(plan.rows[i]);
         if (plan.rows[i].InvalidFlag() == 0 && (mpg > 3 * plan.medianMpg || mpg < plan.medianMpg / 3)) {

@@ -1,5 +1,8 @@
 #include "store/cp1252.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Code points of bytes 0x80 to 0x9F; the unassigned ones keep their byte value.
@@ -86,8 +89,15 @@ bool IsValidUtf8(std::string_view utf8) {
     size_t i = 0;
     char32_t c;
     while (i < utf8.size()) {
+        // Plain ASCII, most of every file, eight bytes at a time.
+        uint64_t eight = 0;
+        if (i + 8 <= utf8.size() &&
+            (std::memcpy(&eight, utf8.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            ++i; // plain ASCII, most of every file
+            ++i;
             continue;
         }
         if (!NextUtf8(utf8, i, c)) {
