@@ -108,7 +108,7 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
             box, seam_,
             [this, limit](const QString& text, QChar key) {
                 const char c = key.toLatin1();
-                const bool accepted = c == KeyDelete || RealKeyAccepts(Look::ToStore(text), c, limit);
+                const bool accepted = c == KeyDelete || RealKeyLeaves(Look::ToStore(text), c, limit);
                 AmendPending = true;
                 return accepted;
             },

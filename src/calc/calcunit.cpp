@@ -156,7 +156,7 @@ void TCalcForm::Edit1KeyPress(QLineEdit* box) {
         box, seam_,
         [](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            return typed == KeyDelete || RealKeyAccepts(text.toStdString(), typed, Round48(EntryLimit));
+            return typed == KeyDelete || RealKeyLeaves(text.toStdString(), typed, Round48(EntryLimit));
         },
         [](const QString& text) { return RealTextTypeable(text.toStdString(), Round48(EntryLimit)); });
 }

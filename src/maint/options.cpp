@@ -112,7 +112,7 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
 
     auto realKey = [](const QString& text, QChar key) {
         const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-        return typed == KeyDelete || SetupKeyAccepts(text.toStdString(), typed);
+        return typed == KeyDelete || SetupKeyLeaves(text.toStdString(), typed);
     };
     auto typeable = [](const QString& text) { return SetupTextTypeable(text.toStdString()); };
     for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {

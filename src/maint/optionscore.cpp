@@ -11,6 +11,10 @@ bool SetupKeyAccepts(std::string_view boxText, char key) {
     return key != KeyTab && RealKeyAccepts(boxText, key, SetupNumberLimit);
 }
 
+bool SetupKeyLeaves(std::string_view after, char key) {
+    return key != KeyTab && RealKeyLeaves(after, key, SetupNumberLimit);
+}
+
 bool SetupTextTypeable(std::string_view text) {
     return RealTextTypeable(text, SetupNumberLimit);
 }

@@ -14,6 +14,8 @@ inline constexpr double SetupNumberLimit = 999.999;
 // The key rule of the settings' number boxes: the calculator's rule with the limit above, except that
 // Tab is refused like any other key that is not a digit or a point.
 bool SetupKeyAccepts(std::string_view boxText, char key);
+// The same for a key typed anywhere in the box, `after` being the text it would leave.
+bool SetupKeyLeaves(std::string_view after, char key);
 // A whole text pasted into one of those boxes: one that the keys could have typed.
 bool SetupTextTypeable(std::string_view text);
 

@@ -210,14 +210,21 @@ std::string PadRight(std::string_view text, int width) {
 }
 
 bool RealKeyAccepts(std::string_view boxText, char key, double limit) {
+    return RealKeyLeaves(std::string(boxText) + key, key, limit);
+}
+
+bool RealKeyLeaves(std::string_view after, char key, double limit) {
     if (key == KeyBackspace || key == KeyTab) {
         return true;
     }
-    if (key != '.' && (key < '0' || key > '9')) {
+    // The point, or the regional separator's key: a German keypad's decimal key types a comma.
+    const std::string& regional = DecimalSeparator();
+    auto separator = [&regional](char c) { return c == '.' || (regional.size() == 1 && c == regional[0]); };
+    if (!separator(key) && (key < '0' || key > '9')) {
         return false;
     }
-    std::string wouldBe = std::string(boxText) + key;
-    if (key == '.') {
+    std::string wouldBe(after);
+    if (!wouldBe.empty() && separator(wouldBe.back())) {
         wouldBe += '0'; // so that "12." is checked as 12.0 and a point alone as zero
     }
     wouldBe.resize(std::min<size_t>(wouldBe.size(), 12));

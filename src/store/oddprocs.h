@@ -40,6 +40,9 @@ constexpr char KeyTab = 9;
 // Delete arrives as character 127: it edits the box like backspace and is no typed character.
 constexpr char KeyDelete = 127;
 bool RealKeyAccepts(std::string_view boxText, char key, double limit);
+// The same for a key typed anywhere in the box: `after` is the box's text as the key would leave it (the
+// key at the caret, in place of any selected text). The key may be the point or the regional separator.
+bool RealKeyLeaves(std::string_view after, char key, double limit);
 bool DigitKeyAccepts(char key);
 
 // Whole texts that the key filters would have let the user type, for text pasted or dropped into a box:

@@ -239,6 +239,17 @@ protected:
 private:
     enum class KeyOutcome { Pass, Swallow, Refuse };
 
+    // The box's text as a typed character would leave it: at the caret, in place of the selected text.
+    QString TextAfterKey(QChar ch) const {
+        QString after = box_->text();
+        if (box_->hasSelectedText()) {
+            after.replace(box_->selectionStart(), box_->selectedText().size(), ch);
+        } else {
+            after.insert(box_->cursorPosition(), ch);
+        }
+        return after;
+    }
+
     KeyOutcome Judge(QKeyEvent* key) const {
         const QString text = key->text();
         if (text.isEmpty()) {
@@ -258,7 +269,7 @@ private:
         if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
             return KeyOutcome::Swallow;
         }
-        const bool refused = !FitsStore(text) || (accepts_ && !accepts_(box_->text(), ch));
+        const bool refused = !FitsStore(text) || (accepts_ && !accepts_(TextAfterKey(ch), ch));
         return refused ? KeyOutcome::Refuse : KeyOutcome::Pass;
     }
 

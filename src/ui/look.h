@@ -85,7 +85,8 @@ std::string ReportMonth(int month);
 std::string ToStore(const QString& text);
 bool FitsStore(const QString& text);
 
-// The key-press hook of an edit box: `accepts` sees each typed character and the box's text; a
+// The key-press hook of an edit box: `accepts` sees each typed character and the box's text as the
+// character would leave it (at the caret, in place of any selection); a
 // character it refuses is beeped through the seam and swallowed. Characters that Milebook.dbf cannot
 // hold are refused before `accepts` is asked. Any other change the user makes (a paste by key, menu or
 // middle button, a drop) is judged on the text it leaves: refused whole, with the same beep, when

@@ -231,6 +231,34 @@ private slots:
         QCOMPARE(int(header.CurrentRecord()), 1);
     }
 
+    // Under a decimal-comma language the boxes take the comma a German keyboard types (its keypad's
+    // decimal key too), as well as the point, and the figures shown and typed agree; a selected value is
+    // typed over.
+    void TypedUnderADecimalCommaLocale() {
+        WriteDb(0);
+        SetDecimalSeparator(",");
+        struct PointAgain {
+            ~PointAgain() { SetDecimalSeparator("."); }
+        } pointAgain;
+        Run run(dir_.path().toStdString());
+        run.form.show();
+        run.Type("Edit1", "295,2");
+        run.Type("Edit2", "40");
+        run.Type("Edit3", "57.60");
+        QCOMPARE(run.Text("Edit1"), QString("295,2"));
+        QVERIFY(run.seam.beeps.empty());
+        QLineEdit* cost = run.Get<QLineEdit>("Edit3");
+        cost->selectAll();
+        QTest::keyClick(cost, Qt::Key_Comma, Qt::KeypadModifier, -1);
+        QCOMPARE(cost->text(), QString(","));
+        QTest::keyClicks(cost, "57,60");
+        QCOMPARE(cost->text(), QString(",5760")); // a second separator is refused, the digits after it go in
+        run.Type("Edit3", "57,60");
+        run.Click("CalcBtn");
+        QCOMPARE(run.Panels().at(0), QString("33,55"));
+        QCOMPARE(run.Text("CostPan"), QString("1,440"));
+    }
+
     // The close box writes record 0 as Exit does, and a second closing writes nothing.
     void CloseBoxWritesTheHeaderOnce() {
         WriteDb(1);

@@ -20,7 +20,7 @@ class TestKeyHook : public QObject {
             Look::InstallKeyHook(
                 &edit, seam,
                 [](const QString& boxText, QChar key) {
-                    return RealKeyAccepts(boxText.toStdString(), key.toLatin1(), Round48(9999.99));
+                    return RealKeyLeaves(boxText.toStdString(), key.toLatin1(), Round48(9999.99));
                 },
                 [](const QString& whole) { return RealTextTypeable(whole.toStdString(), Round48(9999.99)); });
             edit.setText(text);
@@ -91,6 +91,65 @@ private slots:
         Paste(box.edit, way, pasted);
         QCOMPARE(box.edit.text(), after);
         QCOMPARE(box.seam.beeps.size(), size_t(after == before ? 1 : 0));
+    }
+
+    // A typed key is judged by the text it leaves: at the caret, in place of a selection, with the
+    // point or the regional separator.
+    void TypedKeys_data() {
+        QTest::addColumn<QString>("separator"); // the regional one
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("caret"); // -1: the whole text selected
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("over a selection of 1000 or more") << "."
+                                                          << "5000" << -1 << "7"
+                                                          << "7" << 0;
+        QTest::newRow("last value accepted") << "."
+                                             << "9999.9" << 6 << "9"
+                                             << "9999.99" << 0;
+        QTest::newRow("first value refused") << "."
+                                             << "1000" << 4 << "0"
+                                             << "1000" << 1;
+        QTest::newRow("in the middle, within the limit") << "."
+                                                         << "100" << 1 << "9"
+                                                         << "1900" << 0;
+        QTest::newRow("in the middle, over the limit") << "."
+                                                       << "9999" << 0 << "1"
+                                                       << "9999" << 1;
+        QTest::newRow("a comma under a comma locale") << ","
+                                                      << "" << 0 << "295,2"
+                                                      << "295,2" << 0;
+        QTest::newRow("a point under a comma locale") << ","
+                                                      << "" << 0 << "57.60"
+                                                      << "57.60" << 0;
+        QTest::newRow("a second separator") << ","
+                                            << "1,5" << 3 << ",."
+                                            << "1,5" << 2;
+        QTest::newRow("a comma under a point locale") << "."
+                                                      << "" << 0 << "295,2"
+                                                      << "2952" << 1;
+    }
+    void TypedKeys() {
+        QFETCH(QString, separator);
+        QFETCH(QString, before);
+        QFETCH(int, caret);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QFETCH(int, beeps);
+        SetDecimalSeparator(separator.toStdString());
+        struct PointAgain {
+            ~PointAgain() { SetDecimalSeparator("."); }
+        } pointAgain;
+        Box box(before);
+        if (caret < 0) {
+            box.edit.selectAll();
+        } else {
+            box.edit.setCursorPosition(caret);
+        }
+        QTest::keyClicks(&box.edit, keys);
+        QCOMPARE(box.edit.text(), after);
+        QCOMPARE(int(box.seam.beeps.size()), beeps);
     }
 
     // A selection the paste replaces is judged by the text it leaves.
