@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("milebook"));
     QApplication::setWindowIcon(Look::ProgramIcon());
     // Numbers are shown with the regional separator; a typed point is read under any locale.
-    SetDecimalSeparator(QLocale().decimalPoint().toStdString());
+    SetRegionalSeparators(QLocale().decimalPoint().toStdString(), QLocale().groupSeparator().toStdString());
 
     QtSeam seam;
     if (!options.folderProblem.empty()) {

@@ -206,7 +206,7 @@ void TAverageForm::ApplyBtnClick() {
     case ApplyEnd::ReadFailed:
         return;
     case ApplyEnd::Done:
-        ShowTexts(ResultTexts(state_, QLocale().groupSeparator().toStdString()));
+        ShowTexts(ResultTexts(state_, GroupSeparator()));
         shownFrom_ = Panel1->text();
         shownTo_ = Panel2->text();
         return;

@@ -153,28 +153,6 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
     return ApplyEnd::Done;
 }
 
-std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
-                        std::string_view groupSeparator) {
-    const std::string plain = FixedDigits(precision, decimals, value, decimalSeparator);
-    if (plain.find('E') != std::string::npos) {
-        return plain;
-    }
-    const size_t begin = plain.starts_with('-') ? 1 : 0;
-    size_t end = begin;
-    while (end < plain.size() && plain[end] >= '0' && plain[end] <= '9') {
-        ++end;
-    }
-    std::string out = plain.substr(0, begin);
-    for (size_t i = begin; i < end; ++i) {
-        if (i > begin && (end - i) % 3 == 0) {
-            out += groupSeparator;
-        }
-        out += plain[i];
-    }
-    out.append(plain, end, std::string::npos);
-    return out;
-}
-
 AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator) {
     const std::string& separator = DecimalSeparator();
     const ResultsSet& f = state.Figures;

@@ -71,10 +71,6 @@ struct AveragesTexts {
 };
 AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator);
 
-// Fixed text (precision, decimals) with the integer digits grouped in threes by `groupSeparator`.
-std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
-                        std::string_view groupSeparator);
-
 // The twenty-line clipboard report. Texts are Windows-1252; the panel texts are taken as they stand.
 struct AveragesReportInput {
     std::string VehicleName;

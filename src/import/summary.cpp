@@ -14,19 +14,7 @@ namespace {
 
 // A figure with two decimals, the decimal sign and the thousands grouping of `numbers`.
 std::string Figure(double value, const SummaryNumbers& numbers) {
-    const std::string plain = FixedDigits(12, 2, value, numbers.decimal);
-    size_t end = 0;
-    while (end < plain.size() && plain[end] >= '0' && plain[end] <= '9') {
-        ++end;
-    }
-    std::string out;
-    for (size_t i = 0; i < end; ++i) {
-        if (i > 0 && (end - i) % 3 == 0) {
-            out += numbers.group;
-        }
-        out += plain[i];
-    }
-    return out + plain.substr(end);
+    return GroupedText(12, 2, value, numbers.decimal, numbers.group);
 }
 
 // "a, b, c".

@@ -340,7 +340,7 @@ void TBackupForm::ImportBtnClick() {
     constexpr int ShownProblems = 10;
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
-    numbers.group = QLocale().groupSeparator().toStdString();
+    numbers.group = GroupSeparator();
     if (plan.Refused()) {
         seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
                            ImportSummary(plan, ShownProblems, numbers));

@@ -127,6 +127,50 @@ void SetDecimalSeparator(std::string separator) {
     SeparatorStorage() = std::move(separator);
 }
 
+namespace {
+
+std::string& GroupStorage() {
+    static std::string group;
+    return group;
+}
+
+} // namespace
+
+void SetRegionalSeparators(std::string decimal, std::string group) {
+    SeparatorStorage() = std::move(decimal);
+    GroupStorage() = std::move(group);
+}
+
+const std::string& GroupSeparator() {
+    return GroupStorage();
+}
+
+std::string RegionalFigure(double value, int decimals) {
+    return GroupedText(12, decimals, value, DecimalSeparator(), GroupSeparator());
+}
+
+std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
+                        std::string_view groupSeparator) {
+    const std::string plain = FixedDigits(precision, decimals, value, decimalSeparator);
+    if (plain.find('E') != std::string::npos) {
+        return plain;
+    }
+    const size_t begin = plain.starts_with('-') ? 1 : 0;
+    size_t end = begin;
+    while (end < plain.size() && plain[end] >= '0' && plain[end] <= '9') {
+        ++end;
+    }
+    std::string out = plain.substr(0, begin);
+    for (size_t i = begin; i < end; ++i) {
+        if (i > begin && (end - i) % 3 == 0) {
+            out += groupSeparator;
+        }
+        out += plain[i];
+    }
+    out.append(plain, end, std::string::npos);
+    return out;
+}
+
 const std::string& DecimalSeparator() {
     return SeparatorStorage();
 }

@@ -14,6 +14,16 @@
 // sets it once at start from the locale; it is a point until then.
 void SetDecimalSeparator(std::string separator);
 const std::string& DecimalSeparator();
+// Both separators of the regional settings, set once at start: every window and summary writes its
+// grouped figures with them (the command line groups nothing: its group separator stays empty).
+void SetRegionalSeparators(std::string decimal, std::string group);
+const std::string& GroupSeparator();
+
+// Fixed text (precision, decimals) with the integer digits grouped in threes by `groupSeparator`.
+std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
+                        std::string_view groupSeparator);
+// A figure as the regional settings write it: their decimal separator and thousands grouping.
+std::string RegionalFigure(double value, int decimals);
 
 // Fixed-point text: the exact value rounded to at most `width` significant digits, then to `decimals`
 // places, halves away from zero; padded on the left with spaces to `width`, never cut. A value whose

@@ -65,7 +65,7 @@ constexpr double HoverRadius = 6;
 
 // "05 Mar 2021" or "Mar 2021", the month named as the reports name it.
 QString AxisDate(const QDate& date, bool withDay) {
-    const QString month = Look::FromStore(Look::ReportMonth(date.month()));
+    const QString month = QString::fromLatin1(MonthAbbrevs[date.month()]);
     const QString year = QString::number(date.year());
     return withDay ? QStringLiteral("%1 %2 %3").arg(date.day(), 2, 10, QLatin1Char('0')).arg(month, year)
                    : month + QLatin1Char(' ') + year;
@@ -547,8 +547,9 @@ void TTrendsForm::BuildMonths() {
             return;
         }
         const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
-        const QString text = QLocale().toString(QDate(m.Year, m.Month, 1), QStringLiteral("MMMM yyyy")) +
-                             QStringLiteral(": ") + FromStore(MonthTotalsText(m));
+        const QString text =
+            QStringLiteral("%1 %2: ").arg(QString::fromLatin1(MonthFullNames[m.Month])).arg(m.Year) +
+            FromStore(MonthTotalsText(m));
         PointPan->setText(text);
         QToolTip::showText(QCursor::pos(), text, MonthView);
     });

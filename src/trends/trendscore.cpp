@@ -154,11 +154,11 @@ std::string FillUpText(const FillUp& f, Figure figure) {
 
 std::string MonthTotalsText(const MonthTotals& m) {
     std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
-                       FixedText(m.Miles, 2) + " miles, " + FixedText(m.Litres, 2) + " litres, \xA3 " +
-                       FixedText(m.Cost, 2);
+                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) +
+                       " litres, \xA3 " + RegionalFigure(m.Cost, 2);
     if (m.FillUps > 0) {
-        text +=
-            ", " + FixedText(m.MilesPerGallon, 2) + " mpg, " + FixedText(m.LitresPer100Km, 2) + " L/100 km";
+        text += ", " + RegionalFigure(m.MilesPerGallon, 2) + " mpg, " + RegionalFigure(m.LitresPer100Km, 2) +
+                " L/100 km";
     }
     return text;
 }

@@ -12,7 +12,7 @@
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));                              \
         QApplication app(argc, argv);                                                                        \
-        SetDecimalSeparator(".");                                                                            \
+        SetRegionalSeparators(".", ",");                                                                     \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -273,16 +273,16 @@ void TestTrends::AxisMonthsAsTheReportsNameThem_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QStringList>("dates");  // the economy chart's date axis
     QTest::addColumn<QStringList>("months"); // the monthly totals' axis
-    // Fill-ups of 20 April, May and June. German "Mai" is three letters and stays; "Apr." and "Juni"
-    // are not, and the English names stand in; no Russian name is three Windows-1252 letters.
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
-                           << QStringList{"18 Apr 2024", "29 Apr 2024", "09 Mai 2024", "20 Mai 2024",
-                                          "31 Mai 2024", "10 Jun 2024", "21 Jun 2024"}
-                           << QStringList{"Apr 2024", "Mai 2024", "Jun 2024"};
-    QTest::newRow("ru_RU") << QLocale(QLocale::Russian, QLocale::Russia)
-                           << QStringList{"18 Apr 2024", "29 Apr 2024", "09 May 2024", "20 May 2024",
-                                          "31 May 2024", "10 Jun 2024", "21 Jun 2024"}
-                           << QStringList{"Apr 2024", "May 2024", "Jun 2024"};
+    // Fill-ups of 20 April, May and June. Every month of the window is named as the browser and the
+    // averages name it, whatever the language: never "Mai" beside "Jun".
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Russian, QLocale::Russia),
+          QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        QTest::newRow(qPrintable(locale.name()))
+            << locale << QStringList{"18 Apr 2024", "29 Apr 2024", "09 May 2024", "20 May 2024",
+                                     "31 May 2024", "10 Jun 2024", "21 Jun 2024"}
+            << QStringList{"Apr 2024", "May 2024", "Jun 2024"};
+    }
 }
 
 void TestTrends::AxisMonthsAsTheReportsNameThem() {
@@ -303,6 +303,9 @@ void TestTrends::AxisMonthsAsTheReportsNameThem() {
         for (QAbstractAxis* axis : Child<QChartView>(w, "MonthView")->chart()->axes(Qt::Horizontal)) {
             monthLabels = static_cast<QCategoryAxis*>(axis)->categoriesLabels();
         }
+        // A bar's hint names its month the same way, in full.
+        emit Series<QBarSeries>(w, "MonthView", "MonthBars")->barSets().at(0)->hovered(true, 0);
+        QVERIFY2(Text(w, "PointPan").startsWith("April 2024: "), qPrintable(Text(w, "PointPan")));
     });
     QLocale::setDefault(saved);
     QCOMPARE(dateLabels, dates);

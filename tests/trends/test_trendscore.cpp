@@ -130,6 +130,13 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
              std::string("1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"));
     QCOMPARE(MonthTotalsText(t.Months[1]).substr(0, 10), std::string("1 fill-up,"));
     QCOMPARE(MonthTotalsText(t.Months[2]), std::string("0 fill-ups, 0.00 miles, 0.00 litres, \xA3 0.00"));
+    // In the windows, with the regional separators, as the averages write their totals.
+    MonthTotals big = t.Months[0];
+    big.Miles = 1365.3;
+    SetRegionalSeparators(",", ".");
+    const std::string german = MonthTotalsText(big);
+    SetRegionalSeparators(".", "");
+    QCOMPARE(german.substr(0, 37), std::string("1 fill-up, 1.365,30 miles, 40,00 litr"));
     QCOMPARE(FillUpText(t.FillUps[2], Figure::PricePerLitre).substr(0, 42),
              std::string("Record 6: 01 Apr 2024, 100.00 Miles, 10.00"));
 
