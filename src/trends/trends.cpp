@@ -648,6 +648,10 @@ void TTrendsForm::SaveBtnClick() {
                            "\nChoose a name that ends in one of them; nothing has been written.");
         return;
     }
+    if (QFileInfo::exists(path) &&
+        seam_.AskYesNo(*chosen + " already exists.\nDo you want to replace it?", 0) != "Yes") {
+        return;
+    }
     QChartView* view = CurrentView();
     // Written under another name and renamed when complete, so a failure leaves any earlier file alone.
     QSaveFile file(path);
@@ -675,7 +679,7 @@ void TTrendsForm::SaveBtnClick() {
         return;
     }
     lastPicture_ = path;
-    seam_.ShowInfo("Picture saved.", 0);
+    seam_.ShowInfo("Picture saved:\n" + *chosen, 0);
 }
 
 void TTrendsForm::HelpBtnClick() {

@@ -130,6 +130,7 @@ private slots:
     void AxisMonthsAsTheReportsNameThem();
     void SavePicture_data();
     void SavePicture();
+    void SavePictureAsksBeforeReplacing();
     void PictureProposedAsTheLastOne();
 };
 
@@ -317,13 +318,27 @@ void TestTrends::SavePicture_data() {
     QTest::addColumn<bool>("sizeLimit");
     QTest::addColumn<QByteArray>("starts");
     QTest::addColumn<QString>("message");
-    QTest::newRow("png") << "Trends.png" << false << QByteArray("\x89PNG") << "Picture saved.";
-    QTest::newRow("svg") << "chart.SVG" << false << QByteArray("<?xml") << "Picture saved.";
+    QTest::newRow("png") << "Trends.png" << false << QByteArray("\x89PNG") << "Picture saved:\n";
+    QTest::newRow("svg") << "chart.SVG" << false << QByteArray("<?xml") << "Picture saved:\n";
     QTest::newRow("other suffix") << "Milebook.dbf" << false << QByteArray()
                                   << "A picture is saved as .png or .svg:";
     // A write that fails leaves the earlier picture as it was.
     QTest::newRow("write fails") << "Trends.png" << true << QByteArray("old")
                                  << "The picture could not be saved:";
+}
+
+// A picture of the name of an existing file replaces it only when the user says Yes.
+void TestTrends::SavePictureAsksBeforeReplacing() {
+    Hub hub;
+    QTemporaryDir target;
+    const QString path = target.filePath("Trends.png");
+    WriteFileBytes(path.toStdString(), "mine");
+    hub.seam.saveNames.push_back(path.toStdString());
+    hub.seam.answers.push_back("No");
+    hub.OpenTrends([](QDialog& w) { Child<QPushButton>(w, "SaveBtn")->click(); });
+    QCOMPARE(hub.seam.messages.size(), size_t{1});
+    QCOMPARE(hub.seam.messages[0].text, path.toStdString() + " already exists.\nDo you want to replace it?");
+    QCOMPARE(ReadFileBytes(path.toStdString()), std::string("mine"));
 }
 
 void TestTrends::SavePicture() {
@@ -353,10 +368,14 @@ void TestTrends::SavePicture() {
 
     QCOMPARE(hub.seam.saveRequests.size(), size_t{1});
     QCOMPARE(QString::fromStdString(hub.seam.saveRequests[0].initialFolder), hub.dir.path());
-    QCOMPARE(hub.seam.messages.size(), size_t{1});
-    QVERIFY2(QString::fromStdString(hub.seam.messages[0].text).startsWith(message),
-             hub.seam.messages[0].text.c_str());
-    QCOMPARE(hub.seam.messages[0].kind, std::string(message.startsWith("Picture") ? "info" : "error"));
+    // An earlier file is replaced only when the user says so.
+    QCOMPARE(hub.seam.messages.size(), size_t{sizeLimit ? 2u : 1u});
+    const auto& said = hub.seam.messages.back();
+    QVERIFY2(QString::fromStdString(said.text).startsWith(message), said.text.c_str());
+    QCOMPARE(said.kind, std::string(message.startsWith("Picture") ? "info" : "error"));
+    if (message.startsWith("Picture")) {
+        QVERIFY(said.text.ends_with(path.toStdString())); // names the file
+    }
     QFile file(path);
     if (starts.isEmpty()) {
         QVERIFY(!file.exists());
