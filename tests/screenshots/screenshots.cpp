@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     QApplication app(argc, argv);
-    SetDecimalSeparator(".");
+    SetRegionalSeparators(".", ",");
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/pictures");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "milebook-screenshots: cannot make the folder %s\n", qPrintable(folder));
@@ -262,5 +262,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return pictures.Failed() ? 1 : 0;
+    // The main window of a German user, who types decimal commas, as the README shows it.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SetRegionalSeparators(",", ".");
+    Pictures german(folder);
+    Pictures::Type(german.calc, "Edit1", "295,2");
+    Pictures::Type(german.calc, "Edit2", "40");
+    Pictures::Type(german.calc, "Edit3", "57,60");
+    Pictures::Click(german.calc, "CalcBtn");
+    german.Save(german.calc, "main-de.png");
+    const bool germanFailed = german.Failed() || german.seam.messages.size() != 0 ||
+                              german.calc.findChild<QLineEdit*>("Edit1")->text() != QStringLiteral("295,2");
+    if (germanFailed) {
+        std::fprintf(stderr, "milebook-screenshots: the German main window was not drawn as typed\n");
+    }
+    return pictures.Failed() || germanFailed ? 1 : 0;
 }
