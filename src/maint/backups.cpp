@@ -102,7 +102,7 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("Restore"), QRect(524, 390, 100, 30),
                               QStringLiteral("Restore Backup File."), QStyle::SP_DialogResetButton,
                               Look::ButtonFaceGreen);
-    // In the free space of the right-hand column, under the Garbage panel: no described control moves.
+    // In the free space of the right-hand column, under the Garbage panel: no other control moves.
     ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("Import"), QRect(500, 300, 100, 30),
                              QStringLiteral("Import Fill-ups from a CSV File."), QStyle::SP_DialogOpenButton,
                              Look::ButtonFaceGreen);

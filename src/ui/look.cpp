@@ -178,7 +178,7 @@ QStyle* ButtonStyle() {
     return style.data();
 }
 
-// Linux has no Arial; Liberation Sans has its metrics, so the described sizes hold. Without this the
+// Linux has no Arial; Liberation Sans has its metrics, so the windows' sizes hold. Without this the
 // general fallback may pick a wider face that cuts or joins texts.
 void SubstituteArial() {
     static const bool done = [] {

@@ -69,7 +69,7 @@ struct Window {
 class TestAverage : public QObject {
     Q_OBJECT
 private slots:
-    void ShowsTheDescribedWindow();
+    void ShowsItsControlsInPlace();
     void ApplyWithEmptyBoxes();
     void DateBoxesTakeDigitsOnly();
     void BadDatesMoveTheFocus_data();
@@ -90,7 +90,7 @@ private slots:
     void CsvPathTooLongIsRefused();
 };
 
-void TestAverage::ShowsTheDescribedWindow() {
+void TestAverage::ShowsItsControlsInPlace() {
     Window w;
     QCOMPARE(w.form->windowTitle(), QStringLiteral(" Average Fuel Calculator"));
     QCOMPARE(w.form->size(), QSize(632, 426));

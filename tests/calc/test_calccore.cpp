@@ -368,7 +368,7 @@ private slots:
         Apply(seam, w, {"300", "40", "60", 0, 0});
         seam.answers = {"No"};
         QCOMPARE(AddTrip(w, "300", 0, 0, *db, seam), 0);
-        // The distance box no longer holds a number: the conversion error stops the addition.
+        // The distance box holds no number now: the conversion error stops the addition.
         QCOMPARE(AddTrip(w, "3OO", 0, 0, *db, seam), 0);
         QCOMPARE(seam.messages.back().text, std::string("'3OO' is not a valid floating point value"));
         QCOMPARE(ReadFileBytes(path), before);

@@ -21,7 +21,7 @@ private slots:
         QDir(dir_.filePath("new")).removeRecursively();
     }
 
-    void LooksAsDescribed() {
+    void LooksAsLaidOut() {
         ScriptedUiSeam seam;
         Database db(dir_.path().toStdString(), seam);
         TCreateForm form(db, seam);

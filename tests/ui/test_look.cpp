@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(Look::CentredGeometry(over, size, frame, overClientArea), expected);
     }
 
-    // Arial is Liberation Sans, which has its metrics, so that texts fit their described places.
+    // Arial is Liberation Sans, which has its metrics, so that texts fit their places.
     void ArialHasItsMetrics() {
         QCOMPARE(QFontInfo(Look::ArialFont(12, true)).family(), QStringLiteral("Liberation Sans"));
     }
