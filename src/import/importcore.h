@@ -108,6 +108,10 @@ struct ImportPlan {
     bool Refused() const { return !fileError.empty() || !rowErrors.empty() || tooMany; }
 };
 
+// The miles per UK gallon of the plan's rows not marked Invalid, taken together; 0 when there are none.
+// What the window shows for each answer to a question of units.
+double PlanMpg(const ImportPlan& plan);
+
 // Reads and checks every row of a CSV file's bytes. Duplicates are not looked for here.
 ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options);
 

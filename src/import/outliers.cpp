@@ -8,6 +8,17 @@ double MpgOf(const TripRecord& r) {
     return DistanceInMiles(r.Distance(), r.DistUnit()) / (r.FuelLitres() * GallonsPerLitre);
 }
 
+double PlanMpg(const ImportPlan& plan) {
+    double miles = 0, litres = 0;
+    for (const TripRecord& r : plan.rows) {
+        if (r.InvalidFlag() == 0) {
+            miles += DistanceInMiles(r.Distance(), r.DistUnit());
+            litres += r.FuelLitres();
+        }
+    }
+    return litres > 0 ? miles / (litres * GallonsPerLitre) : 0;
+}
+
 void FindOutliers(ImportPlan& plan) {
     std::vector<double> mpgs;
     mpgs.reserve(plan.rows.size());

@@ -210,8 +210,8 @@ void TBackupForm::ImportBtnClick() {
                 tried.fuel = FuelChoice::Litres;
                 const ImportPlan withLitres = PlanImportFile(db_, *path, tried);
                 return label + ": " +
-                       (withLitres.medianMpg > 0
-                            ? FixedDigits(12, 2, withLitres.medianMpg, DecimalSeparator()) +
+                       (PlanMpg(withLitres) > 0
+                            ? FixedDigits(12, 2, PlanMpg(withLitres), DecimalSeparator()) +
                                   " mpg with the fuel in litres"
                             : std::string("no figures to show")) +
                        "\n";
@@ -219,8 +219,8 @@ void TBackupForm::ImportBtnClick() {
         }
         const ImportPlan probe = PlanImportFile(db_, *path, tried);
         return label + ": " +
-               (probe.medianMpg > 0 ? FixedDigits(12, 2, probe.medianMpg, DecimalSeparator()) + " mpg"
-                                    : std::string("no figures to show")) +
+               (PlanMpg(probe) > 0 ? FixedDigits(12, 2, PlanMpg(probe), DecimalSeparator()) + " mpg"
+                                   : std::string("no figures to show")) +
                "\n";
     };
     auto orderButton = [](DateOrder order) {

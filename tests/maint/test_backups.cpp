@@ -73,6 +73,7 @@ private slots:
     void ImportAsksWhichGallons();
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
+    void ImportAsksForUnitsWithTheirFigures();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -315,6 +316,30 @@ void TestBackups::ImportAsksWhichVehicle() {
     QVERIFY2(t.seam.messages[0].text.ends_with("\nCivic|Vespa"), t.seam.messages[0].text.c_str());
     QVERIFY(t.seam.messages[1].text.find("Vehicle: Vespa\n") != std::string::npos);
     QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
+}
+
+// Units that no header names are asked, each answer shown with the miles per gallon it would give.
+void TestBackups::ImportAsksForUnitsWithTheirFigures() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("units.csv");
+    WriteFileBytes(csv, "Date,Odometer,Fuel,Cost\n2024-06-01,10000,0,0\n2024-06-15,10650,41,61\n");
+    t.seam.openNames = {csv};
+    t.seam.answers = {"Kilometres", "Litres", "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(4));
+    const std::string distance = t.seam.messages[0].text;
+    // 650 miles on 41 litres is 72.07 mpg; 650 km on them 44.78.
+    QVERIFY2(distance.find(
+                 "As miles: 72.07 mpg with the fuel in litres\nAs km: 44.78 mpg with the fuel in litres") !=
+                 std::string::npos,
+             distance.c_str());
+    QVERIFY2(t.seam.messages[1].text.find(
+                 "As litres: 44.78 mpg\nAs UK gallons: 9.85 mpg\nAs US gallons: 11.83 mpg") !=
+                 std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
 }
 
 // A file whose columns are not recognised opens the column dialog, prefilled with the guess; what is
