@@ -7,6 +7,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -21,6 +22,32 @@ int Decimals(std::string_view text) {
         ++digits;
     }
     return digits;
+}
+
+// A figure of digits with at most one point between digits, nothing else ("40", "3.199"): read at once.
+// False for anything else, which the full reader then judges.
+bool PlainFigure(std::string_view t, double& value) {
+    if (t.size() > 24) {
+        return false;
+    }
+    int points = 0;
+    for (char c : t) {
+        if (c == '.') {
+            ++points;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    if (points > 1 || t.front() == '.' || t.back() == '.') {
+        return false;
+    }
+    // Three digits after the only point could be thousands in a column that groups by points.
+    const size_t point = t.find('.');
+    if (point != std::string_view::npos && t.size() - point - 1 == 3) {
+        return false;
+    }
+    const auto result = std::from_chars(t.data(), t.data() + t.size(), value);
+    return result.ec == std::errc() && result.ptr == t.data() + t.size();
 }
 
 // The fields of one row by their meaning, and the first fault found in them.
@@ -54,6 +81,11 @@ public:
             }
             value = 0;
             return false;
+        }
+        // Digits with at most one point and no grouping, as nearly every file writes nearly every figure.
+        if (PlainFigure(t, value)) {
+            value = Round48(value);
+            return true;
         }
         std::string_view number = t;
         if (f == Field::Cost || f == Field::Price) {
