@@ -4,6 +4,7 @@
 // whole processes run side by side.
 
 #include "store/datasets.h"
+#include "store/quietseam.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,27 +23,8 @@ extern char** environ;
 
 namespace bench {
 
-// Shows nothing, answers every question alike and never creates a database.
-class QuietSeam : public Seam {
-public:
-    std::string answer = "No";
-    bool printErrors = true;
-    void ShowInfo(const std::string&, int) override {}
-    std::string AskYesNo(const std::string&, int) override { return answer; }
-    void ShowErrorBox(const std::string& text) override {
-        if (printErrors) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-    }
-    void ShowCreatePrompt(Database& db) override { db.CreateDeclined = true; }
-    void Beep(BeepKind) override {}
-    void SetClipboardText(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskOpenFileName(const OpenFileRequest&) override { return std::nullopt; }
-    std::string AskYesNoDetails(const std::string&, const std::string&) override { return answer; }
-    bool OpenDocument(const std::string&, const std::string&) override { return false; }
-    CivilDate Today() override { return {2024, 3, 5}; }
-};
+using ::QuietSeam;
+
 
 // A Milebook.dbf of 65,535 records (the most a file holds) in `folder`, or in a new folder when none is
 // named: the default header and the trips that `fill` makes of zero-filled records 1 to 65,534.

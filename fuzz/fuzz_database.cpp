@@ -1,9 +1,9 @@
 // Opens arbitrary bytes as Milebook.dbf and reads and formats every field of every record.
-#include "../bench/benchsupport.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
+#include "store/quietseam.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    bench::QuietSeam seam;
+    QuietSeam seam;
     seam.printErrors = false;
     Database db(Folder(), seam);
     db.OpenDatabase();

@@ -1,6 +1,6 @@
 #include "maint/backupscore.h"
 
-#include "exchangesort.h"
+#include "support/exchangesort.h"
 #include "maintfixture.h"
 #include "store/oddprocs.h"
 #include "support/faultyfileio.h"
