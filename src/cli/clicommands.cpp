@@ -78,7 +78,7 @@ int FinishOutput(int status) {
     const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     const int error = errno;
     if (std::fclose(stdout) != 0 && !failed) {
-        return Fail(std::string("writing to standard output failed: ") + std::strerror(errno));
+        return Fail("writing to standard output failed: " + ErrorText(errno));
     }
     if (failed) {
         return Fail("writing to standard output failed: " + ErrorText(error));

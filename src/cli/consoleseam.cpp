@@ -2,6 +2,7 @@
 
 #include "store/cp1252.h"
 #include "store/datasets.h"
+#include "store/showmess.h"
 
 #include <cstdio>
 #include <ctime>
@@ -74,6 +75,11 @@ void ConsoleSeam::ShowErrorBox(const std::string& text) {
     failed = true;
     lastMessage = text;
     std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
+}
+
+void ConsoleSeam::ShowFileError(int recordNo, const std::string& reason) {
+    ShowErrorBox(FileErrorText(recordNo));
+    std::fprintf(stderr, "milebook-cli: %s\n", reason.c_str());
 }
 
 void ConsoleSeam::ShowCreatePrompt(Database& db) {

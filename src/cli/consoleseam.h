@@ -21,6 +21,8 @@ public:
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
     void ShowErrorBox(const std::string& text) override;
+    // The file-error text, and the system's reason on the next line.
+    void ShowFileError(int recordNo, const std::string& reason) override;
     void ShowCreatePrompt(Database& db) override;
     void Beep(BeepKind) override {}
     void SetClipboardText(const std::string& text) override;

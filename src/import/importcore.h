@@ -3,6 +3,7 @@
 #include "store/figures.h"
 #include "store/records.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -143,4 +144,6 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 // Writes a plan that is not refused: the database's records followed by the rows, each with today's date as
 // its amend date, through a new file put in place of Milebook.dbf (the old one kept as Milebook.Sav). The
 // database is closed and reopened around it. A failure is reported through the seam and changes nothing.
-bool WriteImport(Database& db, const ImportPlan& plan);
+// `finish`, the command's last step (the command line closes the file), runs before the success message;
+// false when it failed (reported).
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});

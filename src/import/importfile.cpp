@@ -28,7 +28,7 @@ bool ReadImportFile(const std::string& path, std::string& bytes, std::string& er
         if (fd >= 0) {
             ::close(fd);
         }
-        error = "cannot read " + path + ": " + std::strerror(code);
+        error = "cannot read " + path + ": " + ErrorText(code);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -53,7 +53,7 @@ bool ReadImportFile(const std::string& path, std::string& bytes, std::string& er
         if (got <= 0) {
             const int code = got < 0 ? errno : EIO;
             ::close(fd);
-            error = "cannot read " + path + ": " + std::strerror(code);
+            error = "cannot read " + path + ": " + ErrorText(code);
             return false;
         }
         done += static_cast<size_t>(got);
@@ -72,7 +72,7 @@ bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::strin
     }
     if (db.ScanError() != 0) {
         error = "cannot read " + db.PathOf(DatabaseFileName) + " after record " +
-                std::to_string(stored.size()) + ": " + std::strerror(db.ScanError());
+                std::to_string(stored.size()) + ": " + ErrorText(db.ScanError());
         return false;
     }
     return true;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-bool WriteImport(Database& db, const ImportPlan& plan) {
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish) {
     if (plan.Refused()) {
         return false;
     }
@@ -57,9 +57,15 @@ bool WriteImport(Database& db, const ImportPlan& plan) {
         }
         return true;
     });
-    // Every end but Done has been reported by the replacement.
-    db.OpenDatabase();
-    if (end != ReplaceEnd::Done || !db.IsOpen()) {
+    // Every end but Done has been reported by the replacement; once the new file is in place, a failed
+    // reopening says that the records were imported.
+    if (end != ReplaceEnd::Done && end != ReplaceEnd::NotDurable) {
+        db.OpenDatabase();
+        return false;
+    }
+    if (!db.Reopen(std::to_string(plan.rows.size()) + " records have been imported into " +
+                   DatabaseFileName) ||
+        end != ReplaceEnd::Done || (finish && !finish())) {
         return false;
     }
     db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);

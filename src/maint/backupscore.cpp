@@ -1,5 +1,6 @@
 #include "maint/backupscore.h"
 
+#include "store/damage.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/replace.h"
@@ -53,7 +54,8 @@ bool ConfirmRestore(Seam& seam) {
     return seam.AskYesNo("Restore Database Backup ?.", 0) != "No";
 }
 
-bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed) {
+bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed,
+                    const FinishStep& finish) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
     // Held from the first read until the database is open again: no other Milebook can get in between.
@@ -65,24 +67,35 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     ShowCounts(changed, counts);
 
     FileFailure failure;
+    DatedCopy dated;
     long long copied = -1;
-    if (MakeDatedCopy(db, failure)) {
+    if (MakeDatedCopy(db, failure, dated)) {
         copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
     }
     if (failure.Failed() || !Replace(db, PassingName(backup), backup, failure)) {
+        // A failed backup removes nothing, and leaves no copy of its own behind.
+        TakeBackDatedCopy(db, dated);
         failure.Report(db.Ui(), "Backup", BackupFileName);
         db.OpenDatabase();
         return false;
     }
     counts.oldRecords = std::max(0LL, copied - 1);
     ShowCounts(changed, counts);
-    db.OpenDatabase();
-    if (!db.IsOpen()) {
-        return false; // reported by the open: no success
+    if (!db.Reopen(std::string("The backup ") + BackupFileName + " has been made")) {
+        return false; // and nothing pruned: a command that reports a failure removes no copy
     }
-    db.Ui().ShowInfo("Backup File Created.", 0);
     // In memory only: Milebook.dbf gets it with the next write of record 0.
     db.Header.SetLastBackupDate(TodayDate(db.Ui().Today()));
+    if (finish && !finish()) {
+        return false;
+    }
+    FileFailure pruning;
+    if (!PruneDatedCopies(db, dated, pruning)) {
+        db.Ui().ShowErrorBox(std::string("The backup ") + BackupFileName + " has been made, but " +
+                             pruning.Reason());
+        return false;
+    }
+    db.Ui().ShowInfo("Backup File Created.", 0);
     return true;
 }
 
@@ -90,15 +103,17 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
     return RestoreCopy(db, db.PathOf(BackupFileName), counts, changed);
 }
 
-bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
+bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed,
+                 const FinishStep& finish) {
     if (!FileExists(db.Io(), source)) {
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
     }
     // What is no database is refused before any question about it (and checked again under the lock).
-    if (const std::string problem = DatabaseFileProblem(db.Io(), source); !problem.empty()) {
+    if (const FileCheck check = CheckDatabaseFile(db.Io(), source); !check.problem.empty()) {
         FileFailure failure;
-        failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+        failure.Set("cannot restore", source,
+                    check.unreadable ? check.problem : "it is no Milebook database: " + check.problem);
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
         return false;
     }
@@ -107,10 +122,11 @@ bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, c
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
         return false;
     }
-    return RestoreFrom(db, source, counts, changed);
+    return RestoreFrom(db, source, counts, changed, finish);
 }
 
-bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
+bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed,
+                 const FinishStep& finish) {
     const std::string database = db.PathOf(DatabaseFileName);
     // A database whose header could not be read was never opened: it can only be replaced whole.
     const bool wasOpen = db.IsOpen();
@@ -128,21 +144,24 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     FileFailure failure;
     FileHandle in(io, OpenForReading(io, source, failure));
     if (in.Valid()) {
-        const std::string problem = DatabaseFileProblemAt(io, in.Get());
-        if (!problem.empty()) {
-            failure.Set("cannot restore", source, "it is no Milebook database: " + problem);
+        const FileCheck check = CheckDatabaseFileAt(io, in.Get());
+        if (!check.problem.empty()) {
+            failure.Set("cannot restore", source,
+                        check.unreadable ? check.problem : "it is no Milebook database: " + check.problem);
         }
     }
     // The database as it is now is kept first, so that no restore can lose it; a damaged one byte for
-    // byte. The source itself is never pruned.
+    // byte.
+    DatedCopy dated;
     if (!failure.Failed()) {
-        MakeDatedCopy(db, failure, source);
+        MakeDatedCopy(db, failure, dated);
     }
     const long long copied =
         failure.Failed() ? -1 : CopyFrom(io, in.Get(), source, PassingName(database), failure);
     in.Close(source, failure);
     if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
         io.Unlink(PassingName(database).c_str());
+        TakeBackDatedCopy(db, dated);
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
         if (wasOpen) {
             db.OpenDatabase();
@@ -152,54 +171,23 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     counts.oldRecords = tripsBefore;
     counts.newRecords = copied - 1;
     ShowCounts(changed, counts);
-    db.OpenDatabase();
-    if (!db.IsOpen()) {
-        return false; // reported by the open: no success
+    const std::string done = std::string(DatabaseFileName) + " has been restored from " +
+                             source.substr(source.find_last_of('/') + 1);
+    if (!db.Reopen(done)) {
+        return false; // and nothing pruned: a command that reports a failure removes no copy
     }
-    db.Ui().ShowInfo("Backup File Restored.", 0);
     if (wasOpen) {
         db.Header.SetLastBackupDate(lastBackup);
     }
+    if (finish && !finish()) {
+        return false;
+    }
+    // The source itself is never pruned.
+    FileFailure pruning;
+    if (!PruneDatedCopies(db, dated, pruning, source)) {
+        db.Ui().ShowErrorBox(done + ", but " + pruning.Reason());
+        return false;
+    }
+    db.Ui().ShowInfo("Backup File Restored.", 0);
     return true;
-}
-
-std::string DatabaseFileProblem(FileIo& io, const std::string& path) {
-    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    const std::string problem = DatabaseFileProblemAt(io, fd);
-    return problem;
-}
-
-std::string DatabaseFileProblemAt(FileIo& io, int fd) {
-    struct stat st {};
-    HeaderRecord header;
-    std::string problem;
-    if (io.Fstat(fd, &st) != 0) {
-        problem = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        problem = "it is not a regular file";
-    } else if (st.st_size < RecordSize) {
-        problem = "it holds " + std::to_string(st.st_size) + " bytes, less than one header record";
-    } else if (st.st_size % RecordSize != 0) {
-        problem = "its " + std::to_string(st.st_size) + " bytes are not a whole number of 256-byte records";
-    } else if (st.st_size / RecordSize > MaxRecordCount) {
-        problem = "it holds " + std::to_string(st.st_size / RecordSize) +
-                  " records, more than the 65535 a database can hold";
-    } else if (const ssize_t got = io.Pread(fd, header.Data(), RecordSize, 0); got != RecordSize) {
-        problem = "its header cannot be read" + (got < 0 ? ": " + std::string(std::strerror(errno)) : "");
-    } else if (header.Data()[0] > HeaderRecord::VehicleNameCapacity) {
-        problem = "its vehicle name is longer than its field";
-    } else if (header.Data()[13] > HeaderRecord::SearchTextCapacity) {
-        problem = "its search text is longer than its field";
-    } else {
-        for (const double value :
-             {header.TankSize(), header.MpgHigh(), header.MpgLow(), header.CostHigh(), header.CostLow()}) {
-            if (!std::isfinite(value)) {
-                problem = "its header holds a number that is not finite";
-            }
-        }
-    }
-    return problem;
 }

@@ -29,9 +29,15 @@ class Seam;
 bool ConfirmBackup(Seam& seam);
 bool ConfirmRestore(Seam& seam);
 
+// The last step of a command that ends with its backup or restore (the command line closes the file):
+// it runs before the oldest dated copies are pruned, so that a command that fails prunes none. False
+// when it failed (and reported it).
+using FinishStep = std::function<bool()>;
+
 // Copies Milebook.dbf to Milebook.Bak and, after reopening, sets Header's LastBackupDate to today (in
-// memory only). True when the backup was made.
-bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed = {});
+// memory only), runs `finish` and prunes the dated copies. True when all that was done.
+bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed = {},
+                    const FinishStep& finish = {});
 
 // Puts Milebook.Bak back as Milebook.dbf, after checking that it exists and asking a second time.
 // Header's LastBackupDate keeps the value it had before. True when the database was restored.
@@ -40,19 +46,12 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
 // RestoreBackup from another copy (a dated copy, a file the user names): the same checks, note and
 // question.
 bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts,
-                 const CountsChanged& changed = {});
+                 const CountsChanged& changed = {}, const FinishStep& finish = {});
 
 // Puts a copy of `source` in place of Milebook.dbf, after checking that it is a database. Works on a
 // database that is open, or that was not opened because its header is damaged.
 bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts,
-                 const CountsChanged& changed = {});
-
-// Why a file cannot be restored as Milebook.dbf, or "" when it can: it must be a regular file of whole
-// 256-byte records, at least a header and at most 65535 records, whose header texts fit their fields
-// and whose numbers are finite.
-std::string DatabaseFileProblem(FileIo& io, const std::string& path);
-// The same of a file open as `fd`.
-std::string DatabaseFileProblemAt(FileIo& io, int fd);
+                 const CountsChanged& changed = {}, const FinishStep& finish = {});
 
 // What a restore of `source` would replace it with, for the restore question: "Milebook.Bak of
 // 05 Mar 2024 14:02 holds 120 records; Milebook.dbf of ... holds 131." and a line on the copy kept.

@@ -1,6 +1,6 @@
 #include "maint/datedcopies.h"
 
-#include "maint/backupscore.h"
+#include "store/damage.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/replace.h"
@@ -54,40 +54,33 @@ void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
     std::sort(copies.begin(), copies.end());
 }
 
-// Removes the valid copies behind the newest ten. The copy just made counts as the newest, one named with
-// a later time than it (a clock that was ahead, copies from another machine) as older than every other;
-// a file that is no valid copy is neither counted nor removed, and neither is `keep` (the source of a
-// restore in progress) nor the copy just made.
-void PruneDatedCopies(FileIo& io, const std::string& folder, const std::string& made,
-                      const std::string& keep) {
-    std::vector<std::string> copies;
-    std::vector<std::string> stale;
-    DatedCopiesIn(folder, copies, stale);
-    for (const std::string& name : stale) {
-        io.Unlink((folder + "/" + name).c_str());
+// Whether the file at `path` holds exactly the `size` first bytes of the file open as `in`. Anything
+// unreadable counts as different.
+bool HoldsSameBytes(FileIo& io, int in, long long size, const std::string& path) {
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
     }
-    std::vector<std::string> present;
-    std::vector<std::string> future;
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-        if (*it == made || !DatabaseFileProblem(io, folder + "/" + *it).empty()) {
-            continue;
-        }
-        (*it > made ? future : present).push_back(*it);
+    struct stat st {};
+    bool same = io.Fstat(fd, &st) == 0 && st.st_size == size;
+    constexpr size_t Chunk = static_cast<size_t>(ChunkRecords) * RecordSize;
+    std::vector<uint8_t> a(Chunk);
+    std::vector<uint8_t> b(Chunk);
+    for (long long at = 0; same && at < size; at += static_cast<long long>(Chunk)) {
+        const size_t want =
+            static_cast<size_t>(std::min<long long>(static_cast<long long>(Chunk), size - at));
+        FileFailure ignored;
+        same = ReadAt(io, in, a.data(), want, at, "", ignored) &&
+               ReadAt(io, fd, b.data(), want, at, "", ignored) && std::memcmp(a.data(), b.data(), want) == 0;
     }
-    present.insert(present.end(), future.begin(), future.end()); // newest first
-    for (size_t i = DatedCopiesKept - 1; i < present.size(); ++i) {
-        const std::string path = folder + "/" + present[i];
-        if (path == keep) {
-            continue;
-        }
-        MaintStep("delete");
-        io.Unlink(path.c_str());
-    }
+    io.Close(fd); // only read
+    return same;
 }
 
 } // namespace
 
-bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep) {
+bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
+    copy = {};
     FileIo& io = db.Io();
     const std::string database = db.PathOf(DatabaseFileName);
     FileHandle in(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -116,17 +109,26 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep) 
         failure.Set("cannot keep a dated copy in", folder,
                     error == ENOTDIR || error == ELOOP
                         ? "it is not a folder but a link or a file; move it out of the way"
-                        : std::string(std::strerror(error)));
+                        : ErrorText(error));
         return false;
     }
-    io.Close(folderFd);
+    io.Close(folderFd); // only read
+    const bool damaged = !db.IsOpen() && db.HeaderDamaged();
+    struct stat st {};
+    if (io.Fstat(in.Get(), &st) != 0) {
+        failure.Set("cannot read", database, errno);
+        return false;
+    }
+    const long long size = damaged
+                               ? static_cast<long long>(st.st_size)
+                               : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
     // A second copy within the same second takes the next free second.
     const std::time_t now = Now();
     std::string target;
     for (int later = 0;; ++later) {
         target = folder + "/" + DatedCopyName(now + later);
-        struct stat st {};
-        if (io.Stat(target.c_str(), &st) != 0) {
+        struct stat taken {};
+        if (io.Stat(target.c_str(), &taken) != 0) {
             if (errno == ENOENT) {
                 break;
             }
@@ -138,7 +140,20 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep) 
             return false;
         }
     }
-    const bool damaged = !db.IsOpen() && db.HeaderDamaged();
+    const std::string name = target.substr(folder.size() + 1);
+    // The newest copy (not one named in the future) may hold this very state already.
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(folder, copies, stale);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        if (*it < name) {
+            if (HoldsSameBytes(io, in.Get(), size, folder + "/" + *it)) {
+                copy.name = *it;
+                return true;
+            }
+            break;
+        }
+    }
     if (CopyFrom(io, in.Get(), database, PassingName(target), failure, damaged) < 0) {
         return false;
     }
@@ -149,12 +164,62 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep) 
         io.Unlink(PassingName(target).c_str());
         return false;
     }
-    if (!FlushFolderAt(io, folder, failure, std::string(DatedFolderName) + target.substr(folder.size()),
-                       false)) {
+    copy.name = name;
+    copy.made = true;
+    if (!FlushFolderAt(io, folder, failure, std::string(DatedFolderName) + "/" + name, false)) {
         return false;
     }
-    PruneDatedCopies(io, folder, target.substr(folder.size() + 1), keep);
     return true;
+}
+
+bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure, const std::string& keep) {
+    FileIo& io = db.Io();
+    const std::string folder = db.PathOf(DatedFolderName);
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(folder, copies, stale);
+    for (const std::string& name : stale) {
+        io.Unlink((folder + "/" + name).c_str()); // left by a copy cut short; harmless where it stays
+    }
+    // The copy just made counts as the newest, one named with a later time than it (a clock that was
+    // ahead, copies from another machine) as older than every other. A file that is no valid copy is
+    // neither counted nor removed; one that cannot be read now is counted, as what it was.
+    std::vector<std::string> present;
+    std::vector<std::string> future;
+    if (!copy.name.empty()) {
+        present.push_back(copy.name);
+    }
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        if (*it == copy.name) {
+            continue;
+        }
+        const FileCheck check = CheckDatabaseFile(io, folder + "/" + *it);
+        if (!check.problem.empty() && !check.unreadable) {
+            continue;
+        }
+        (!copy.name.empty() && *it > copy.name ? future : present).push_back(*it);
+    }
+    present.insert(present.end(), future.begin(), future.end()); // newest first
+    for (size_t i = DatedCopiesKept; i < present.size(); ++i) {
+        const std::string path = folder + "/" + present[i];
+        if (path == keep) {
+            continue;
+        }
+        MaintStep("delete");
+        if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
+            failure.Set("cannot remove the old dated copy", path, errno);
+            return false;
+        }
+    }
+    // A removal that a power cut undoes is harmless: the next prune removes the copy again.
+    return true;
+}
+
+void TakeBackDatedCopy(Database& db, const DatedCopy& copy) {
+    if (copy.made) {
+        MaintStep("delete");
+        db.Io().Unlink((db.PathOf(DatedFolderName) + "/" + copy.name).c_str());
+    }
 }
 
 std::string LocalTimeText(std::time_t time, const char* format) {
@@ -177,11 +242,18 @@ bool KeepCopyAtExit(Database& db) {
         return true;
     }
     FileFailure failure;
-    if (MakeDatedCopy(db, failure)) {
-        return true;
+    DatedCopy copy;
+    if (!MakeDatedCopy(db, failure, copy)) {
+        TakeBackDatedCopy(db, copy);
+        failure.Report(db.Ui(), "Keeping a dated copy", "Every older copy");
+        return false;
     }
-    failure.Report(db.Ui(), "Keeping a dated copy", "Every older copy");
-    return false;
+    if (!PruneDatedCopies(db, copy, failure)) {
+        db.Ui().ShowErrorBox("A dated copy of " + std::string(DatabaseFileName) + " has been kept as " +
+                             DatedFolderName + "/" + copy.name + ", but " + failure.Reason());
+        return false;
+    }
+    return true;
 }
 
 std::vector<BackupFile> ListBackupFiles(const Database& db) {
@@ -199,7 +271,7 @@ std::vector<BackupFile> ListBackupFiles(const Database& db) {
         file.size = st.st_size;
         file.records =
             std::max<long long>(0, std::min<long long>(st.st_size / RecordSize, MaxRecordCount) - 1);
-        file.problem = DatabaseFileProblem(io, file.path);
+        file.problem = CheckDatabaseFile(io, file.path).problem;
         files.push_back(file);
     };
     add(BackupFileName, 0);

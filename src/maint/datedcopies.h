@@ -39,7 +39,21 @@ std::vector<BackupFile> ListBackupFiles(const Database& db);
 // "05 Mar 2024 14:02": a file's time in local time, the date as the reports write it.
 std::string DateAndTimeText(std::time_t time);
 
-// Keeps Milebook.dbf, closed and locked, as a new dated copy; only then are the oldest copies beyond
-// the newest ten removed. A Milebook.dbf whose header could not be read is kept byte for byte. No
-// Milebook.dbf at all: nothing to keep. `keep` is never removed.
-bool MakeDatedCopy(Database& db, FileFailure& failure, const std::string& keep = {});
+// The dated copy an operation keeps of the database before it changes anything.
+struct DatedCopy {
+    std::string name;  // "Milebook-20240305-140211.dbf"; "" when there was no database to keep
+    bool made = false; // a new file; false when the newest copy already held the same bytes
+};
+// Keeps Milebook.dbf, closed and locked, as a new dated copy, flushed with its folder. When the newest
+// copy already holds the same bytes, that one is the copy and nothing is made, so that copies of one
+// state never push out older ones. A Milebook.dbf whose header could not be read is kept byte for byte.
+// No Milebook.dbf at all: nothing to keep. Nothing is removed here: the operation prunes once it has
+// succeeded, or takes back its copy when it failed.
+bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy);
+// After the operation succeeded: removes the oldest valid copies beyond the newest ten. The copy just
+// made counts as the newest and is never removed, nor is `keep` (the source of a restore). False when a
+// copy could not be removed (`failure` says which).
+bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure,
+                      const std::string& keep = {});
+// After the operation failed: removes the copy it made, so that a failed run leaves no copy behind.
+void TakeBackDatedCopy(Database& db, const DatedCopy& copy);

@@ -78,9 +78,14 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
         break;
     }
-    db.OpenDatabase();
-    if (end != ReplaceEnd::Done || !db.IsOpen()) {
+    // Once the new file is in place the message says so, whatever fails after it.
+    const bool replaced = end == ReplaceEnd::Done || end == ReplaceEnd::NotDurable;
+    if (!replaced) {
+        db.OpenDatabase();
         return false; // reported: no success
+    }
+    if (!db.Reopen(std::string(DatabaseFileName) + " has been rebuilt") || end != ReplaceEnd::Done) {
+        return false;
     }
     db.Ui().ShowInfo("Database Rebuild Complete.", 0);
     return true;

@@ -53,7 +53,7 @@ std::string DataFolderProblem(const std::string& folder) {
     if (errno == ENOENT) {
         return name + " does not exist";
     }
-    return name + " cannot be used: " + std::strerror(errno);
+    return name + " cannot be used: " + ErrorText(errno);
 }
 
 Database::Database(std::string folder, Seam& seam) : folder_(std::move(folder)), seam_(seam) {
@@ -85,7 +85,7 @@ void Database::CheckIo(int n) {
     pendingError_ = 0;
     IoOk = error == 0;
     if (!IoOk) {
-        seam_.ShowErrorBox(FileErrorText(n));
+        seam_.ShowFileError(n, ErrorText(error));
     }
 }
 
@@ -105,7 +105,7 @@ bool Database::TakeLock() {
             return true; // no folder, no database: the open that follows says so
         }
         seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
-                           std::strerror(error) + ".\nNothing has been changed.");
+                           ErrorText(error) + ".\nNothing has been changed.");
         return false;
     }
     // A reader that is opening the file holds the lock shared for a moment: wait that out.
@@ -127,7 +127,7 @@ bool Database::TakeLock() {
                 "changed.");
         } else {
             seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " +
-                               folder + " refused the lock (" + std::strerror(error) +
+                               folder + " refused the lock (" + ErrorText(error) +
                                ").\nNothing has been changed.");
         }
         return false;
@@ -163,34 +163,62 @@ Database::LockHold::~LockHold() {
     }
 }
 
+void Database::OpenFailed(const std::string& text, const std::string& reason) {
+    if (reopenReason_ != nullptr) {
+        *reopenReason_ = reason;
+    } else {
+        seam_.ShowErrorBox(text);
+    }
+}
+
+bool Database::Reopen(const std::string& done) {
+    std::string reason;
+    reopenReason_ = &reason;
+    OpenDatabase();
+    reopenReason_ = nullptr;
+    if (IsOpen()) {
+        return true;
+    }
+    if (!reason.empty()) {
+        seam_.ShowErrorBox(done + ", but " + PathOf(DatabaseFileName) + " cannot be opened again: " + reason +
+                           ".");
+    }
+    return false;
+}
+
 bool Database::LoadHeader(int fd) {
     const std::string path = PathOf(DatabaseFileName);
     struct stat st {};
     if (Io().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         Io().Close(fd);
-        seam_.ShowErrorBox("The database file " + path +
-                           (S_ISREG(st.st_mode) || st.st_mode == 0
-                                ? " cannot be read: " + std::string(std::strerror(error)) + "."
+        const bool regular = S_ISREG(st.st_mode) || st.st_mode == 0;
+        const std::string reason =
+            regular ? "it cannot be read: " + ErrorText(error) : "it is not a regular file";
+        OpenFailed("The database file " + path +
+                       (regular ? " cannot be read: " + ErrorText(error) + "."
                                 : std::string(" is not a regular file.")) +
-                           "\nIt has been left as it is.");
+                       "\nIt has been left as it is.",
+                   reason);
         return false;
     }
     HeaderRecord header;
     const ssize_t got = Io().Pread(fd, header.Data(), RecordSize, 0);
     if (got != RecordSize) {
-        const int error = errno;
+        const int error = got < 0 ? errno : EIO;
         Io().Close(fd);
-        headerDamaged_ = true;
-        if (got < 0) {
-            seam_.ShowErrorBox("The database file " + path +
-                               " is damaged: its header (record 0) cannot be read: " + std::strerror(error) +
-                               ".\nIt has been left as it is.");
+        // Only a file shorter than its header is damaged; a read that failed says nothing of the bytes.
+        headerDamaged_ = st.st_size < RecordSize;
+        if (!headerDamaged_) {
+            OpenFailed("The database file " + path +
+                           " cannot be read: its header (record 0) cannot be read: " + ErrorText(error) +
+                           ".\nIt has been left as it is.",
+                       "its header (record 0) cannot be read: " + ErrorText(error));
         } else {
-            seam_.ShowErrorBox("The database file " + path + " is damaged: it holds " +
-                               std::to_string(st.st_size) +
-                               " bytes, less than its header (record 0).\nIt has been left as it is; only a "
-                               "restore can replace it.");
+            OpenFailed("The database file " + path + " is damaged: it holds " + std::to_string(st.st_size) +
+                           " bytes, less than its header (record 0).\nIt has been left as it is; only a "
+                           "restore can replace it.",
+                       "it holds " + std::to_string(st.st_size) + " bytes, less than its header (record 0)");
         }
         return false;
     }
@@ -205,6 +233,7 @@ bool Database::LoadHeader(int fd) {
     fd_ = fd;
     Header = header;
     openedHeader_ = header;
+    diskHeader_ = header;
     scanCount_ = 0;
     position_ = 1;
     fileRecords_ = std::min<long long>(records, MaxRecordCount);
@@ -251,8 +280,9 @@ void Database::OpenDatabase() {
     }
     if (fd < 0) {
         const int error = errno;
-        seam_.ShowErrorBox("The database file " + path + " exists but cannot be opened: " +
-                           std::strerror(error) + ".\nIt has been left as it is.");
+        OpenFailed("The database file " + path + " exists but cannot be opened: " + ErrorText(error) +
+                       ".\nIt has been left as it is.",
+                   ErrorText(error));
         ReleaseLockIfIdle();
         return;
     }
@@ -290,7 +320,7 @@ bool Database::OpenForReading() {
         opened = LoadHeader(fd);
     } else if (!CreateDeclined) {
         seam_.ShowErrorBox("The database file " + path +
-                           " cannot be opened for reading: " + std::strerror(error) + ".");
+                           " cannot be opened for reading: " + ErrorText(error) + ".");
     }
     if (lockFd >= 0) {
         Io().Close(lockFd);
@@ -326,6 +356,12 @@ bool Database::SaveHeader() {
         }
         unflushedRecords_ = false;
     }
+    // A header that the file holds already is not written again: a full copy-on-write file system
+    // would refuse even that, after the change itself was stored.
+    if (fd_ >= 0 && !readOnly_ && Header == diskHeader_) {
+        CheckIo(0);
+        return IoOk;
+    }
     WriteRecord(0, Header);
     if (!IoOk) {
         return false;
@@ -342,8 +378,8 @@ bool Database::CloseFile() {
         return true;
     }
     // A close can be where a delayed write error shows: of a descriptor nothing was written through,
-    // there is nothing to lose.
-    if (Io().Close(fd_) != 0 && !readOnly_ && wroteThisOpen_) {
+    // in a run that changed nothing, there is nothing to lose.
+    if (Io().Close(fd_) != 0 && !readOnly_ && (wroteThisOpen_ || wroteChanges_)) {
         Fail(errno);
     }
     fd_ = -1;
@@ -364,9 +400,15 @@ bool Database::TakeBackRecord(int n, const HeaderRecord& header) {
     Header.SetRecordCount(static_cast<uint16_t>(n));
     unflushedRecords_ = false;
     const int error = pendingError_;
-    const bool written = TransferOut(fd_, Header.Data(), 0) && Io().Fdatasync(fd_) == 0;
+    const bool transferred = TransferOut(fd_, Header.Data(), 0);
+    if (transferred) {
+        diskHeader_ = Header;
+    }
+    if (transferred) {
+        Io().Fdatasync(fd_);
+    }
     pendingError_ = error;
-    return written;
+    return true;
 }
 
 bool Database::CreateDatabase() {
@@ -391,6 +433,7 @@ bool Database::CreateDatabase() {
         return false;
     }
     const HeaderRecord previous = Header;
+    const HeaderRecord previousOnDisk = diskHeader_;
     Header = HeaderRecord::Defaults();
     const int openFd = fd_;
     const bool openReadOnly = readOnly_;
@@ -403,6 +446,7 @@ bool Database::CreateDatabase() {
     }
     fd_ = openFd;
     readOnly_ = openReadOnly;
+    diskHeader_ = previousOnDisk;
     if (Io().Close(fd) != 0) {
         Fail(errno);
     }
@@ -472,11 +516,11 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
         scanCount_ = 0;
         position_ = n;
         if (TransferOut(fd_, buffer.Data(), static_cast<long long>(n) * RecordSize)) {
-            // Of record 0 the last-backup date (bytes 248, 249) and the two counters (252 to 255) do not
-            // count.
-            wroteChanges_ = wroteChanges_ || n > 0 ||
-                            std::memcmp(buffer.Data(), openedHeader_.Data(), 248) != 0 ||
-                            std::memcmp(buffer.Data() + 250, openedHeader_.Data() + 250, 2) != 0;
+            if (n == 0) {
+                std::memcpy(diskHeader_.Data(), buffer.Data(), RecordSize);
+            }
+            // Of record 0 the last-backup date and the two counters do not count.
+            wroteChanges_ = wroteChanges_ || n > 0 || !diskHeader_.SameSettings(openedHeader_);
             ++position_;
             fileRecords_ = std::max<long long>(fileRecords_, n + 1);
             usedLimit_ = std::max<long long>(usedLimit_, n + 1);

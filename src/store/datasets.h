@@ -36,6 +36,7 @@ inline constexpr const char* Trends = "trends";
 // The records of a file that hold data: all `fileRecords`, except the all-zero records at its end behind
 // the count its header holds. A power cut during an add can leave those: the file's new length reached the
 // disk, the record did not. `isZero(n)` tells whether record n is all zero bytes (false when unreadable).
+// (One with data behind it is read as a record; `check` reports it as damage.)
 long long UsedRecords(long long headerCount, long long fileRecords,
                       const std::function<bool(long long)>& isZero);
 bool IsAllZero(const uint8_t* data, size_t size);
@@ -69,24 +70,30 @@ public:
     // (no permission, not a file, in use by another Milebook) or whose header cannot be read whole is
     // reported and left alone; the database then stays closed.
     void OpenDatabase();
+    // Opens the database again after an operation that replaced or copied files, as OpenDatabase does;
+    // when it cannot be opened the one message says both: `done` (what the operation did: "Milebook.dbf
+    // has been rebuilt") and why the file could not be opened again. False then.
+    bool Reopen(const std::string& done);
     // For commands that only read: opens Milebook.dbf read-only (a 0444 file or a read-only mount will
     // do) and never writes anything; every write is refused as a file error. A writer holding the lock
     // does not stop it: LockedByOther() then says so. False (reported) when the file cannot be read.
     bool OpenForReading();
     bool IsReadOnly() const { return readOnly_; }
     bool LockedByOther() const { return lockedByOther_; }
-    // Writes Header as record 0 and closes the file (a read-only one is only closed). Does nothing when
-    // the file is not open. The lock goes with it unless a LockHold keeps it.
+    // Saves the header (SaveHeader) and closes the file (a read-only one is only closed). Does nothing
+    // when the file is not open. The lock goes with it unless a LockHold keeps it.
     void CloseDatabase();
-    // Writes Header as record 0 and flushes it, the file staying open. The records written before are
-    // flushed first, so that no header on the disk counts a record that is not there. False (reported)
-    // when a step failed.
+    // Writes Header as record 0 and flushes it, the file staying open, unless the file holds that very
+    // header already. The records written before are flushed first, so that no header on the disk counts
+    // a record that is not there. False (reported) when a step failed.
     bool SaveHeader();
     // Closes the file without writing anything; false (reported) when the close failed.
     bool CloseFile();
     // Takes an appended record n (the last) back off the end, after a later step of its add failed:
     // the file is cut to n records and `header` (as it was before the add) written back and flushed.
-    // False when that failed too (nothing reported: the caller says what may be stored).
+    // True when the record is off the file (the header's write is then only tidying); false when the
+    // file could not be cut: the record stays, and the next open counts it (nothing reported: the
+    // caller says it is stored).
     bool TakeBackRecord(int n, const HeaderRecord& header);
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     // False when it failed (reported, and the file it made removed): no database was created.
@@ -111,8 +118,9 @@ public:
     void ShowHelp(const std::string& section = {});
 
     bool IsOpen() const { return fd_ >= 0; }
-    // The last open found Milebook.dbf shorter than one header record, or could not read its header: it
-    // was reported and not opened, and only a restore may replace it.
+    // The last open found Milebook.dbf shorter than one header record: it was reported and not opened,
+    // and only a restore may replace it. (A header that could not be read for an error of the disk is
+    // reported too, but is no sign of damage: nothing may replace that file.)
     bool HeaderDamaged() const { return headerDamaged_; }
     // Whole records of the file behind the last one a database can hold (record 65534): never read,
     // listed or copied; reported at open.
@@ -154,6 +162,8 @@ public:
 
 private:
     void Fail(int error);
+    // An open that failed: shown as `text`, or while Reopen runs kept as `reason` for its message.
+    void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
     bool TakeLock();
     void ReleaseLockIfIdle();
@@ -174,6 +184,8 @@ private:
     bool headerDamaged_ = false;
     bool wroteChanges_ = false;
     HeaderRecord openedHeader_;
+    HeaderRecord diskHeader_; // record 0 as the file holds it, as far as this run knows
+    std::string* reopenReason_ = nullptr;
     long long recordsBeyondLimit_ = 0;
     long long usedLimit_ = 0;       // records in use: behind it only all-zero records of a cut-short add
     bool unflushedRecords_ = false; // trip records written since the last flush

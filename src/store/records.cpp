@@ -33,6 +33,12 @@ void RecordBytes::SetTextAt(int offset, int capacity, std::string_view text) {
     std::memcpy(bytes_.data() + offset + 1, text.data(), length);
 }
 
+bool HeaderRecord::SameSettings(const HeaderRecord& other) const {
+    return std::memcmp(Data(), other.Data(), LastBackupDateOffset) == 0 &&
+           std::memcmp(Data() + LastBackupDateOffset + 2, other.Data() + LastBackupDateOffset + 2,
+                       RecordCountOffset - LastBackupDateOffset - 2) == 0;
+}
+
 HeaderRecord HeaderRecord::Defaults() {
     HeaderRecord h;
     h.SetVehicleName("Mazda Bongo");

@@ -55,35 +55,56 @@ protected:
 
 class HeaderRecord : public RecordBytes {
 public:
+    // Where each field of record 0 lies: a text is its length byte and then its capacity of characters.
+    static constexpr int VehicleNameOffset = 0;
     static constexpr int VehicleNameCapacity = 12;
+    static constexpr int SearchTextOffset = 13;
     static constexpr int SearchTextCapacity = 21;
+    static constexpr int DefaultDistUnitOffset = 35;
+    static constexpr int DefaultCostModeOffset = 37;
+    static constexpr int TotalsInKmOffset = 39;
+    static constexpr int TankSizeOffset = 41;
+    static constexpr int MpgHighOffset = 47;
+    static constexpr int MpgLowOffset = 53;
+    static constexpr int CostHighOffset = 59;
+    static constexpr int CostLowOffset = 65;
+    static constexpr int LastBackupDateOffset = 248;
+    static constexpr int RecordCountOffset = 252;
+    static constexpr int CurrentRecordOffset = 254;
 
-    std::string VehicleName() const { return TextAt(0, VehicleNameCapacity); }
-    void SetVehicleName(std::string_view v) { SetTextAt(0, VehicleNameCapacity, v); }
-    std::string SearchText() const { return TextAt(13, SearchTextCapacity); }
-    void SetSearchText(std::string_view v) { SetTextAt(13, SearchTextCapacity, v); }
-    uint16_t DefaultDistUnit() const { return WordAt(35); }
-    void SetDefaultDistUnit(uint16_t v) { SetWordAt(35, v); }
-    uint16_t DefaultCostMode() const { return WordAt(37); }
-    void SetDefaultCostMode(uint16_t v) { SetWordAt(37, v); }
-    uint16_t TotalsInKm() const { return WordAt(39); }
-    void SetTotalsInKm(uint16_t v) { SetWordAt(39, v); }
-    double TankSize() const { return RealAt(41); }
-    bool SetTankSize(double v) { return SetRealAt(41, v); }
-    double MpgHigh() const { return RealAt(47); }
-    bool SetMpgHigh(double v) { return SetRealAt(47, v); }
-    double MpgLow() const { return RealAt(53); }
-    bool SetMpgLow(double v) { return SetRealAt(53, v); }
-    double CostHigh() const { return RealAt(59); }
-    bool SetCostHigh(double v) { return SetRealAt(59, v); }
-    double CostLow() const { return RealAt(65); }
-    bool SetCostLow(double v) { return SetRealAt(65, v); }
-    DateWord LastBackupDate() const { return WordAt(248); }
-    void SetLastBackupDate(DateWord v) { SetWordAt(248, v); }
-    uint16_t RecordCount() const { return WordAt(252); }
-    void SetRecordCount(uint16_t v) { SetWordAt(252, v); }
-    uint16_t CurrentRecord() const { return WordAt(254); }
-    void SetCurrentRecord(uint16_t v) { SetWordAt(254, v); }
+    std::string VehicleName() const { return TextAt(VehicleNameOffset, VehicleNameCapacity); }
+    void SetVehicleName(std::string_view v) { SetTextAt(VehicleNameOffset, VehicleNameCapacity, v); }
+    std::string SearchText() const { return TextAt(SearchTextOffset, SearchTextCapacity); }
+    void SetSearchText(std::string_view v) { SetTextAt(SearchTextOffset, SearchTextCapacity, v); }
+    // The raw length bytes of the two texts, for damage checks.
+    uint8_t VehicleNameLengthByte() const { return bytes_[VehicleNameOffset]; }
+    uint8_t SearchTextLengthByte() const { return bytes_[SearchTextOffset]; }
+    uint16_t DefaultDistUnit() const { return WordAt(DefaultDistUnitOffset); }
+    void SetDefaultDistUnit(uint16_t v) { SetWordAt(DefaultDistUnitOffset, v); }
+    uint16_t DefaultCostMode() const { return WordAt(DefaultCostModeOffset); }
+    void SetDefaultCostMode(uint16_t v) { SetWordAt(DefaultCostModeOffset, v); }
+    uint16_t TotalsInKm() const { return WordAt(TotalsInKmOffset); }
+    void SetTotalsInKm(uint16_t v) { SetWordAt(TotalsInKmOffset, v); }
+    double TankSize() const { return RealAt(TankSizeOffset); }
+    bool SetTankSize(double v) { return SetRealAt(TankSizeOffset, v); }
+    double MpgHigh() const { return RealAt(MpgHighOffset); }
+    bool SetMpgHigh(double v) { return SetRealAt(MpgHighOffset, v); }
+    double MpgLow() const { return RealAt(MpgLowOffset); }
+    bool SetMpgLow(double v) { return SetRealAt(MpgLowOffset, v); }
+    double CostHigh() const { return RealAt(CostHighOffset); }
+    bool SetCostHigh(double v) { return SetRealAt(CostHighOffset, v); }
+    double CostLow() const { return RealAt(CostLowOffset); }
+    bool SetCostLow(double v) { return SetRealAt(CostLowOffset, v); }
+    DateWord LastBackupDate() const { return WordAt(LastBackupDateOffset); }
+    void SetLastBackupDate(DateWord v) { SetWordAt(LastBackupDateOffset, v); }
+    uint16_t RecordCount() const { return WordAt(RecordCountOffset); }
+    void SetRecordCount(uint16_t v) { SetWordAt(RecordCountOffset, v); }
+    uint16_t CurrentRecord() const { return WordAt(CurrentRecordOffset); }
+    void SetCurrentRecord(uint16_t v) { SetWordAt(CurrentRecordOffset, v); }
+
+    // The settings: every byte but the last-backup date and the two counters, which a run changes
+    // without changing the settings.
+    bool SameSettings(const HeaderRecord& other) const;
 
     // Record 0 of a new database: zero-filled, then the defaults.
     static HeaderRecord Defaults();

@@ -28,6 +28,8 @@ inline constexpr long long ChunkRecords = 256; // records moved per read or writ
 class FileFailure {
 public:
     bool Failed() const { return !text_.empty(); }
+    // "cannot write PATH: No space left on device."
+    const std::string& Reason() const { return text_; }
     void Set(const std::string& what, const std::string& path, const std::string& reason);
     void Set(const std::string& what, const std::string& path, int error);
     // The failure came after `what` took its new name: the report says so, in place of "left as it was"

@@ -46,6 +46,10 @@ public:
     virtual void ShowNotice(const std::string& text) { ShowInfo(text, 0); }
     // The platform's standard error box: title "Error", error icon, one OK button.
     virtual void ShowErrorBox(const std::string& text) = 0;
+    // The file-error box of a failed transfer at a record: "File Error: At Record No: N". `reason` is
+    // the system's text of the error, for a seam that has room for it (the command line prints it on
+    // the next line); the window shows the box as it is.
+    virtual void ShowFileError(int recordNo, const std::string& reason);
     // The missing-database prompt, modal. It sets db.CreateDeclined on showing and runs
     // db.CreateDatabase() when the user chooses Create.
     virtual void ShowCreatePrompt(Database& db) = 0;

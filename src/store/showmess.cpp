@@ -1,5 +1,7 @@
 #include "store/showmess.h"
 
+#include "store/seam.h"
+
 const char* InfoLine(int code) {
     switch (code) {
     case 0:
@@ -37,4 +39,8 @@ const char* QuestionLine(int code) {
 
 std::string FileErrorText(int recordNo) {
     return "File Error:\n\rAt Record No: " + std::to_string(recordNo);
+}
+
+void Seam::ShowFileError(int recordNo, const std::string&) {
+    ShowErrorBox(FileErrorText(recordNo));
 }

@@ -16,8 +16,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -466,6 +469,9 @@ private slots:
         const QString field = "\"entryDate\": " + json + ",";
         QVERIFY2(Cli({"list", "--json"}).out.contains(field), qPrintable(field));
         QVERIFY2(Cli({"show", "1", "--json"}).out.contains(field), qPrintable(field));
+        const QString average = Cli({"average", "--json"}).out;
+        QVERIFY2(average.contains("\"from\": " + json + ",") && average.contains("\"to\": " + json + ","),
+                 qPrintable(average));
     }
 
     void Averages() {
@@ -625,6 +631,22 @@ private slots:
         QCOMPARE(ListFolder(), QStringList{"Milebook.dbf"});
     }
 
+    // A dry run only reads: while the window holds the database it still shows what would be imported.
+    void ImportDryRunReadsBesideTheWindow() {
+        WriteSample();
+        WriteFileBytes(Folder() + "/log.csv", "Date,Miles,Litres,Cost\r\n25/04/2024,200,30,45\r\n");
+        const std::string before = ReadFileBytes(Db());
+        ScriptedSeam seam;
+        Database held(Folder(), seam);
+        held.OpenDatabase();
+        QVERIFY(held.IsOpen());
+        const Run r = Cli({"import", "log.csv", "--dry-run"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("Dry run: nothing written."), qPrintable(r.out));
+        QVERIFY2(r.err.contains("may not be saved yet"), qPrintable(r.err));
+        QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
     // The window's limits: a distance or fuel above zero and at most 9999.99, a cost at most 9999.99.
     void AddRefusesWhatTheWindowRefuses_data() {
         QTest::addColumn<QStringList>("trip");
@@ -663,29 +685,58 @@ private slots:
     }
 
     // Every failed write of add fails the command: the record's own, and record 0's at the close.
+    // A failed add is not counted and says so, or is counted and says so: a retry never stores it twice.
+    // The file error is followed by the system's reason.
     void AddFailsWhenAWriteFails_data() {
         QTest::addColumn<int>("failingWrite");
-        QTest::newRow("the record") << 1;
-        QTest::newRow("record 0 at the close") << 2;
+        QTest::addColumn<bool>("takeBackFails");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the record") << 1 << false << "File Error: At Record No: 6";
+        QTest::newRow("record 0") << 2 << false << "has not been stored";
+        QTest::newRow("record 0, and the record cannot be taken back")
+            << 2 << true << "is stored as record 6, but the header could not be brought up to date";
     }
     void AddFailsWhenAWriteFails() {
         QFETCH(int, failingWrite);
+        QFETCH(bool, takeBackFails);
+        QFETCH(QString, said);
         WriteSample();
         const std::string before = ReadFileBytes(Db());
         FaultyFileIo io;
         io.FailAt("pwrite", failingWrite, ENOSPC);
+        if (takeBackFails) {
+            io.FailAt("ftruncate", 1, ENOSPC);
+        }
         SetProcessFileIo(&io);
+        const std::string errPath = Folder() + "/../add-err.txt";
+        std::fflush(stderr);
+        const int savedErr = ::dup(2);
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errFd, 2);
         const int status = RunInProcess({"add", "300", "40", "60", "--date", "050324", "--note", "M6"});
+        std::fflush(stderr);
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+        ::close(errFd);
         SetProcessFileIo(nullptr);
-        QCOMPARE(io.injected.size(), size_t{1});
+        const QString err = QString::fromStdString(ReadFileBytes(errPath));
         QCOMPARE(status, 1);
-        const std::string after = ReadFileBytes(Db());
-        // The record was flushed before its header; when the header cannot follow, the record is taken
-        // back off the end, so that adding it again makes no duplicate.
-        QCOMPARE(after, before);
+        QVERIFY2(err.contains(said), qPrintable(err));
+        QVERIFY2(err.contains("File Error: At Record No: ") &&
+                     err.contains("\nmilebook-cli: No space left on device\n"),
+                 qPrintable(err));
         const Run check = Cli({"check"});
         QCOMPARE(check.status, 0);
-        QCOMPARE(check.out, QString("./Milebook.dbf: 5 records, no damage found\n"));
+        if (!takeBackFails) {
+            // Taken back off the end: the file is as it was.
+            QCOMPARE(ReadFileBytes(Db()), before);
+            QCOMPARE(check.out, QString("./Milebook.dbf: 5 records, no damage found\n"));
+            return;
+        }
+        // Stored, though the header lags: the next open counts it, and says it is there.
+        QVERIFY2(check.out.contains("behind") && check.out.contains("6 records, no damage found"),
+                 qPrintable(check.out));
+        QVERIFY(Cli({"show", "6"}).out.contains("M6"));
     }
 
     void CheckTellsALaggingHeaderFromDamage() {

@@ -1,8 +1,8 @@
 // Every write command of milebook-cli under the two systematic attacks: each of its file calls failed in
 // turn, and every state a power cut could leave rebuilt from its recorded writes, flushes and renames.
 #include "cli/clicommands.h"
-#include "cli/damage.h"
 #include "maint/backupscore.h"
+#include "store/damage.h"
 #include "store/datasets.h"
 #include "support/faultyfileio.h"
 #include "support/recordingfileio.h"
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ std::time_t FixedClock() {
 }
 
 // The folder every operation starts from: five records (one invalid, one garbage), a backup of three,
-// two dated copies, a CSV of two new fill-ups.
+// ten dated copies, a CSV of two new fill-ups.
 void Prepare(const std::string& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder + "/Backups");
@@ -69,8 +70,12 @@ void Prepare(const std::string& folder) {
     };
     WriteDatabaseFile(folder + "/Milebook.dbf", trips(5, "r"));
     WriteDatabaseFile(folder + "/Milebook.Bak", trips(3, "b"));
-    WriteDatabaseFile(folder + "/Backups/Milebook-20240101-120000.dbf", trips(2, "c"));
-    WriteDatabaseFile(folder + "/Backups/Milebook-20240201-120000.dbf", trips(4, "d"));
+    // Ten dated copies: every new copy pushes the oldest out, unless the command fails.
+    for (int month = 1; month <= 10; ++month) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/Backups/Milebook-2024%02d01-120000.dbf", month);
+        WriteDatabaseFile(folder + name, trips(1 + month % 4, ("c" + std::to_string(month) + "-").c_str()));
+    }
     WriteFileBytes(folder + "/in.csv",
                    "Date,Miles,Litres,Cost\r\n25/04/2024,200,30,45\r\n26/04/2024,210,31,46\r\n");
 }
@@ -142,7 +147,7 @@ std::string ReadBack(const std::string& folder, const std::string& name = Databa
     if (!db.OpenForReading()) {
         return "damaged";
     }
-    if (!FindDamage(db.Descriptor()).damage.empty()) {
+    if (!FindDamage(db.Io(), db.Descriptor()).damage.empty()) {
         return "damaged";
     }
     std::string text(reinterpret_cast<const char*>(db.Header.Data()), 248);
@@ -225,10 +230,12 @@ private slots:
                     }
                     QVERIFY2(whole, what.c_str());
                 }
-                // No dated copy lost; a new one keeps the database as it was before.
+                // A failed command loses no dated copy (a finished one prunes the oldest, as above); a
+                // new copy keeps the database as it was before.
                 const Files copies = Part(now, true);
                 for (const auto& [name, bytes] : Part(before, true)) {
-                    QVERIFY2(copies.count(name) != 0 && copies.at(name) == bytes, (what + name).c_str());
+                    QVERIFY2(o.status == 0 || (copies.count(name) != 0 && copies.at(name) == bytes),
+                             (what + name).c_str());
                 }
                 for (const auto& [name, bytes] : copies) {
                     QVERIFY2(before.count(name) != 0 || bytes == before.at("Milebook.dbf") ||
@@ -246,14 +253,20 @@ private slots:
 
     // Every state a power cut could leave during each write command: every prefix of its recorded writes,
     // flushes and renames, as done, with the unflushed ones left out, and with unflushed data but its new
-    // length. Each database file reads back as before or as after, or is reported damaged.
+    // length; and each unflushed write on its own, kept where the others are lost and lost where the
+    // others are kept (a disk writes back in any order). Each database file reads back as before or as
+    // after; none is damaged.
     void EveryCrashState() {
         int states = 0;
-        int damaged = 0;
         for (const Operation& op : Operations()) {
             Prepare(Folder());
             const std::string oldDb = ReadBack(Folder());
             const std::string oldBak = ReadBack(Folder(), "Milebook.Bak");
+            std::map<std::string, std::string> oldCopies;
+            for (const auto& entry : fs::directory_iterator(Folder() + "/Backups")) {
+                const std::string name = "Backups/" + entry.path().filename().string();
+                oldCopies[name] = ReadBack(Folder(), name);
+            }
             RecordingFileIo recording(Folder());
             SetProcessFileIo(&recording);
             const Outcome o = RunCli(Folder(), op.args);
@@ -263,40 +276,51 @@ private slots:
             const std::string newBak = ReadBack(Folder(), "Milebook.Bak");
             const std::string state = dir_.path().toStdString() + "/state";
             for (size_t k = 0; k <= recording.ops.size(); ++k) {
-                for (int variant = 0; variant < 3; ++variant) {
+                struct Variant {
+                    bool durableOnly;
+                    bool zeroed;
+                    long long flip;
+                };
+                std::vector<Variant> variants = {{false, false, -1}, {true, false, -1}, {true, true, -1}};
+                for (const size_t write : recording.UnflushedWrites(k)) {
+                    variants.push_back({true, true, static_cast<long long>(write)});
+                    variants.push_back({false, true, static_cast<long long>(write)});
+                }
+                for (const Variant& variant : variants) {
                     ++states;
                     fs::remove_all(state);
                     fs::create_directories(state);
-                    RecordingFileIo::Materialize(recording.StateAfter(k, variant > 0, variant == 2), state);
-                    const std::string what = std::string(op.name) + ", after " + std::to_string(k) + " of " +
-                                             std::to_string(recording.ops.size()) + " steps, variant " +
-                                             std::to_string(variant);
+                    RecordingFileIo::Materialize(
+                        recording.StateAfter(k, variant.durableOnly, variant.zeroed, variant.flip), state);
+                    const std::string what =
+                        std::string(op.name) + ", after " + std::to_string(k) + " of " +
+                        std::to_string(recording.ops.size()) + " steps, " +
+                        (variant.durableOnly ? "flushed only" : "as done") +
+                        (variant.zeroed ? ", unflushed data zeroed" : "") +
+                        (variant.flip >= 0 ? ", but write " + std::to_string(variant.flip) : std::string());
                     QVERIFY2(fs::exists(state + "/Milebook.dbf"), what.c_str());
                     const std::string db = ReadBack(state);
-                    damaged += db == "damaged";
-                    QVERIFY2(db == oldDb || db == newDb || db == "damaged",
-                             (what + ": Milebook.dbf").c_str());
+                    QVERIFY2(db == oldDb || db == newDb, (what + ": Milebook.dbf").c_str());
                     if (fs::exists(state + "/Milebook.Bak")) {
                         const std::string bak = ReadBack(state, "Milebook.Bak");
-                        QVERIFY2(bak == oldBak || bak == newBak || bak == oldDb || bak == "damaged",
+                        QVERIFY2(bak == oldBak || bak == newBak || bak == oldDb,
                                  (what + ": Milebook.Bak").c_str());
                     }
                     if (fs::exists(state + "/Backups")) {
                         for (const auto& entry : fs::directory_iterator(state + "/Backups")) {
-                            const std::string name = entry.path().filename().string();
+                            const std::string name = "Backups/" + entry.path().filename().string();
                             if (name.ends_with(".new")) {
                                 continue;
                             }
-                            const std::string copy = ReadBack(state, "Backups/" + name);
-                            QVERIFY2(copy == oldDb || copy == "damaged" ||
-                                         copy == ReadBack(Folder(), "Backups/" + name),
+                            const std::string copy = ReadBack(state, name);
+                            QVERIFY2(copy == oldDb || (oldCopies.count(name) != 0 && copy == oldCopies[name]),
                                      (what + ": " + name).c_str());
                         }
                     }
                 }
             }
         }
-        std::printf("Every crash state: %d states, %d of them reported damaged\n", states, damaged);
+        std::printf("Every crash state: %d states, none damaged\n", states);
     }
 };
 

@@ -245,9 +245,22 @@ private slots:
         QCOMPARE(int(db.Header.RecordCount()), 3);
         QCOMPARE(io.calls["pwrite"], 1);
         QCOMPARE(seam.Texts(), (std::vector<std::string>{FileErrorAt(3)}));
-        io.FailAt("pwrite", 1, EIO);
+        // The header the file holds is not written again at close: a full copy-on-write disk would
+        // refuse even that.
+        io.FailAlways("pwrite", ENOSPC);
         db.CloseDatabase();
-        QVERIFY(!db.IoOk);
+        QVERIFY(db.IoOk);
+        QCOMPARE(io.calls["pwrite"], 1);
+        QCOMPARE(ReadFileBytes(DbPath()), before);
+        // A changed one is, and its failure counts.
+        FaultyFileIo failing;
+        Database changed(Folder(), seam);
+        changed.SetFileIo(&failing);
+        changed.OpenDatabase();
+        changed.Header.SetCurrentRecord(2);
+        failing.FailAt("pwrite", 1, EIO);
+        changed.CloseDatabase();
+        QVERIFY(!changed.IoOk);
         QCOMPARE(seam.Texts().back(), FileErrorAt(0));
         QCOMPARE(ReadFileBytes(DbPath()), before);
     }

@@ -179,7 +179,22 @@ int RecordingFileIo::Mkdir(const char* path, mode_t mode) {
     return result;
 }
 
-RecordingFileIo::Files RecordingFileIo::StateAfter(size_t count, bool durableOnly, bool zeroedData) const {
+std::vector<size_t> RecordingFileIo::UnflushedWrites(size_t count) const {
+    count = std::min(count, ops.size());
+    std::vector<size_t> writes;
+    std::set<int> synced;
+    for (size_t i = count; i-- > 0;) {
+        if (ops[i].kind == Op::Sync) {
+            synced.insert(ops[i].file);
+        } else if (ops[i].kind == Op::Write && synced.count(ops[i].file) == 0) {
+            writes.push_back(i);
+        }
+    }
+    return writes;
+}
+
+RecordingFileIo::Files RecordingFileIo::StateAfter(size_t count, bool durableOnly, bool zeroedData,
+                                                   long long flip) const {
     count = std::min(count, ops.size());
     // Which operations a later flush within the first `count` made durable.
     std::vector<bool> durable(count, !durableOnly);
@@ -206,6 +221,9 @@ RecordingFileIo::Files RecordingFileIo::StateAfter(size_t count, bool durableOnl
                 break;
             }
         }
+    }
+    if (flip >= 0 && static_cast<size_t>(flip) < count && ops[static_cast<size_t>(flip)].kind == Op::Write) {
+        durable[static_cast<size_t>(flip)] = durableOnly;
     }
     std::map<int, std::string> contents = initial_;
     std::map<std::string, int> names;

@@ -31,7 +31,12 @@ public:
     // SyncFolder of its folder, within those operations. With `zeroedData` too, an unflushed write that
     // made its file longer leaves that length, filled with zero bytes (the size reached the disk, the
     // data did not).
-    Files StateAfter(size_t count, bool durableOnly, bool zeroedData) const;
+    // `flip`, the index of one write that was not flushed, reverses its fate alone: with `durableOnly` it
+    // reaches the disk, without it it does not (leaving only its length with `zeroedData`); a disk may
+    // write back each unflushed write on its own, in any order.
+    Files StateAfter(size_t count, bool durableOnly, bool zeroedData, long long flip = -1) const;
+    // The writes among the first `count` operations that no later one of them flushed.
+    std::vector<size_t> UnflushedWrites(size_t count) const;
     // Writes a state into an empty folder.
     static void Materialize(const Files& files, const std::string& folder);
     // The files of a folder as they are.

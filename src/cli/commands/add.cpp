@@ -88,15 +88,17 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
         return 1;
     }
     // The record is flushed before the header that counts it. When a step fails the record is taken back
-    // off, so that adding it again makes no duplicate; when even that fails, the user is told how to look.
+    // off, so that adding it again makes no duplicate; when even that fails, the record stays and the next
+    // open counts it (the header is behind): the user is told it is stored.
     if (!db.SaveHeader()) {
         const bool takenBack = db.TakeBackRecord(n, before);
         db.CloseFile();
         return Fail(takenBack
                         ? "the fill-up has not been stored; " + db.PathOf(DatabaseFileName) + " is as it was"
-                        : "the fill-up may be stored as record " + std::to_string(n) +
-                              ", and a power cut may still take it: look with `milebook-cli show " +
-                              std::to_string(n) + "` and `milebook-cli check` before adding it again");
+                        : "the fill-up is stored as record " + std::to_string(n) +
+                              ", but the header could not be brought up to date (the next open counts the "
+                              "record); do not add it again: look with `milebook-cli show " +
+                              std::to_string(n) + "`");
     }
     if (!db.CloseFile() || seam.failed) {
         return Fail("the fill-up is stored as record " + std::to_string(n) +

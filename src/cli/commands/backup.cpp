@@ -17,7 +17,8 @@ void RegisterBackup(CLI::App& app, CliContext& ctx) {
             return 1;
         }
         MaintCounts counts;
-        const bool done = ConfirmBackup(ctx.Seam()) && MakeBackupFile(db, counts);
+        const bool done = ConfirmBackup(ctx.Seam()) &&
+                          MakeBackupFile(db, counts, {}, [&db] { return (db.CloseDatabase(), db.IoOk); });
         if (done) {
             PrintCounts(counts, false);
         }

@@ -1,7 +1,7 @@
 // milebook-cli check: every damaged record of the database; exit status 1 when there is any.
 #include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/damage.h"
+#include "store/damage.h"
 #include "store/datasets.h"
 
 #include <cstdio>
@@ -14,7 +14,7 @@ void RegisterCheck(CLI::App& app, CliContext& ctx) {
                        return 1;
                    }
                    const std::string path = db.PathOf(DatabaseFileName);
-                   const DamageReport report = FindDamage(db.Descriptor());
+                   const DamageReport report = FindDamage(db.Io(), db.Descriptor());
                    for (const std::string& line : report.damage) {
                        std::printf("%s\n", line.c_str());
                    }

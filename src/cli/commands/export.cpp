@@ -39,8 +39,7 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
         FdOutput out(STDOUT_FILENO);
         const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
         if (!outcome.WriteOk) {
-            return Fail(std::string("writing the CSV to standard output failed: ") +
-                        std::strerror(out.Error()));
+            return Fail(std::string("writing the CSV to standard output failed: ") + ErrorText(out.Error()));
         }
         return outcome.ReadOk ? 0 : 1;
     }
@@ -48,7 +47,7 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     // whole.
     ExportFile target(db.Io());
     if (const int error = target.Create(file); error != 0) {
-        return Fail("cannot create " + file + ": " + std::strerror(error));
+        return Fail("cannot create " + file + ": " + ErrorText(error));
     }
     FdOutput out(target.Fd());
     const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
@@ -58,10 +57,10 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
     if (error != 0 && target.Placed()) {
         return Fail(file + " is in place, but it may not survive a power cut: flushing its folder failed: " +
-                    std::strerror(error));
+                    ErrorText(error));
     }
     if (error != 0) {
-        return Fail("writing " + file + " failed: " + std::strerror(error) + "; nothing was written");
+        return Fail("writing " + file + " failed: " + ErrorText(error) + "; nothing was written");
     }
     std::printf("%d Selected Results Filed.\n", outcome.Rows);
     return 0;

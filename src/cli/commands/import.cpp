@@ -61,7 +61,7 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
         std::printf("Dry run: nothing written.\n");
     } else if (plan.rows.empty()) {
         std::printf("No New Records to Import.\n");
-    } else if (!WriteImport(db, plan)) {
+    } else if (!WriteImport(db, plan, [&db] { return db.CloseFile(); })) {
         status = 1;
     }
     // The import wrote its header with its records; the plan changes nothing else: nothing to write here,

@@ -69,7 +69,7 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
     }
     if (db.ScanError() != 0) {
         return Fail("reading " + db.PathOf(DatabaseFileName) + " failed after record " + std::to_string(n) +
-                    ": " + std::strerror(db.ScanError()));
+                    ": " + ErrorText(db.ScanError()));
     }
     return 0;
 }

@@ -43,7 +43,9 @@ void RegisterRestore(CLI::App& app, CliContext& ctx) {
             }
             MaintCounts counts;
             const std::string source = from->empty() ? db.PathOf(BackupFileName) : CopyToRestore(db, *from);
-            const bool done = ConfirmRestore(ctx.Seam()) && RestoreCopy(db, source, counts);
+            const bool done = ConfirmRestore(ctx.Seam()) && RestoreCopy(db, source, counts, {}, [&db] {
+                                  return (db.CloseDatabase(), db.IoOk);
+                              });
             if (done) {
                 std::printf("Old Records: %lld\nNew Records: %lld\n", counts.oldRecords, counts.newRecords);
             }
