@@ -736,7 +736,7 @@ private slots:
         // Stored, though the header lags: the next open counts it, and says it is there.
         QVERIFY2(check.out.contains("behind") && check.out.contains("6 records, no damage found"),
                  qPrintable(check.out));
-        QVERIFY(Cli({"show", "6"}).out.contains("M6"));
+        QVERIFY(Cli({"list"}).out.contains("M6"));
     }
 
     void CheckTellsALaggingHeaderFromDamage() {
