@@ -5,21 +5,27 @@
 #include "store/cp1252.h"
 #include "store/oddprocs.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-int FigureDecimals(std::string_view key) {
+// The decimals of a figure by the name it stands under, and the name of the object holding it: a price
+// per litre, and a cost per mile or km, have three.
+int FigureDecimals(std::string_view key, std::string_view holder) {
     if (key == "maxMilesPerTank" || key == "maxKmPerTank") {
         return 0;
     }
-    return key == "costPerLitre" ? 3 : 2;
+    const bool price = key == "costPerLitre" || key == "costPerMile" || key == "costPerKm" ||
+                       (key == "value" && (holder == "lowest" || holder == "highest"));
+    return price ? 3 : 2;
 }
 
-// `key` is the name the value stands under; the items of an array stand under their array's name.
-void Write(const Json& value, std::string_view key, std::string& out) {
+// `key` is the name the value stands under, `holder` the name its object stands under; the items of an
+// array stand under their array's name.
+void Write(const Json& value, std::string_view key, std::string_view holder, std::string& out) {
     switch (value.type()) {
     case Json::value_t::object: {
         out += '{';
@@ -30,7 +36,7 @@ void Write(const Json& value, std::string_view key, std::string& out) {
             out += '"';
             out += it.key();
             out += "\": ";
-            Write(it.value(), it.key(), out);
+            Write(it.value(), it.key(), key, out);
             separator = ", ";
         }
         out += '}';
@@ -41,14 +47,14 @@ void Write(const Json& value, std::string_view key, std::string& out) {
         const char* separator = "";
         for (const Json& item : value) {
             out += separator;
-            Write(item, key, out);
+            Write(item, key, holder, out);
             separator = ", ";
         }
         out += ']';
         break;
     }
     case Json::value_t::number_float:
-        out += FixedDigits(8, FigureDecimals(key), value.get<double>(), ".");
+        out += FixedDigits(8, FigureDecimals(key, holder), value.get<double>(), ".");
         break;
     case Json::value_t::number_integer:
         out += std::to_string(value.get<long long>());
@@ -72,7 +78,7 @@ void Write(const Json& value, std::string_view key, std::string& out) {
 
 std::string JsonLine(const Json& value) {
     std::string out;
-    Write(value, "", out);
+    Write(value, "", "", out);
     return out;
 }
 
@@ -123,4 +129,44 @@ Json RecordJson(int n, const TripRecord& r, double tankSize) {
     Json j;
     SetRecordJson(j, n, r, tankSize);
     return j;
+}
+
+namespace {
+
+Json PointJson(const StatPoint& p) {
+    return {{"value", p.Value}, {"record", p.RecordNo}, {"date", JsonDate(p.Date)}};
+}
+
+} // namespace
+
+std::string StatsJson(const Trends& t, const TrendsStats& s) {
+    Json j;
+    j["from"] = JsonDate(t.Range.Start);
+    j["to"] = JsonDate(t.Range.End);
+    j["fillUps"] = s.FillUps;
+    if (s.FillUps > 0) {
+        j["milesPerGallon"] = {{"best", PointJson(s.BestMpg)},
+                               {"worst", PointJson(s.WorstMpg)},
+                               {"median", PointJson(s.MedianMpg)}};
+        j["pricePerLitre"] =
+            s.HasPrices ? Json{{"lowest", PointJson(s.LowestPrice)}, {"highest", PointJson(s.HighestPrice)}}
+                        : Json(nullptr);
+        j["costPerMile"] = s.CostPerMile;
+        j["costPerKm"] = s.CostPerKm;
+        j["litresPer100Km"] = s.LitresPer100Km;
+    }
+    Json months = Json::array();
+    for (const MonthTotals& m : t.Months) {
+        char month[16];
+        std::snprintf(month, sizeof month, "%04d-%02d", m.Year, m.Month);
+        months.push_back({{"month", month},
+                          {"fillUps", m.FillUps},
+                          {"miles", m.Miles},
+                          {"litres", m.Litres},
+                          {"cost", m.Cost},
+                          {"milesPerGallon", m.MilesPerGallon},
+                          {"litresPer100Km", m.LitresPer100Km}});
+    }
+    j["months"] = std::move(months);
+    return JsonLine(j) + "\n";
 }

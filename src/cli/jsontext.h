@@ -2,6 +2,7 @@
 
 #include "store/figures.h"
 #include "store/records.h"
+#include "trends/trendscore.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +20,11 @@ nlohmann::ordered_json JsonDate(DateWord date);
 // The seven figures of a fill-up or a range under their JSON names, from "milesPerGallon" to
 // "maxKmPerTank".
 void SetFiguresJson(nlohmann::ordered_json& j, const ResultsSet& figures);
+
+// The statistics of a range as stats --json writes them: the range, the best, worst and median mpg and
+// the lowest and highest price per litre (each with its record and date), the costs per mile and km, the
+// litres per 100 km and each month's totals. One line, ended by a line feed.
+std::string StatsJson(const Trends& trends, const TrendsStats& stats);
 
 // Record `n` as list --json and show --json write it: its stored values, marks, notes and, when the
 // record has them, the browser's figures (else null).

@@ -4,8 +4,6 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -225,20 +223,6 @@ std::string Line(const char* label, const std::string& value) {
     return PadRight(label, 21) + value + "\n";
 }
 
-// A figure as JSON: the value as the text shows it.
-double FigureAsShown(double value, int decimals) {
-    return std::stod(FigureText(value, decimals));
-}
-
-nlohmann::ordered_json IsoDate(DateWord date) {
-    const std::string text = IsoDateText(date);
-    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
-}
-
-nlohmann::ordered_json PointJson(const StatPoint& p, int decimals) {
-    return {{"value", FigureAsShown(p.Value, decimals)}, {"record", p.RecordNo}, {"date", IsoDate(p.Date)}};
-}
-
 } // namespace
 
 std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& fromText,
@@ -270,38 +254,6 @@ std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& 
         out += line;
     }
     return out;
-}
-
-std::string StatsJson(const Trends& t, const TrendsStats& s) {
-    nlohmann::ordered_json j;
-    j["from"] = IsoDate(t.Range.Start);
-    j["to"] = IsoDate(t.Range.End);
-    j["fillUps"] = s.FillUps;
-    if (s.FillUps > 0) {
-        j["milesPerGallon"] = {{"best", PointJson(s.BestMpg, 2)},
-                               {"worst", PointJson(s.WorstMpg, 2)},
-                               {"median", PointJson(s.MedianMpg, 2)}};
-        j["pricePerLitre"] = s.HasPrices ? nlohmann::ordered_json{{"lowest", PointJson(s.LowestPrice, 3)},
-                                                                  {"highest", PointJson(s.HighestPrice, 3)}}
-                                         : nlohmann::ordered_json(nullptr);
-        j["costPerMile"] = FigureAsShown(s.CostPerMile, 3);
-        j["costPerKm"] = FigureAsShown(s.CostPerKm, 3);
-        j["litresPer100Km"] = FigureAsShown(s.LitresPer100Km, 2);
-    }
-    auto months = nlohmann::ordered_json::array();
-    for (const MonthTotals& m : t.Months) {
-        char month[16];
-        std::snprintf(month, sizeof month, "%04d-%02d", m.Year, m.Month);
-        months.push_back({{"month", month},
-                          {"fillUps", m.FillUps},
-                          {"miles", FigureAsShown(m.Miles, 2)},
-                          {"litres", FigureAsShown(m.Litres, 2)},
-                          {"cost", FigureAsShown(m.Cost, 2)},
-                          {"milesPerGallon", FigureAsShown(m.MilesPerGallon, 2)},
-                          {"litresPer100Km", FigureAsShown(m.LitresPer100Km, 2)}});
-    }
-    j["months"] = std::move(months);
-    return j.dump(2) + "\n";
 }
 
 std::vector<int> OnePointPerCell(const std::vector<double>& xs, const std::vector<double>& ys, double x0,

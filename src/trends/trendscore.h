@@ -120,11 +120,10 @@ struct TrendsStats {
 // Ties go to the earlier fill-up.
 TrendsStats StatsOf(const Trends& trends);
 
-// Lines for a person to read, and the same as JSON. fromText and toText are the range as the averages
-// window shows it.
+// Lines for a person to read (the JSON is the command line's, beside its other JSON). fromText and toText
+// are the range as the averages window shows it.
 std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
                       const std::string& toText);
-std::string StatsJson(const Trends& trends, const TrendsStats& stats);
 
 // Thinning for charts of many points: the indices of the points to draw so that no two fall in one cell
 // of a grid whose cells are no larger than a pixel. The picture stays the same; the chart draws less.

@@ -1,4 +1,5 @@
 #include "average/periodtrips.h"
+#include "cli/jsontext.h"
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"

@@ -2,6 +2,7 @@
 #include "cli/cliapp.h"
 #include "cli/clicommands.h"
 #include "cli/commandparts.h"
+#include "cli/jsontext.h"
 #include "store/datasets.h"
 #include "trends/trendscore.h"
 
