@@ -626,16 +626,16 @@ void TTrendsForm::SaveBtnClick() {
     // The first picture is proposed as Trends.png; later ones as the last picture saved, of its type,
     // which the list of types then shows first. Choosing the other type in the list changes the name's
     // ending with it.
-    const bool svg = lastPicture_.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    const bool lastWasSvg = lastPicture_.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
     SaveFileRequest request;
-    request.defaultExtension = svg ? "svg" : "png";
+    request.defaultExtension = lastWasSvg ? "svg" : "png";
     request.initialName = lastPicture_.isEmpty() ? std::string("Trends.png") : lastPicture_.toStdString();
     const QString folder = QString::fromStdString(db_.Folder());
     request.initialFolder =
         QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath().toStdString();
     const std::pair<std::string, std::string> png{"PNG Pictures  (*.png)", "*.png"};
     const std::pair<std::string, std::string> svgFilter{"SVG Pictures  (*.svg)", "*.svg"};
-    request.filters = svg ? std::vector{svgFilter, png} : std::vector{png, svgFilter};
+    request.filters = lastWasSvg ? std::vector{svgFilter, png} : std::vector{png, svgFilter};
     const std::optional<std::string> chosen = seam_.AskSaveFileName(request);
     if (!chosen) {
         return;

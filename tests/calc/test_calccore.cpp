@@ -350,11 +350,11 @@ private slots:
         expected.SetDistance(distance);
         expected.SetFuelLitres(litres);
         expected.SetFuelCost(fuelCost);
-        expected.SetDistUnit(unit);
-        expected.SetCostMode(mode);
+        expected.SetDistUnit(static_cast<uint16_t>(unit));
+        expected.SetCostMode(static_cast<uint16_t>(mode));
         expected.SetEntryDate(PackDate(2024, 3, 5));
         expected.SetAmendDate(PackDate(2024, 3, 5));
-        expected.SetInvalidFlag(invalid);
+        expected.SetInvalidFlag(static_cast<uint16_t>(invalid));
         QVERIFY(stored == expected); // every other byte zero: no notes, no garbage mark
         QVERIFY(db->RecordBuffer == expected);
     }

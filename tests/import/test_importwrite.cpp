@@ -62,6 +62,25 @@ bool Import(Database& db, const std::string& path, ImportPlan* planOut = nullptr
     return !plan.Refused() && WriteImport(db, plan);
 }
 
+// A log of `trips` exported, and the export imported into an empty log.
+struct RoundTrip {
+    MaintFolder source, target;
+    ScriptedSeam seam;
+    Database from{source.dir.path().toStdString(), seam};
+    Database db{target.dir.path().toStdString(), seam};
+    std::string exported;
+    bool imported = false;
+    explicit RoundTrip(const std::vector<TripRecord>& trips) {
+        source.Write("Milebook.dbf", trips);
+        from.OpenDatabase();
+        exported = ExportAll(from);
+        target.Write("Milebook.dbf", {});
+        WriteFileBytes(target.Path("export.csv"), exported);
+        db.OpenDatabase();
+        imported = Import(db, target.Path("export.csv"));
+    }
+};
+
 // Notes, when the new file is renamed into place, whether another open of the data folder could take
 // its lock.
 class LockProbingIo : public FaultyFileIo {
@@ -129,22 +148,12 @@ void TestImportWrite::OurExportRoundTrips() {
 // A log whose dates were amended out of order, exported and imported into an empty log, comes back in its
 // own order: its first date is later than its last, but its dates do not only fall.
 void TestImportWrite::ExportOfAnAmendedLogKeepsItsOrder() {
-    MaintFolder source;
-    source.Write("Milebook.dbf", {MakeTrip({300, 40, 60, 0, PackDate(2024, 4, 20)}),
-                                  MakeTrip({310, 41, 61, 0, PackDate(2024, 4, 5)}),
-                                  MakeTrip({320, 42, 62, 0, PackDate(2024, 4, 25)}),
-                                  MakeTrip({330, 43, 63, 0, PackDate(2024, 4, 10)})});
-    ScriptedSeam seam;
-    Database from(source.dir.path().toStdString(), seam);
-    from.OpenDatabase();
-    const std::string exported = ExportAll(from);
-    MaintFolder f;
-    f.Write("Milebook.dbf", {});
-    WriteFileBytes(f.Path("export.csv"), exported);
-    Database db(f.dir.path().toStdString(), seam);
-    db.OpenDatabase();
-    QVERIFY(Import(db, f.Path("export.csv")));
-    QCOMPARE(ExportAll(db), exported);
+    RoundTrip trip({MakeTrip({300, 40, 60, 0, PackDate(2024, 4, 20)}),
+                    MakeTrip({310, 41, 61, 0, PackDate(2024, 4, 5)}),
+                    MakeTrip({320, 42, 62, 0, PackDate(2024, 4, 25)}),
+                    MakeTrip({330, 43, 63, 0, PackDate(2024, 4, 10)})});
+    QVERIFY(trip.imported);
+    QCOMPARE(ExportAll(trip.db), trip.exported);
 }
 
 // An import into an empty log gives it the file's vehicle name; another vehicle's rows go into a log of
@@ -175,26 +184,18 @@ void TestImportWrite::TheLogsVehicle() {
 }
 
 void TestImportWrite::ExportOfKilometreRecordsRoundTrips() {
-    MaintFolder source;
-    source.Write("Milebook.dbf", {MakeTrip({612.5, 44.2, 68.91, 1, PackDate(2024, 4, 4)}),
-                                  MakeTrip({300.333, 40.125, 60.005, 0, PackDate(2024, 4, 9)})});
-    ScriptedSeam seam;
-    Database from(source.dir.path().toStdString(), seam);
-    from.OpenDatabase();
-    const std::string exported = ExportAll(from);
-    MaintFolder f;
-    f.Write("Milebook.dbf", {});
-    WriteFileBytes(f.Path("export.csv"), exported);
-    Database db(f.dir.path().toStdString(), seam);
-    db.OpenDatabase();
-    QVERIFY(Import(db, f.Path("export.csv")));
+    RoundTrip trip({MakeTrip({612.5, 44.2, 68.91, 1, PackDate(2024, 4, 4)}),
+                    MakeTrip({300.333, 40.125, 60.005, 0, PackDate(2024, 4, 9)})});
+    QVERIFY(trip.imported);
+    Database& db = trip.db;
+    const std::string& exported = trip.exported;
     // The dates, miles, litres and costs as exported; the kilometres come back as miles. (The MPG column
     // is worked out again from the hundredths, so it may differ in its last digit.)
     QCOMPARE(WithoutMpg(ExportAll(db)), WithoutMpg(exported));
     db.ReadRecord(1, db.RecordBuffer);
     QCOMPARE(db.RecordBuffer.DistUnit(), uint16_t(0));
     // And the export counts as the same fill-ups as the records it came from.
-    const ImportPlan again = PlanImportFile(from, f.Path("export.csv"), {});
+    const ImportPlan again = PlanImportFile(trip.from, trip.target.Path("export.csv"), {});
     QCOMPARE(again.rows.size(), size_t(0));
     QCOMPARE(again.duplicates, 2);
 }
