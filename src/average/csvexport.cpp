@@ -17,21 +17,19 @@
 
 bool FdOutput::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error_ = errno;
-            return false;
-        }
-        if (put == 0) {
-            error_ = EIO;
+        const ssize_t put = io_.Write(fd_, bytes.data(), bytes.size());
+        if (put <= 0) {
+            error_ = put < 0 && errno != 0 ? errno : EIO;
             return false;
         }
         bytes.remove_prefix(static_cast<size_t>(put));
     }
     return true;
+}
+
+bool ReplacementOutput::Write(std::string_view bytes) {
+    error_ = file_.Write(bytes);
+    return error_ == 0;
 }
 
 namespace {
@@ -196,86 +194,6 @@ std::optional<std::string> ExportTargetProblem(const std::string& dataFolder, co
     return std::nullopt;
 }
 
-ExportFile::~ExportFile() {
-    Abandon();
-}
-
-int ExportFile::Create(const std::string& target) {
-    Abandon();
-    final_ = target;
-    struct stat st {};
-    // Through a link the file it names is replaced, and the link stays.
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* resolved = ::realpath(target.c_str(), nullptr);
-        if (resolved == nullptr) {
-            return errno;
-        }
-        final_ = resolved;
-        std::free(resolved);
-    }
-    mode_t mode = 0;
-    if (::stat(final_.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // A fresh name that nobody can have planted a link at: mkostemp creates it exclusively.
-    std::string base = BaseName(final_);
-    if (base.size() > 200) {
-        base.resize(200);
-    }
-    temp_ = FolderOf(final_) + "/." + base + ".XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        const int error = errno;
-        temp_.clear();
-        return error;
-    }
-    placed_ = false;
-    if (io_.Fchmod(fd_, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
-        const int error = errno;
-        Abandon();
-        return error;
-    }
-    return 0;
-}
-
-int ExportFile::Commit() {
-    if (fd_ < 0) {
-        return EBADF;
-    }
-    int error = io_.Fdatasync(fd_) != 0 ? errno : 0;
-    if (io_.Close(fd_) != 0 && error == 0) {
-        error = errno;
-    }
-    fd_ = -1;
-    if (error == 0 && io_.Rename(temp_.c_str(), final_.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        io_.Unlink(temp_.c_str());
-        temp_.clear();
-        return error;
-    }
-    temp_.clear();
-    placed_ = true;
-    // The new name lives in the folder: only its flush makes the rename survive a power cut.
-    return SyncFolder(io_, FolderOf(final_));
-}
-
-void ExportFile::Abandon() {
-    if (fd_ >= 0) {
-        io_.Close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        io_.Unlink(temp_.c_str());
-        temp_.clear();
-    }
-}
-
 int FileResults(Database& db, AveragesState& state, const std::string& fileName) {
     Seam& ui = db.Ui();
     if (const auto problem = ExportTargetProblem(db.Folder(), fileName)) {
@@ -283,13 +201,13 @@ int FileResults(Database& db, AveragesState& state, const std::string& fileName)
                         "\nChoose another file name; nothing has been written.");
         return -1;
     }
-    ExportFile file(db.Io());
+    ReplacementFile file(db.Io());
     if (const int error = file.Create(fileName); error != 0) {
         ui.ShowErrorBox("The CSV file could not be created:\n" + fileName + "\n" + ErrorText(error) + ".");
         return -1;
     }
     const bool header = ui.AskYesNo("Do you want to include a Header ?.", 0) == "Yes";
-    FdOutput out(file.Fd());
+    ReplacementOutput out(file);
     const CsvOutcome outcome = WriteCsv(db, state, header, out);
     int writeError = outcome.WriteOk ? 0 : (out.Error() != 0 ? out.Error() : EIO);
     if (outcome.ReadOk && writeError == 0) {

@@ -2,6 +2,7 @@
 
 #include "store/fileio.h"
 #include "store/records.h"
+#include "store/replace.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ class Database;
 struct AveragesState;
 
 // The CSV export of the averages' range: its rows, where they may be written, and the file that takes
-// them, written under a fresh name and renamed into place. The window's "File Results" and
+// them, written as the store replaces a whole file (ReplacementFile). The window's "File Results" and
 // `milebook-cli export` share it.
 inline constexpr const char* CsvHeaderLine = "Date,Miles,Litres,Fcost,MPG";
 inline constexpr const char* DefaultExportName = "Average.csv";
@@ -30,14 +31,26 @@ protected:
     int error_ = 0;
 };
 
-// Writes everything to an open file descriptor (a file, standard output).
+// Writes everything to an open file descriptor (standard output) through the I/O seam.
 class FdOutput : public CsvOutput {
 public:
-    explicit FdOutput(int fd) : fd_(fd) {}
+    explicit FdOutput(int fd, FileIo& io = PosixFileIo()) : fd_(fd), io_(io) {}
     bool Write(std::string_view bytes) override;
 
 private:
     int fd_;
+    FileIo& io_;
+};
+
+// Writes everything to the store's whole-file replacement (ReplacementFile), so that the export takes
+// the one path every file of Milebook takes.
+class ReplacementOutput : public CsvOutput {
+public:
+    explicit ReplacementOutput(ReplacementFile& file) : file_(file) {}
+    bool Write(std::string_view bytes) override;
+
+private:
+    ReplacementFile& file_;
 };
 
 // One row with its CR LF: date, miles, litres, cost, miles per gallon; always a point as separator.
@@ -63,35 +76,6 @@ std::optional<std::string> ExportTargetProblem(const std::string& dataFolder, co
 
 // One file on disk: the same device and the same inode (an inode number alone repeats across devices).
 bool SameFile(const struct stat& a, const struct stat& b);
-
-// The export file, written under a fresh name beside the target (created exclusively, never through a
-// link) and renamed over the target only when complete. An unfinished file is removed on destruction.
-class ExportFile {
-public:
-    // Every call after the temporary file's creation goes through `io`.
-    explicit ExportFile(FileIo& io = ProcessFileIo()) : io_(io) {}
-    ~ExportFile();
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
-
-    // Creates the temporary file for `target` (checked with ExportTargetProblem first); 0 or the error.
-    int Create(const std::string& target);
-    int Fd() const { return fd_; }
-    // Flushes and closes the file, puts it in the target's place and flushes the folder; 0 or the error.
-    // The temporary file is removed on failure; after a failed folder flush the file is in place (Placed)
-    // but may not survive a power cut.
-    int Commit();
-    bool Placed() const { return placed_; }
-    // Closes and removes the temporary file.
-    void Abandon();
-
-private:
-    FileIo& io_;
-    int fd_ = -1;
-    bool placed_ = false;
-    std::string temp_;
-    std::string final_; // the target, or the file a link at the target names
-};
 
 // Writes the CSV file: checks the target, asks whether to include the header, writes the rows to a new
 // file and puts it in the target's place, and reports the count. A failure is reported instead, and

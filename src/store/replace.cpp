@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -313,6 +314,119 @@ long long CopyFrom(FileIo& io, int in, const std::string& from, const std::strin
         return -1;
     }
     return asIs ? bytes : bytes / RecordSize;
+}
+
+namespace {
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+ReplacementFile::~ReplacementFile() {
+    Abandon();
+}
+
+int ReplacementFile::Create(const std::string& target) {
+    Abandon();
+    final_ = target;
+    struct stat st {};
+    // Through a link the file it names is replaced, and the link stays.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(target.c_str(), nullptr);
+        if (resolved == nullptr) {
+            return errno;
+        }
+        final_ = resolved;
+        std::free(resolved);
+    }
+    mode_t mode = 0;
+    if (::stat(final_.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // A fresh name that nobody can have planted a link at: created exclusively, never followed.
+    std::string base = final_.substr(final_.rfind('/') == std::string::npos ? 0 : final_.rfind('/') + 1);
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    static unsigned serial = 0;
+    for (int attempt = 0;; ++attempt) {
+        fresh_ = FolderOfPath(final_) + "/." + base + "." + std::to_string(::getpid()) + "-" +
+                 std::to_string(++serial);
+        fd_ = io_.Open(fresh_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            break;
+        }
+        if (errno != EEXIST || attempt == 99) {
+            const int error = errno;
+            fresh_.clear();
+            return error;
+        }
+    }
+    placed_ = false;
+    if (io_.Fchmod(fd_, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        const int error = errno;
+        Abandon();
+        return error;
+    }
+    return 0;
+}
+
+int ReplacementFile::Write(std::string_view bytes) {
+    if (fd_ < 0) {
+        return EBADF;
+    }
+    while (!bytes.empty()) {
+        const ssize_t put = io_.Write(fd_, bytes.data(), bytes.size());
+        if (put <= 0) {
+            return put < 0 && errno != 0 ? errno : EIO;
+        }
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return 0;
+}
+
+int ReplacementFile::Commit() {
+    if (fd_ < 0) {
+        return EBADF;
+    }
+    int error = io_.Fdatasync(fd_) != 0 ? errno : 0;
+    if (io_.Close(fd_) != 0 && error == 0) {
+        error = errno;
+    }
+    fd_ = -1;
+    if (error == 0 && io_.Rename(fresh_.c_str(), final_.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        io_.Unlink(fresh_.c_str());
+        fresh_.clear();
+        return error;
+    }
+    fresh_.clear();
+    placed_ = true;
+    // The new name lives in the folder: only its flush makes the rename survive a power cut.
+    return SyncFolder(io_, FolderOfPath(final_));
+}
+
+void ReplacementFile::Abandon() {
+    if (fd_ >= 0) {
+        io_.Close(fd_);
+        fd_ = -1;
+    }
+    if (!fresh_.empty()) {
+        io_.Unlink(fresh_.c_str());
+        fresh_.clear();
+    }
 }
 
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 class Database;
@@ -88,6 +89,39 @@ long long CopyRecords(FileIo& io, const std::string& from, const std::string& to
 // record too (a damaged file kept as it is); the result is then the number of bytes.
 long long CopyFrom(FileIo& io, int in, const std::string& from, const std::string& to, FileFailure& failure,
                    bool asIs = false);
+// A whole file put in place of `target` (an export, a picture: any file outside the data set), the
+// database's way: created exclusively under a fresh name beside it (never through a link), written,
+// flushed, renamed over the target and the folder flushed, every call through `io`. A target that is a
+// symbolic link keeps the link; the file it names is replaced. An unfinished file is removed on
+// destruction.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(FileIo& io) : io_(io) {}
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the fresh file for `target`: 0 or the error.
+    int Create(const std::string& target);
+    int Fd() const { return fd_; }
+    // Appends bytes: 0 or the error.
+    int Write(std::string_view bytes);
+    // Flushes and closes the file, renames it over the target and flushes the folder: 0 or the error.
+    // The fresh file is removed on failure; after a failed folder flush the file is in place (Placed)
+    // but may not survive a power cut.
+    int Commit();
+    bool Placed() const { return placed_; }
+    // Closes and removes the fresh file.
+    void Abandon();
+
+private:
+    FileIo& io_;
+    int fd_ = -1;
+    bool placed_ = false;
+    std::string fresh_;
+    std::string final_; // the target, or the file a link at the target names
+};
+
 // Puts a complete, flushed file in place of another in one step, and flushes the folder. False when the
 // rename failed (`from` removed) or the folder flush failed (`to` in place, and the failure says so).
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure);

@@ -2,11 +2,13 @@
 
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/replace.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -24,7 +26,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QShowEvent>
 #include <QSvgGenerator>
@@ -653,14 +654,16 @@ void TTrendsForm::SaveBtnClick() {
         return;
     }
     QChartView* view = CurrentView();
-    // Written under another name and renamed when complete, so a failure leaves any earlier file alone.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Made in memory, then written as the store replaces a whole file: a fresh name, flushed, renamed,
+    // the folder flushed, every call through the file seam. A failure leaves any earlier file alone.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    bool ok = buffer.open(QIODevice::WriteOnly);
     if (ok && suffix == QStringLiteral("png")) {
-        ok = view->grab().save(&file, "PNG");
+        ok = view->grab().save(&buffer, "PNG");
     } else if (ok) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(view->size());
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(QStringLiteral("Milebook trends"));
@@ -671,11 +674,28 @@ void TTrendsForm::SaveBtnClick() {
             ok = painter.end();
         }
     }
-    if (!ok || !file.commit()) {
-        const QString reason = file.errorString().isEmpty() ? QStringLiteral("the picture could not be made")
-                                                            : file.errorString();
-        file.cancelWriting();
-        seam_.ShowErrorBox("The picture could not be saved:\n" + *chosen + "\n" + reason.toStdString() + ".");
+    if (!ok) {
+        seam_.ShowErrorBox("The picture could not be saved:\n" + *chosen +
+                           "\nThe picture could not be made.");
+        return;
+    }
+    ReplacementFile file(db_.Io());
+    int error = file.Create(*chosen);
+    if (error == 0) {
+        error = file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    if (error == 0) {
+        error = file.Commit();
+    } else {
+        file.Abandon();
+    }
+    if (error != 0 && file.Placed()) {
+        seam_.ShowErrorBox("The picture is in place, but it may not survive a power cut:\n" + *chosen + "\n" +
+                           ErrorText(error) + ".");
+        return;
+    }
+    if (error != 0) {
+        seam_.ShowErrorBox("The picture could not be saved:\n" + *chosen + "\n" + ErrorText(error) + ".");
         return;
     }
     lastPicture_ = path;

@@ -669,9 +669,9 @@ void TestAverageCore::ExportFolderFlush() {
     if (error != 0) {
         io.FailAt("fsync", 1, error); // the file itself is flushed with fdatasync
     }
-    ExportFile file(io);
+    ReplacementFile file(io);
     QCOMPARE(file.Create(target), 0);
-    FdOutput out(file.Fd());
+    ReplacementOutput out(file);
     QVERIFY(out.Write("05-Mar-24,300.00,40.00,60.00,34.10\r\n"));
     QTEST(file.Commit(), "result");
     QVERIFY(file.Placed());

@@ -5,6 +5,8 @@
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
 #include "store/datasets.h"
+#include "support/faultyfileio.h"
+#include "support/recordingfileio.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
 #include "support/windowtest.h"
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -131,6 +134,7 @@ private slots:
     void SavePicture_data();
     void SavePicture();
     void SavePictureAsksBeforeReplacing();
+    void PictureUnderFileFaults();
     void PictureProposedAsTheLastOne();
 };
 
@@ -387,6 +391,76 @@ void TestTrends::SavePicture() {
     QCOMPARE(QDir(target.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
              starts.isEmpty() ? 0 : 1);
     QCOMPARE(ReadFileBytes(hub.dir.filePath("Milebook.dbf").toStdString()), database);
+}
+
+// The picture takes the store's path of a whole file: each of its file calls failed in turn (through the
+// file seam) is reported, leaves the earlier picture or, where the rename was done, the new one, and
+// nothing else; and every state a power cut could leave holds the earlier picture or the new one.
+void TestTrends::PictureUnderFileFaults() {
+    Hub hub;
+    QTemporaryDir target;
+    const std::string path = target.filePath("Trends.png").toStdString();
+    hub.OpenTrends([&](QDialog& w) {
+        auto save = [&](FileIo* io) -> std::decay_t<decltype(hub.seam.messages.back())> {
+            WriteFileBytes(path, "old");
+            hub.seam.saveNames.push_back(path);
+            hub.seam.answers.push_back("Yes"); // replace the earlier picture
+            const size_t before = hub.seam.messages.size() + 1;
+            SetProcessFileIo(io);
+            Child<QPushButton>(w, "SaveBtn")->click();
+            SetProcessFileIo(nullptr);
+            if (hub.seam.messages.size() != before + 1) {
+                std::string all;
+                for (size_t i = before; i < hub.seam.messages.size(); ++i) {
+                    all += hub.seam.messages[i].kind + ": " + hub.seam.messages[i].text + " / ";
+                }
+                return {"none", "not one message: " + all, 0};
+            }
+            return hub.seam.messages.back();
+        };
+        FaultyFileIo counting;
+        const auto saved = save(&counting);
+        QVERIFY2(saved.text.starts_with("Picture saved"), saved.text.c_str());
+        const std::string picture = ReadFileBytes(path);
+        QVERIFY(picture.starts_with("\x89PNG"));
+        QVERIFY(counting.log.size() >=
+                6); // open, fchmod, write, fdatasync, close, rename, the folder's flush
+        for (size_t k = 1; k <= counting.log.size(); ++k) {
+            FaultyFileIo faulty;
+            faulty.FailCall(static_cast<int>(k));
+            const auto message = save(&faulty);
+            const std::string what =
+                "call " + std::to_string(k) + " (" + counting.log[k - 1] + "): " + message.text;
+            const std::string now = ReadFileBytes(path);
+            QVERIFY2(message.kind == "error", what.c_str());
+            const bool placed = message.text.find("is in place") != std::string::npos;
+            QVERIFY2(now == (placed ? picture : std::string("old")), what.c_str());
+            QVERIFY2(QDir(target.path())
+                             .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                             .size() == 1,
+                     what.c_str());
+        }
+        WriteFileBytes(path, "old");
+        RecordingFileIo recording(target.path().toStdString());
+        hub.seam.saveNames.push_back(path);
+        hub.seam.answers.push_back("Yes");
+        SetProcessFileIo(&recording);
+        Child<QPushButton>(w, "SaveBtn")->click();
+        SetProcessFileIo(nullptr);
+        const std::string state = target.path().toStdString() + "/../picture-state";
+        for (size_t k = 0; k <= recording.ops.size(); ++k) {
+            for (const bool durableOnly : {false, true}) {
+                std::filesystem::remove_all(state);
+                std::filesystem::create_directories(state);
+                RecordingFileIo::Materialize(recording.StateAfter(k, durableOnly, durableOnly), state);
+                const std::string kept = ReadFileBytes(state + "/Trends.png");
+                QVERIFY2(kept == "old" || kept == picture,
+                         ("after " + std::to_string(k) + " steps" + (durableOnly ? ", flushed only" : ""))
+                             .c_str());
+            }
+        }
+        std::filesystem::remove_all(state);
+    });
 }
 
 // The first picture is proposed as Trends.png; after an SVG the next is proposed as that SVG, its type

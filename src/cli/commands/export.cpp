@@ -45,11 +45,11 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     }
     // Written under a fresh name and renamed when complete, so a failure never leaves a file that looks
     // whole.
-    ExportFile target(db.Io());
+    ReplacementFile target(db.Io());
     if (const int error = target.Create(file); error != 0) {
         return Fail("cannot create " + file + ": " + ErrorText(error));
     }
-    FdOutput out(target.Fd());
+    ReplacementOutput out(target);
     const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
     if (!outcome.ReadOk) {
         return 1;
