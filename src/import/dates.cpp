@@ -87,7 +87,6 @@ std::string_view DatePart(std::string_view text) {
 // The three numbers of an a/b/yyyy, a.b.yyyy or a-b-c date, one separator throughout.
 bool NumericParts(std::string_view s, std::string_view& a, std::string_view& b, std::string_view& c) {
     // One pass: digits, a separator, digits, the same separator, digits, and nothing else.
-    size_t i = 0;
     auto digitsAt = [&s](size_t from) {
         size_t end = from;
         while (end < s.size() && s[end] >= '0' && s[end] <= '9') {
@@ -103,7 +102,7 @@ bool NumericParts(std::string_view s, std::string_view& a, std::string_view& b, 
     if (sep != '/' && sep != '.' && sep != '-') {
         return false;
     }
-    i = aEnd + 1;
+    const size_t i = aEnd + 1;
     const size_t bEnd = digitsAt(i);
     if (bEnd == i || bEnd >= s.size() || s[bEnd] != sep) {
         return false;

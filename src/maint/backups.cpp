@@ -204,23 +204,18 @@ void TBackupForm::ImportBtnClick() {
          askedFuel = false, askedOther = false;
     // What the file's fill-ups come to with a choice made, for the unit questions: "As miles: 42.10 mpg".
     auto economyWith = [&](const std::string& label, ImportOptions tried) {
-        if (tried.fuel == FuelChoice::None) {
-            const ImportPlan probe = PlanImportFile(db_, *path, tried);
-            if (probe.question == ImportQuestion::FuelUnit) {
-                tried.fuel = FuelChoice::Litres;
-                const ImportPlan withLitres = PlanImportFile(db_, *path, tried);
-                return label + ": " +
-                       (PlanMpg(withLitres) > 0
-                            ? FixedDigits(12, 2, PlanMpg(withLitres), DecimalSeparator()) +
-                                  " mpg with the fuel in litres"
-                            : std::string("no figures to show")) +
-                       "\n";
-            }
+        ImportPlan probe = PlanImportFile(db_, *path, tried);
+        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so.
+        const bool litresAssumed = probe.question == ImportQuestion::FuelUnit;
+        if (litresAssumed) {
+            tried.fuel = FuelChoice::Litres;
+            probe = PlanImportFile(db_, *path, tried);
         }
-        const ImportPlan probe = PlanImportFile(db_, *path, tried);
+        const double mpg = PlanMpg(probe);
         return label + ": " +
-               (PlanMpg(probe) > 0 ? FixedDigits(12, 2, PlanMpg(probe), DecimalSeparator()) + " mpg"
-                                   : std::string("no figures to show")) +
+               (mpg > 0 ? FixedDigits(12, 2, mpg, DecimalSeparator()) + " mpg" +
+                              (litresAssumed ? " with the fuel in litres" : "")
+                        : std::string("no figures to show")) +
                "\n";
     };
     auto orderButton = [](DateOrder order) {
