@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         if (ApplyAverages(db, state, "", "") != ApplyEnd::Done) {
             return 1;
         }
-        std::printf("%d records, %s miles\n", state.RecordsFound, FixedText(state.PeriodDistance, 2).c_str());
+        std::printf("%d records, %s miles\n", state.RecordsFound,
+                    PanelFigure(state.PeriodDistance, 2).c_str());
         return 0;
     }
     const std::string folder = bench::MakeDatabase();

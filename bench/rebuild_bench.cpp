@@ -2,9 +2,9 @@
 // measured side by side; beside it the exchange sort that the rebuild's ordering replaces, on the same
 // dates. Run by hand: rebuild_bench [folder [--full-exchange]]  (default: a new folder under /tmp).
 #include "benchsupport.h"
-#include "support/exchangesort.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
+#include "support/exchangesort.h"
 
 #include <algorithm>
 #include <chrono>

@@ -27,10 +27,10 @@ void Use(const std::string& s) {
 }
 
 void FormatNumber(double v) {
-    Use(FormatFixed(11, 2, v));
-    Use(FormatFixed(9, 0, v));
-    Use(FixedText(v, 2));
-    Use(FixedText(v, 0));
+    Use(PaddedFixed(11, 2, v));
+    Use(PaddedFixed(9, 0, v));
+    Use(PanelFigure(v, 2));
+    Use(PanelFigure(v, 0));
 }
 
 void FormatDate(DateWord d) {

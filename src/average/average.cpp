@@ -177,7 +177,7 @@ void TAverageForm::FormShow() {
     for (QLabel* panel : ResultPans) {
         panel->setText(QStringLiteral("0"));
     }
-    TankPan->setText(PanelText(FixedDigits(6, 2, db_.Header.TankSize(), DecimalSeparator())));
+    TankPan->setText(PanelText(PlainFixed(6, 2, db_.Header.TankSize(), DecimalSeparator())));
     if (db_.Header.TotalsInKm() != 0) {
         Label6->setText(QStringLiteral("Total Kilometres"));
         Label6->move(TotalKilometresX, Label6->y());

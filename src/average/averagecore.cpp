@@ -161,10 +161,10 @@ AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSepa
     t.Distance = GroupedText(10, 2, state.PeriodDistance, separator, groupSeparator);
     t.Litres = GroupedText(10, 2, state.PeriodLitres, separator, groupSeparator);
     t.Cost = GroupedText(10, 2, state.PeriodCost, separator, groupSeparator);
-    t.Results = {FixedText(f.MilesPerGallon, 2), FixedText(f.MilesPerLitre, 2),
-                 FixedText(f.KmPerLitre, 2),     FixedText(f.CostPer100Miles, 2),
-                 FixedText(f.CostPer100Km, 2),   FixedText(f.MaxMilesPerTank, 0),
-                 FixedText(f.MaxKmPerTank, 0),   FixedText(state.PeriodCostPerLitre, 3)};
+    t.Results = {PanelFigure(f.MilesPerGallon, 2), PanelFigure(f.MilesPerLitre, 2),
+                 PanelFigure(f.KmPerLitre, 2),     PanelFigure(f.CostPer100Miles, 2),
+                 PanelFigure(f.CostPer100Km, 2),   PanelFigure(f.MaxMilesPerTank, 0),
+                 PanelFigure(f.MaxKmPerTank, 0),   PanelFigure(state.PeriodCostPerLitre, 3)};
     return t;
 }
 
@@ -175,12 +175,12 @@ std::string AveragesReport(const AveragesReportInput& in) {
         "Records Found:" + PadLeft(in.RecordsText, 16),
         "Records From:" + PadLeft(in.FromText, 17),
         "Records To:" + PadLeft(in.ToText, 19),
-        "Tank Size Litres: " + FormatFixed(12, 2, in.TankSize),
+        "Tank Size Litres: " + PaddedFixed(12, 2, in.TankSize),
         "----------- Totals -----------",
         std::string("Total ") + (in.TotalsInKm ? "Kilometres:" : "Miles:     ") +
-            FormatFixed(13, 2, in.PeriodDistance),
-        "Total Fuel Litres: " + FormatFixed(11, 2, in.PeriodLitres),
-        "Total Cost Pounds: " + FormatFixed(11, 2, in.PeriodCost),
+            PaddedFixed(13, 2, in.PeriodDistance),
+        "Total Fuel Litres: " + PaddedFixed(11, 2, in.PeriodLitres),
+        "Total Cost Pounds: " + PaddedFixed(11, 2, in.PeriodCost),
         "------- Average Results ------",
         "Miles per Gallon:  " + PadLeft(in.ResultTexts[0], 11),
         "Miles per Litre:   " + PadLeft(in.ResultTexts[1], 11),

@@ -39,13 +39,13 @@ void AppendCsvRow(std::string& out, const TripRecord& record) {
     const double litres = record.FuelLitres();
     out += DateTextShort(record.EntryDate());
     out += ',';
-    out += FixedDigits(8, 2, miles, ".");
+    out += PlainFixed(8, 2, miles, ".");
     out += ',';
-    out += FixedDigits(8, 2, litres, ".");
+    out += PlainFixed(8, 2, litres, ".");
     out += ',';
-    out += FixedDigits(8, 2, record.FuelCost(), ".");
+    out += PlainFixed(8, 2, record.FuelCost(), ".");
     out += ',';
-    out += FixedDigits(6, 2, Round48(miles / litres * LitresPerGallon), ".");
+    out += PlainFixed(6, 2, Round48(miles / litres * LitresPerGallon), ".");
     out += "\r\n";
 }
 

@@ -17,7 +17,7 @@ std::string StatusText(const TripRecord& record) {
 }
 
 std::string AmendNumberText(double value) {
-    return FixedDigits(6, 2, value, DecimalSeparator());
+    return PlainFixed(6, 2, value, DecimalSeparator());
 }
 
 std::optional<DateWord> ReadAmendDate(std::string_view text) {

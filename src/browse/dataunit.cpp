@@ -272,7 +272,7 @@ void TDataForm::ShowResults() {
     const double values[7] = {r.MilesPerGallon, r.MilesPerLitre,   r.KmPerLitre,  r.CostPer100Miles,
                               r.CostPer100Km,   r.MaxMilesPerTank, r.MaxKmPerTank};
     for (int i = 0; i < 7; ++i) {
-        ResultPan[i]->setText(Latin(FixedText(values[i], i < 5 ? 2 : 0)));
+        ResultPan[i]->setText(Latin(PanelFigure(values[i], i < 5 ? 2 : 0)));
     }
 }
 
@@ -282,7 +282,7 @@ void TDataForm::AskSaveRecord() {
     }
     TripRecord& record = db_.RecordBuffer;
     if (db_.ChangedFlag) {
-        record.SetAmendDate(TodayDate(seam_.Today()));
+        record.SetAmendDate(DateWordOf(seam_.Today()));
     }
     record.SetInvalidFlag(ValidCheck->isChecked() ? 1 : 0);
     record.SetGarbageFlag(ScrapCheck->isChecked() ? 1 : 0);

@@ -22,7 +22,7 @@ std::string Fold(std::string_view text) {
 }
 
 std::string Digits(int precision, int decimals, double value) {
-    return FixedDigits(precision, decimals, value, DecimalSeparator());
+    return PlainFixed(precision, decimals, value, DecimalSeparator());
 }
 
 } // namespace
@@ -145,18 +145,18 @@ std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const 
         PadRight(header.VehicleName(), 19) + std::string(dateText),
         "---------- Totals ----------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
-            FormatFixed(12, 2, shown.StoredDistance),
-        "Fuel Used Litres:" + FormatFixed(11, 2, shown.Fuel),
-        "Fuel Cost Pounds:" + FormatFixed(11, 2, shown.Cost),
-        "Tank Size Litres:" + FormatFixed(11, 2, header.TankSize()),
+            PaddedFixed(12, 2, shown.StoredDistance),
+        "Fuel Used Litres:" + PaddedFixed(11, 2, shown.Fuel),
+        "Fuel Cost Pounds:" + PaddedFixed(11, 2, shown.Cost),
+        "Tank Size Litres:" + PaddedFixed(11, 2, header.TankSize()),
         "--------- Results ----------",
-        "Miles Per Gallon:  " + FormatFixed(9, 2, r.MilesPerGallon),
-        "Miles Per Litre:   " + FormatFixed(9, 2, r.MilesPerLitre),
-        "Kilometres Per Ltr:" + FormatFixed(9, 2, r.KmPerLitre),
-        "Cost Per 100 Miles:" + FormatFixed(9, 2, r.CostPer100Miles),
-        "Cost Per 100 Kmtrs:" + FormatFixed(9, 2, r.CostPer100Km),
-        "Max Miles Per Tank:" + FormatFixed(9, 0, r.MaxMilesPerTank),
-        "Max Kmtrs Per Tank:" + FormatFixed(9, 0, r.MaxKmPerTank),
+        "Miles Per Gallon:  " + PaddedFixed(9, 2, r.MilesPerGallon),
+        "Miles Per Litre:   " + PaddedFixed(9, 2, r.MilesPerLitre),
+        "Kilometres Per Ltr:" + PaddedFixed(9, 2, r.KmPerLitre),
+        "Cost Per 100 Miles:" + PaddedFixed(9, 2, r.CostPer100Miles),
+        "Cost Per 100 Kmtrs:" + PaddedFixed(9, 2, r.CostPer100Km),
+        "Max Miles Per Tank:" + PaddedFixed(9, 0, r.MaxMilesPerTank),
+        "Max Kmtrs Per Tank:" + PaddedFixed(9, 0, r.MaxKmPerTank),
         "----------------------------",
     };
     std::string out;

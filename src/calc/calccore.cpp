@@ -26,9 +26,10 @@ bool ReadBoxNumber(const std::string& text, double& value, Seam& seam) {
 }
 
 std::array<std::string, 7> ResultTexts(const ResultsSet& r) {
-    return {FixedText(r.MilesPerGallon, 2),  FixedText(r.MilesPerLitre, 2), FixedText(r.KmPerLitre, 2),
-            FixedText(r.CostPer100Miles, 2), FixedText(r.CostPer100Km, 2),  FixedText(r.MaxMilesPerTank, 0),
-            FixedText(r.MaxKmPerTank, 0)};
+    return {PanelFigure(r.MilesPerGallon, 2), PanelFigure(r.MilesPerLitre, 2),
+            PanelFigure(r.KmPerLitre, 2),     PanelFigure(r.CostPer100Miles, 2),
+            PanelFigure(r.CostPer100Km, 2),   PanelFigure(r.MaxMilesPerTank, 0),
+            PanelFigure(r.MaxKmPerTank, 0)};
 }
 
 bool NeedsApply(const CalcWorking& working, const CalcEntry& onScreen) {
@@ -79,11 +80,11 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
         out.costLabel = "Total Fuel Cost \u00a3";
         working.PricePerLitre = working.TripCost;
         working.TripCost = Round48(working.PricePerLitre * working.Litres);
-        out.costPanel = FixedText(working.TripCost, 2);
+        out.costPanel = PanelFigure(working.TripCost, 2);
     } else {
         out.costLabel = "Cost per Litre \u00a3";
         working.PricePerLitre = Round48(working.TripCost / working.Litres);
-        out.costPanel = FixedText(working.PricePerLitre, 3);
+        out.costPanel = PanelFigure(working.PricePerLitre, 3);
     }
 
     if (entry.distUnit > 0) {
@@ -152,7 +153,7 @@ int AddTrip(const CalcWorking& working, const std::string& distanceText, int dis
     record.SetDistance(distance);
     record.SetFuelLitres(working.Litres);
     record.SetFuelCost(working.TripCost);
-    const DateWord today = TodayDate(seam.Today());
+    const DateWord today = DateWordOf(seam.Today());
     record.SetEntryDate(today);
     record.SetAmendDate(today);
     record.SetInvalidFlag(invalid);
@@ -178,18 +179,18 @@ std::string CalcReport(const std::string& vehicle, CivilDate today, const std::s
         PadRight(vehicle, 13) + "Fuel: " + ReportDateText(today, month),
         "--------- Fuel Totals --------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
-            FormatFixed(14, 2, w.TypedDistance),
-        "Fuel Used Litres:" + FormatFixed(13, 2, w.Litres),
-        "Fuel Cost Pounds:" + FormatFixed(13, 2, w.TripCost),
-        "Tank Size Litres:" + FormatFixed(13, 2, tankSize),
+            PaddedFixed(14, 2, w.TypedDistance),
+        "Fuel Used Litres:" + PaddedFixed(13, 2, w.Litres),
+        "Fuel Cost Pounds:" + PaddedFixed(13, 2, w.TripCost),
+        "Tank Size Litres:" + PaddedFixed(13, 2, tankSize),
         "---------- Results -----------",
-        "Miles Per Gallon:  " + FormatFixed(11, 2, w.Results.MilesPerGallon),
-        "Miles Per Litre:   " + FormatFixed(11, 2, w.Results.MilesPerLitre),
-        "Kilometres Per Ltr:" + FormatFixed(11, 2, w.Results.KmPerLitre),
-        "Cost Per 100 Miles:" + FormatFixed(11, 2, w.Results.CostPer100Miles),
-        "Cost Per 100 Kmtrs:" + FormatFixed(11, 2, w.Results.CostPer100Km),
-        "Max Miles Per Tank:" + FormatFixed(11, 2, w.Results.MaxMilesPerTank),
-        "Max Kmtrs Per Tank:" + FormatFixed(11, 2, w.Results.MaxKmPerTank),
+        "Miles Per Gallon:  " + PaddedFixed(11, 2, w.Results.MilesPerGallon),
+        "Miles Per Litre:   " + PaddedFixed(11, 2, w.Results.MilesPerLitre),
+        "Kilometres Per Ltr:" + PaddedFixed(11, 2, w.Results.KmPerLitre),
+        "Cost Per 100 Miles:" + PaddedFixed(11, 2, w.Results.CostPer100Miles),
+        "Cost Per 100 Kmtrs:" + PaddedFixed(11, 2, w.Results.CostPer100Km),
+        "Max Miles Per Tank:" + PaddedFixed(11, 2, w.Results.MaxMilesPerTank),
+        "Max Kmtrs Per Tank:" + PaddedFixed(11, 2, w.Results.MaxKmPerTank),
         std::string(30, '-'),
     };
     std::string report;

@@ -194,7 +194,7 @@ void TCalcForm::FormShow() {
 }
 
 void TCalcForm::StartData() {
-    TankPan->setText(QString::fromStdString(FixedText(db_.Header.TankSize(), 2)));
+    TankPan->setText(QString::fromStdString(PanelFigure(db_.Header.TankSize(), 2)));
     NamePan->setText(Look::FromStore(db_.Header.VehicleName()));
     // A damaged header may hold an index the lists do not have; leave no item selected then.
     const int unit = db_.Header.DefaultDistUnit();

@@ -1,6 +1,6 @@
 #include "cli/clicommands.h"
 
-#include "cli/cliapp.h"
+#include "cli/clirun.h"
 #include "store/datasets.h"
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 namespace {
 
 // Adds every command to the line. To add one: write `void RegisterThing(CLI::App& app, CliContext& ctx)`
-// in src/cli/commands/thing.cpp (AddCommand with its synopsis, summary lines and body; see cliapp.h),
+// in src/cli/commands/thing.cpp (AddCommand with its synopsis, summary lines and body; see clirun.h),
 // declare it in clicommands.h and call it here, where its place sets its place in --help.
 void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterInit(app, ctx);

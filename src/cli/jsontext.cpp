@@ -54,7 +54,7 @@ void Write(const Json& value, std::string_view key, std::string_view holder, std
         break;
     }
     case Json::value_t::number_float:
-        out += FixedDigits(8, FigureDecimals(key, holder), value.get<double>(), ".");
+        out += PlainFixed(8, FigureDecimals(key, holder), value.get<double>(), ".");
         break;
     case Json::value_t::number_integer:
         out += std::to_string(value.get<long long>());

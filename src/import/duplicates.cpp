@@ -14,8 +14,8 @@ namespace {
 using RecordKey = std::tuple<DateWord, std::string, std::string, std::string>;
 
 RecordKey KeyOf(const TripRecord& r) {
-    return {r.EntryDate(), FixedDigits(8, 2, DistanceInMiles(r.Distance(), r.DistUnit()), "."),
-            FixedDigits(8, 2, r.FuelLitres(), "."), FixedDigits(8, 2, r.FuelCost(), ".")};
+    return {r.EntryDate(), PlainFixed(8, 2, DistanceInMiles(r.Distance(), r.DistUnit()), "."),
+            PlainFixed(8, 2, r.FuelLitres(), "."), PlainFixed(8, 2, r.FuelCost(), ".")};
 }
 
 } // namespace

@@ -13,7 +13,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     if (plan.rows.empty()) {
         return true; // nothing to add: the file stays as it is
     }
-    const DateWord today = TodayDate(db.Ui().Today());
+    const DateWord today = DateWordOf(db.Ui().Today());
     const long long expected = plan.existingRecords + 1;
     // Held from the reading of the records (the caller has had the database open since) until the new
     // file is open: no other Milebook can add a record in between.

@@ -20,5 +20,5 @@ std::string ListText(const std::vector<std::string>& items) {
 }
 
 std::string NumberText(double value) {
-    return FixedDigits(12, 2, value, ".");
+    return PlainFixed(12, 2, value, ".");
 }

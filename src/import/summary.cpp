@@ -95,8 +95,8 @@ std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
         out += "Miles per gallon: " + Figure(mpgLow, numbers) + " to " + Figure(mpgHigh, numbers) + "\n";
     }
     if (priceSeen) {
-        out += "Price per litre: " + FixedDigits(12, 3, priceLow, numbers.decimal) + " to " +
-               FixedDigits(12, 3, priceHigh, numbers.decimal) + "\n";
+        out += "Price per litre: " + PlainFixed(12, 3, priceLow, numbers.decimal) + " to " +
+               PlainFixed(12, 3, priceHigh, numbers.decimal) + "\n";
     }
     if (plan.lastStoredDate > 32 && firstDate < plan.lastStoredDate) {
         out += "Some rows fall before the last stored record (" + DateText(plan.lastStoredDate, 0) +

@@ -1,9 +1,9 @@
 #include "maint/backups.h"
 
 #include "import/importcore.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "maint/importcolumns.h"
-#include "maint/optionscore.h"
+#include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -213,7 +213,7 @@ void TBackupForm::ImportBtnClick() {
         }
         const double mpg = PlanMpg(probe);
         return label + ": " +
-               (mpg > 0 ? FixedDigits(12, 2, mpg, DecimalSeparator()) + " mpg" +
+               (mpg > 0 ? PlainFixed(12, 2, mpg, DecimalSeparator()) + " mpg" +
                               (litresAssumed ? " with the fuel in litres" : "")
                         : std::string("no figures to show")) +
                "\n";

@@ -92,7 +92,7 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
         return false;
     }
     const std::string folder = db.PathOf(DatedFolderName);
-    MaintStep("mkdir");
+    CrashTestPoint("mkdir");
     if (io.Mkdir(folder.c_str(), 0777) == 0) {
         // The new folder's name must last before anything is kept in it.
         if (!FlushFolder(db, failure, "")) {
@@ -158,7 +158,7 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
         return false;
     }
     in.Close(database, failure);
-    MaintStep("rename");
+    CrashTestPoint("rename");
     if (failure.Failed() || io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
         failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
         io.Unlink(PassingName(target).c_str());
@@ -205,7 +205,7 @@ bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure,
         if (path == keep) {
             continue;
         }
-        MaintStep("delete");
+        CrashTestPoint("delete");
         if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
             failure.Set("cannot remove the old dated copy", path, errno);
             return false;
@@ -217,7 +217,7 @@ bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure,
 
 void TakeBackDatedCopy(Database& db, const DatedCopy& copy) {
     if (copy.made) {
-        MaintStep("delete");
+        CrashTestPoint("delete");
         db.Io().Unlink((db.PathOf(DatedFolderName) + "/" + copy.name).c_str());
     }
 }
@@ -296,6 +296,6 @@ std::vector<BackupFile> ListBackupFiles(const Database& db) {
 std::string DateAndTimeText(std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
-    return DateText(TodayDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}), 0) + " " +
+    return DateText(DateWordOf({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}), 0) + " " +
            LocalTimeText(time, "%H:%M");
 }

@@ -1,6 +1,6 @@
 #include "maint/options.h"
 
-#include "maint/optionscore.h"
+#include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"

@@ -40,11 +40,11 @@ std::string IsoDateText(DateWord date) {
     return text;
 }
 
-DateWord TodayDate(const CivilDate& today) {
-    if (today.year < 1980 || today.year > 2099) {
+DateWord DateWordOf(const CivilDate& date) {
+    if (date.year < 1980 || date.year > 2099) {
         return 0;
     }
-    return PackDate(today.year, today.month, today.day);
+    return PackDate(date.year, date.month, date.day);
 }
 
 namespace {

@@ -38,8 +38,8 @@ inline constexpr int MonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31,
 // Shown for a date word above 32 whose month field is 0 or 13 to 15 (only a damaged file holds one).
 inline constexpr const char* BadDateText = "Bad Date";
 
-// 0 when the year lies outside 1980 to 2099.
-DateWord TodayDate(const CivilDate& today);
+// The date word of a calendar date; 0 when the year lies outside 1980 to 2099.
+DateWord DateWordOf(const CivilDate& date);
 
 // A DateWord, or an error code: 1 fewer than six characters, 2 bad day, 3 bad month, 4 29 Feb in a
 // year that is not a leap year.

@@ -43,6 +43,6 @@ ResultsSet ComputeAverageResults(double d, double litres, double cost, double ta
     return r;
 }
 
-std::string FixedText(double value, int decimals) {
-    return FixedDigits(8, decimals, value, DecimalSeparator());
+std::string PanelFigure(double value, int decimals) {
+    return PlainFixed(8, decimals, value, DecimalSeparator());
 }

@@ -35,4 +35,4 @@ ResultsSet ComputeBrowserResults(double milesDistance, double litres, double tot
 ResultsSet ComputeAverageResults(double milesDistance, double litres, double totalCost, double tankSize);
 
 // Panel text of a value: eight significant digits, `decimals` places, the regional separator.
-std::string FixedText(double value, int decimals);
+std::string PanelFigure(double value, int decimals);

@@ -151,7 +151,7 @@ std::string RegionalFigure(double value, int decimals) {
 
 std::string GroupedText(int precision, int decimals, double value, std::string_view decimalSeparator,
                         std::string_view groupSeparator) {
-    const std::string plain = FixedDigits(precision, decimals, value, decimalSeparator);
+    const std::string plain = PlainFixed(precision, decimals, value, decimalSeparator);
     if (plain.find('E') != std::string::npos) {
         return plain;
     }
@@ -175,7 +175,7 @@ const std::string& DecimalSeparator() {
     return SeparatorStorage();
 }
 
-std::string FixedDigits(int precision, int decimals, double value, std::string_view separator) {
+std::string PlainFixed(int precision, int decimals, double value, std::string_view separator) {
     if (!std::isfinite(value)) {
         return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
     }
@@ -228,12 +228,12 @@ std::string FixedDigits(int precision, int decimals, double value, std::string_v
     return out;
 }
 
-std::string FormatFixed(int width, int decimals, double value, std::string_view separator) {
-    return PadLeft(FixedDigits(width, decimals, value, separator), width);
+std::string PaddedFixed(int width, int decimals, double value, std::string_view separator) {
+    return PadLeft(PlainFixed(width, decimals, value, separator), width);
 }
 
-std::string FormatFixed(int width, int decimals, double value) {
-    return FormatFixed(width, decimals, value, DecimalSeparator());
+std::string PaddedFixed(int width, int decimals, double value) {
+    return PaddedFixed(width, decimals, value, DecimalSeparator());
 }
 
 std::string PadLeft(std::string_view text, int width) {

@@ -10,7 +10,7 @@
 // boxes and the reading of a typed number. Texts are Windows-1252 bytes or plain ASCII. The date texts
 // are in calendar.h, which is included here for the code that has always found them with these.
 
-// The decimal separator of the user's regional settings, used by FormatFixed and FixedText. The program
+// The decimal separator of the user's regional settings, used by PaddedFixed and PanelFigure. The program
 // sets it once at start from the locale; it is a point until then.
 void SetDecimalSeparator(std::string separator);
 const std::string& DecimalSeparator();
@@ -28,10 +28,10 @@ std::string RegionalFigure(double value, int decimals);
 // Fixed-point text: the exact value rounded to at most `width` significant digits, then to `decimals`
 // places, halves away from zero; padded on the left with spaces to `width`, never cut. A value whose
 // integer part has more digits than `width` is written in exponent form.
-std::string FormatFixed(int width, int decimals, double value);
-std::string FormatFixed(int width, int decimals, double value, std::string_view separator);
+std::string PaddedFixed(int width, int decimals, double value);
+std::string PaddedFixed(int width, int decimals, double value, std::string_view separator);
 // The same text without the padding.
-std::string FixedDigits(int precision, int decimals, double value, std::string_view separator);
+std::string PlainFixed(int precision, int decimals, double value, std::string_view separator);
 
 std::string PadLeft(std::string_view text, int width);
 std::string PadRight(std::string_view text, int width);

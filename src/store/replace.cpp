@@ -16,7 +16,7 @@
 
 namespace {
 
-MaintStepHook stepHook = nullptr;
+CrashTestHook stepHook = nullptr;
 
 // A file's bytes mapped read-only and read in at once: far cheaper than faulting in a fresh buffer. Where
 // the file system cannot map files, they are read into memory instead.
@@ -24,7 +24,7 @@ class Mapping {
 public:
     Mapping(FileIo& io, int fd, size_t size, const std::string& path, FileFailure& failure)
         : io_(io), size_(size) {
-        MaintStep("read");
+        CrashTestPoint("read");
         void* at = io.Mmap(size, fd);
         if (at != MAP_FAILED) {
             data_ = static_cast<const uint8_t*>(at);
@@ -65,12 +65,12 @@ bool KeepAsSaved(const Database& db, const std::string& database, const std::str
                  FileFailure& failure) {
     FileIo& io = db.Io();
     const std::string passing = PassingName(saved);
-    MaintStep("delete");
+    CrashTestPoint("delete");
     if (io.Unlink(passing.c_str()) != 0 && errno != ENOENT) {
         failure.Set("cannot replace", passing, errno);
         return false;
     }
-    MaintStep("link");
+    CrashTestPoint("link");
     if (io.Link(database.c_str(), passing.c_str()) != 0) {
         const int error = errno;
         if (error != EPERM && error != EXDEV && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS &&
@@ -82,7 +82,7 @@ bool KeepAsSaved(const Database& db, const std::string& database, const std::str
             return false;
         }
     }
-    MaintStep("rename");
+    CrashTestPoint("rename");
     if (io.Rename(passing.c_str(), saved.c_str()) != 0) {
         failure.Set("cannot rename " + passing + " to", saved, errno);
         io.Unlink(passing.c_str());
@@ -93,11 +93,11 @@ bool KeepAsSaved(const Database& db, const std::string& database, const std::str
 
 } // namespace
 
-void SetMaintStepHook(MaintStepHook hook) {
+void SetCrashTestHook(CrashTestHook hook) {
     stepHook = hook;
 }
 
-void MaintStep(const char* name) {
+void CrashTestPoint(const char* name) {
     if (stepHook != nullptr) {
         stepHook(name);
     }
@@ -140,7 +140,7 @@ FileHandle::~FileHandle() {
 }
 
 void FileHandle::Close(const std::string& path, FileFailure& failure) {
-    MaintStep("close");
+    CrashTestPoint("close");
     if (fd_ >= 0 && io_.Close(fd_) != 0) {
         failure.Set("cannot close", path, errno);
     }
@@ -148,7 +148,7 @@ void FileHandle::Close(const std::string& path, FileFailure& failure) {
 }
 
 int OpenForReading(FileIo& io, const std::string& path, FileFailure& failure) {
-    MaintStep("open");
+    CrashTestPoint("open");
     const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         failure.Set("cannot open", path, errno);
@@ -157,7 +157,7 @@ int OpenForReading(FileIo& io, const std::string& path, FileFailure& failure) {
 }
 
 int CreateFresh(FileIo& io, const std::string& path, mode_t mode, FileFailure& failure) {
-    MaintStep("create");
+    CrashTestPoint("create");
     if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure.Set("cannot replace", path, errno);
         return -1;
@@ -193,7 +193,7 @@ long long WholeRecords(FileIo& io, int fd, mode_t& mode, const std::string& path
 
 bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, const std::string& path,
             FileFailure& failure) {
-    MaintStep("read");
+    CrashTestPoint("read");
     size_t done = 0;
     while (done < size) {
         const ssize_t got = io.Pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
@@ -212,7 +212,7 @@ bool ReadAt(FileIo& io, int fd, uint8_t* data, size_t size, long long offset, co
 
 bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::string& path,
               FileFailure& failure) {
-    MaintStep("write");
+    CrashTestPoint("write");
     size_t done = 0;
     while (done < size) {
         const ssize_t put = io.Write(fd, data + done, size - done);
@@ -226,7 +226,7 @@ bool WriteOut(FileIo& io, int fd, const uint8_t* data, size_t size, const std::s
 }
 
 bool Flush(FileIo& io, int fd, const std::string& path, FileFailure& failure) {
-    MaintStep("flush");
+    CrashTestPoint("flush");
     if (io.Fsync(fd) != 0) {
         failure.Set("cannot flush", path, errno);
         return false;
@@ -248,7 +248,7 @@ int SyncFolder(FileIo& io, const std::string& folder) {
 
 bool FlushFolderAt(FileIo& io, const std::string& folder, FileFailure& failure, const std::string& inPlace,
                    bool replacesKept) {
-    MaintStep("flush folder");
+    CrashTestPoint("flush folder");
     const int error = SyncFolder(io, folder);
     if (error == 0) {
         return true;
@@ -430,7 +430,7 @@ void ReplacementFile::Abandon() {
 }
 
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure) {
-    MaintStep("rename");
+    CrashTestPoint("rename");
     if (db.Io().Rename(from.c_str(), to.c_str()) != 0) {
         failure.Set("cannot rename " + from + " to", to, errno);
         db.Io().Unlink(from.c_str());
@@ -535,7 +535,7 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
         giveUp();
         return ReplaceEnd::KeepFailed;
     }
-    MaintStep("rename");
+    CrashTestPoint("rename");
     if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
         failure.Set("cannot rename " + fresh + " to", database, errno);
         // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.

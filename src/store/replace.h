@@ -19,9 +19,9 @@ class Seam;
 
 // Called with a short name before each file step of the replacing operations (open, write, flush,
 // rename, ...). Lets the crash test stop a run at a chosen step; nothing else installs one.
-using MaintStepHook = void (*)(const char* step);
-void SetMaintStepHook(MaintStepHook hook);
-void MaintStep(const char* name);
+using CrashTestHook = void (*)(const char* step);
+void SetCrashTestHook(CrashTestHook hook);
+void CrashTestPoint(const char* name);
 
 inline constexpr long long ChunkRecords = 256; // records moved per read or write
 

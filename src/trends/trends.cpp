@@ -341,8 +341,8 @@ void TTrendsForm::ShowTexts() {
         return;
     }
     LevelPan->setText(UnitCheck->isChecked()
-                          ? FromStore(FixedText(trends_.LitresPer100Km, 2) + " L/100 km")
-                          : FromStore(FixedText(trends_.Figures.MilesPerGallon, 2) + " mpg"));
+                          ? FromStore(PanelFigure(trends_.LitresPer100Km, 2) + " L/100 km")
+                          : FromStore(PanelFigure(trends_.Figures.MilesPerGallon, 2) + " mpg"));
     PointPan->setText(TabHint(ChartTabs->currentIndex()));
 }
 

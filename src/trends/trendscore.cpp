@@ -136,18 +136,18 @@ std::string FillUpText(const FillUp& f, Figure figure) {
     std::string figureText;
     switch (figure) {
     case Figure::MilesPerGallon:
-        figureText = FixedText(f.MilesPerGallon, 2) + " mpg";
+        figureText = PanelFigure(f.MilesPerGallon, 2) + " mpg";
         break;
     case Figure::LitresPer100Km:
-        figureText = FixedText(f.LitresPer100Km, 2) + " L/100 km";
+        figureText = PanelFigure(f.LitresPer100Km, 2) + " L/100 km";
         break;
     case Figure::PricePerLitre:
-        figureText = "\xA3 " + FixedText(f.PricePerLitre, 3) + " a litre";
+        figureText = "\xA3 " + PanelFigure(f.PricePerLitre, 3) + " a litre";
         break;
     }
     return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
-           FixedText(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + FixedText(f.Litres, 2) +
-           " Litres, \xA3 " + FixedText(f.Cost, 2) + ", " + figureText;
+           PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + PanelFigure(f.Litres, 2) +
+           " Litres, \xA3 " + PanelFigure(f.Cost, 2) + ", " + figureText;
 }
 
 std::string MonthTotalsText(const MonthTotals& m) {
@@ -207,7 +207,7 @@ TrendsStats StatsOf(const Trends& t) {
 namespace {
 
 std::string FigureText(double value, int decimals) {
-    return FixedDigits(8, decimals, value, ".");
+    return PlainFixed(8, decimals, value, ".");
 }
 
 std::string PointText(const StatPoint& p, int decimals) {

@@ -125,9 +125,9 @@ private slots:
         QVERIFY(WorkOutFigures(f, Trip(distance, 40, 60, static_cast<uint16_t>(unit)), 55));
         QCOMPARE(f.StoredDistance, distance);
         QCOMPARE(float(f.Miles), float(miles));
-        QCOMPARE(QString::fromStdString(FixedText(f.Results.MilesPerGallon, 2)), mpg);
-        QCOMPARE(QString::fromStdString(FixedText(f.Results.MaxMilesPerTank, 0)), maxMiles);
-        QCOMPARE(QString::fromStdString(FixedText(f.Results.MaxKmPerTank, 0)), maxKm);
+        QCOMPARE(QString::fromStdString(PanelFigure(f.Results.MilesPerGallon, 2)), mpg);
+        QCOMPARE(QString::fromStdString(PanelFigure(f.Results.MaxMilesPerTank, 0)), maxMiles);
+        QCOMPARE(QString::fromStdString(PanelFigure(f.Results.MaxKmPerTank, 0)), maxKm);
     }
 
     void FiguresNotWorkedOutNeverKeepAnotherRecordsValues_data() {

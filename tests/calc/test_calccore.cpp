@@ -226,13 +226,13 @@ private slots:
         Apply(seam, w, {"250", "30", "1.45", 0, 1});
         QCOMPARE(w.PricePerLitre, Round48(1.45));
         QCOMPARE(w.TripCost, Round48(Round48(1.45) * 30));
-        QCOMPARE(FixedText(w.TripCost, 2), std::string("43.50"));
+        QCOMPARE(PanelFigure(w.TripCost, 2), std::string("43.50"));
 
         // Kilometres: the typed figure stays, the miles are converted.
         Apply(seam, w, {"480", "40", "60", 1, 0});
         QCOMPARE(w.TypedDistance, 480.0);
         QCOMPARE(w.DistanceMiles, Round48(480 * MilesPerKm));
-        QCOMPARE(FormatFixed(12, 5, w.DistanceMiles), std::string("   298.25817"));
+        QCOMPARE(PaddedFixed(12, 5, w.DistanceMiles), std::string("   298.25817"));
 
         // An Apply that stops at the cost keeps the distance unconverted and the old figures.
         const ResultsSet before = w.Results;

@@ -524,7 +524,7 @@ private slots:
         const ResultsSet shown =
             ComputeResults(DistanceInMiles(stored.Distance(), stored.DistUnit()), stored.FuelLitres(),
                            stored.FuelCost(), run.db.Header.TankSize());
-        QCOMPARE(QString::fromStdString(FixedText(shown.MilesPerGallon, 2)), run.Panels()[0]);
+        QCOMPARE(QString::fromStdString(PanelFigure(shown.MilesPerGallon, 2)), run.Panels()[0]);
     }
 
     void TabOrderAndAccelerators() {

@@ -1,7 +1,7 @@
 // Every write command of milebook-cli under the two systematic attacks: each of its file calls failed in
 // turn, and every state a power cut could leave rebuilt from its recorded writes, flushes and renames.
 #include "cli/clicommands.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "support/faultyfileio.h"

@@ -305,8 +305,8 @@ void TestImportCore::Gallons() {
     ImportOptions us = none;
     us.gallons = GallonKind::Us;
     // 9.5 UK gallons are 43.187874 litres, 9.5 US gallons 35.961412 litres.
-    QCOMPARE(FixedDigits(12, 4, PlanImport(file, uk).rows.at(0).FuelLitres(), "."), std::string("43.1879"));
-    QCOMPARE(FixedDigits(12, 4, PlanImport(file, us).rows.at(0).FuelLitres(), "."), std::string("35.9614"));
+    QCOMPARE(PlainFixed(12, 4, PlanImport(file, uk).rows.at(0).FuelLitres(), "."), std::string("43.1879"));
+    QCOMPARE(PlainFixed(12, 4, PlanImport(file, us).rows.at(0).FuelLitres(), "."), std::string("35.9614"));
 }
 
 void TestImportCore::ColumnOption() {

@@ -13,11 +13,11 @@ std::string Fixture(const std::string& name) {
 }
 
 std::string Two(double value) {
-    return FixedDigits(12, 2, value, ".");
+    return PlainFixed(12, 2, value, ".");
 }
 
 std::string Four(double value) {
-    return FixedDigits(12, 4, value, ".");
+    return PlainFixed(12, 4, value, ".");
 }
 
 struct Totals {

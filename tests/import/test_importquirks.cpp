@@ -10,7 +10,7 @@
 namespace {
 
 std::string Two(double value) {
-    return FixedDigits(12, 2, value, ".");
+    return PlainFixed(12, 2, value, ".");
 }
 
 // The first row error's line and reason, or the file's error, or "" when the plan has neither.
@@ -214,7 +214,7 @@ void TestImportQuirks::UnitsAreNeverGuessed() {
     QVERIFY2(FirstProblem(done).empty(), FirstProblem(done).c_str());
     QCOMPARE(done.rows.at(0).DistUnit(), uint16_t(1));
     QCOMPARE(Two(done.rows.at(0).Distance()), std::string("500.00"));
-    QCOMPARE(FixedDigits(12, 4, done.rows.at(0).FuelLitres(), "."), std::string("155.2019"));
+    QCOMPARE(PlainFixed(12, 4, done.rows.at(0).FuelLitres(), "."), std::string("155.2019"));
     // --column with a unit settles it as well, and the summary says the columns were chosen.
     ImportOptions named;
     named.columns = {"Odometer=odometer-km", "Fuel=litres"};
@@ -241,7 +241,7 @@ void TestImportQuirks::HeaderVariantsOfTheApps() {
                    {});
     QVERIFY2(FirstProblem(fuelio).empty(), FirstProblem(fuelio).c_str());
     QCOMPARE(fuelio.layout, std::string("Fuelio"));
-    QCOMPARE(FixedDigits(12, 4, fuelio.rows.at(0).FuelLitres(), "."), std::string("37.8541"));
+    QCOMPARE(PlainFixed(12, 4, fuelio.rows.at(0).FuelLitres(), "."), std::string("37.8541"));
     // Drivvo's web export: a vehicle column and a price headed per gallon whatever the fuel: the fuel's
     // unit is asked.
     const std::string web =

@@ -2,7 +2,7 @@
 // With MILEBOOK_STOP_AT_STEP=k it stops itself (SIGSTOP) just before its k-th file step, so that the test can
 // kill it exactly there.
 #include "import/importcore.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
 #include "support/scriptedseam.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     if (const char* stop = std::getenv("MILEBOOK_STOP_AT_STEP")) {
         stopAt = std::strtol(stop, nullptr, 10);
-        SetMaintStepHook(StopHere);
+        SetCrashTestHook(StopHere);
     }
     ScriptedSeam seam;
     Database db(argv[1], seam);

@@ -2,7 +2,7 @@
 // only when it was stored. "maint DIR MS" runs backup, restore of that backup and rebuild, one after
 // the other, over and over for MS milliseconds, and exits 0 when every one of them succeeded.
 #include "import/importcore.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"

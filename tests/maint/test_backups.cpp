@@ -301,7 +301,7 @@ void TestBackups::ImportAsksWhichGallons() {
     t.Click("ImportBtn");
     QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
-    QCOMPARE(FixedDigits(12, 4, t.db.RecordBuffer.FuelLitres(), "."), std::string("37.8541"));
+    QCOMPARE(PlainFixed(12, 4, t.db.RecordBuffer.FuelLitres(), "."), std::string("37.8541"));
 }
 
 // A file of two vehicles asks which, naming each with its rows.

@@ -1,6 +1,6 @@
 // Dated copies: made by every backup, by a restore (of the database it replaces) and at the end of a run
 // that changed the database; the newest ten are kept.
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 
 #include "maintfixture.h"
 #include "support/faultyfileio.h"

@@ -119,17 +119,17 @@ private slots:
         }
     }
 
-    void TodayDate_data() {
+    void DateWordOf_data() {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("expected");
         QTest::newRow("2024") << 2024 << int(PackDate(2024, 3, 5));
         QTest::newRow("1979") << 1979 << 0;
         QTest::newRow("2100") << 2100 << 0;
     }
-    void TodayDate() {
+    void DateWordOf() {
         QFETCH(int, year);
         QFETCH(int, expected);
-        QCOMPARE(int(::TodayDate({year, 3, 5})), expected);
+        QCOMPARE(int(::DateWordOf({year, 3, 5})), expected);
     }
 
     void ReportMonthNames_data() {

@@ -7,13 +7,13 @@
 namespace {
 
 QStringList Texts(const ResultsSet& r) {
-    return {QString::fromStdString(FixedText(r.MilesPerGallon, 2)),
-            QString::fromStdString(FixedText(r.MilesPerLitre, 2)),
-            QString::fromStdString(FixedText(r.KmPerLitre, 2)),
-            QString::fromStdString(FixedText(r.CostPer100Miles, 2)),
-            QString::fromStdString(FixedText(r.CostPer100Km, 2)),
-            QString::fromStdString(FixedText(r.MaxMilesPerTank, 0)),
-            QString::fromStdString(FixedText(r.MaxKmPerTank, 0))};
+    return {QString::fromStdString(PanelFigure(r.MilesPerGallon, 2)),
+            QString::fromStdString(PanelFigure(r.MilesPerLitre, 2)),
+            QString::fromStdString(PanelFigure(r.KmPerLitre, 2)),
+            QString::fromStdString(PanelFigure(r.CostPer100Miles, 2)),
+            QString::fromStdString(PanelFigure(r.CostPer100Km, 2)),
+            QString::fromStdString(PanelFigure(r.MaxMilesPerTank, 0)),
+            QString::fromStdString(PanelFigure(r.MaxKmPerTank, 0))};
 }
 
 bool OnReal48Grid(const ResultsSet& r) {
@@ -66,7 +66,7 @@ private slots:
     }
 
     void KilometresBecomeMiles() {
-        QCOMPARE(QString::fromStdString(FixedDigits(8, 5, DistanceInMiles(480, 1), ".")),
+        QCOMPARE(QString::fromStdString(PlainFixed(8, 5, DistanceInMiles(480, 1), ".")),
                  QString("298.25817"));
         QVERIFY(DistanceInMiles(480, 0) == 480);
         QVERIFY(DistanceInMiles(100, 7) == Round48(100 * 0.62137119));
@@ -89,12 +89,12 @@ private slots:
         QCOMPARE(Texts(a), (QStringList{"34.10", "7.50", "12.07", "20.00", "12.43", "413", "664"}));
     }
 
-    void FixedTextExamples() {
-        QCOMPARE(QString::fromStdString(FixedText(34.0956899, 2)), QString("34.10"));
-        QCOMPARE(QString::fromStdString(FixedText(412.5, 0)), QString("413"));
-        QCOMPARE(QString::fromStdString(FixedText(1.5, 3)), QString("1.500"));
-        QCOMPARE(QString::fromStdString(FixedText(0, 2)), QString("0.00"));
-        QCOMPARE(QString::fromStdString(FixedText(55, 2)), QString("55.00"));
+    void PanelFigureExamples() {
+        QCOMPARE(QString::fromStdString(PanelFigure(34.0956899, 2)), QString("34.10"));
+        QCOMPARE(QString::fromStdString(PanelFigure(412.5, 0)), QString("413"));
+        QCOMPARE(QString::fromStdString(PanelFigure(1.5, 3)), QString("1.500"));
+        QCOMPARE(QString::fromStdString(PanelFigure(0, 2)), QString("0.00"));
+        QCOMPARE(QString::fromStdString(PanelFigure(55, 2)), QString("55.00"));
     }
 };
 

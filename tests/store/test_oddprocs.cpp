@@ -139,20 +139,20 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(FormatFixed(width, decimals, Round48(value), ".")), text);
+        QCOMPARE(QString::fromStdString(PaddedFixed(width, decimals, Round48(value), ".")), text);
     }
 
     void FormatsWithTheRegionalSeparator() {
-        QCOMPARE(QString::fromStdString(FormatFixed(8, 2, 45.678, ",")), QString("   45,68"));
+        QCOMPARE(QString::fromStdString(PaddedFixed(8, 2, 45.678, ",")), QString("   45,68"));
         SetDecimalSeparator(",");
-        QCOMPARE(QString::fromStdString(FormatFixed(6, 1, 1.25)), QString("   1,3"));
+        QCOMPARE(QString::fromStdString(PaddedFixed(6, 1, 1.25)), QString("   1,3"));
         SetDecimalSeparator(".");
     }
 
     // A stored 1.005 lies just below 1.005; eight significant digits bring it to 1.0050000 first.
     void RoundsTheStoredValueTwice() {
         QVERIFY(Round48(1.005) < 1.005);
-        QCOMPARE(QString::fromStdString(FixedDigits(8, 2, Round48(1.005), ".")), QString("1.01"));
+        QCOMPARE(QString::fromStdString(PlainFixed(8, 2, Round48(1.005), ".")), QString("1.01"));
     }
 
     void Pads() {

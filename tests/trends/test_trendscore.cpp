@@ -38,7 +38,7 @@ struct Fixture {
 };
 
 QString Text(double value, int decimals) {
-    return QString::fromStdString(FixedText(value, decimals));
+    return QString::fromStdString(PanelFigure(value, decimals));
 }
 
 // Record number, date, miles per gallon and price per litre of each fill-up.

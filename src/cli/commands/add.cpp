@@ -1,9 +1,10 @@
 // milebook-cli add: stores a fill-up as the calculator's Add does, with its date and notes.
 #include "calc/calccore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
+#include "cli/tripargs.h"
+#include "cli/typedvalues.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"

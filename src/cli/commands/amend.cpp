@@ -3,10 +3,10 @@
 #include "browse/amendingcore.h"
 #include "browse/dataunitcore.h"
 #include "calc/calccore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
+#include "cli/typedvalues.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 
@@ -58,7 +58,7 @@ bool Amend(const AmendArgs& args, TripRecord& record, ConsoleSeam& seam) {
         return false;
     }
     auto read = [](const std::string& text, double current) {
-        return ReadAmendNumber(text.empty() ? FixedDigits(6, 2, current, ".") : text, ".").value_or(0);
+        return ReadAmendNumber(text.empty() ? PlainFixed(6, 2, current, ".") : text, ".").value_or(0);
     };
     AmendValues values;
     values.date = *date;

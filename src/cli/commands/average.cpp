@@ -1,10 +1,10 @@
 // milebook-cli average: the averages window's totals and figures of a date range, as its report or JSON.
 #include "average/averagecore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
 #include "cli/jsontext.h"
+#include "cli/rangeargs.h"
 #include "store/calendar.h"
 #include "store/datasets.h"
 

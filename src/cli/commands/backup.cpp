@@ -1,9 +1,8 @@
 // milebook-cli backup: copies Milebook.dbf to Milebook.Bak as the backup window does, with a dated copy.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
 
 #include <cstdio>

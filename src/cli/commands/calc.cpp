@@ -1,9 +1,9 @@
 // milebook-cli calc: the calculator's report of a fill-up, stored nowhere.
 #include "calc/calccore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
+#include "cli/tripargs.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 

@@ -1,6 +1,6 @@
 // milebook-cli check: every damaged record of the database; exit status 1 when there is any.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
+#include "cli/clirun.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 

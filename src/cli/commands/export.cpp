@@ -1,8 +1,8 @@
 // milebook-cli export: the averages window's CSV of a date range, to a file or standard output.
 #include "average/averagecore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
+#include "cli/rangeargs.h"
 #include "store/datasets.h"
 
 #include <cerrno>

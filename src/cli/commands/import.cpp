@@ -1,6 +1,6 @@
 // milebook-cli import: adds the fill-ups of another fuel log's CSV export, all or nothing.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
 #include "import/importcore.h"
 #include "store/datasets.h"

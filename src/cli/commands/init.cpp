@@ -1,6 +1,6 @@
 // milebook-cli init: a new database with the default settings.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
 #include "store/datasets.h"
 

@@ -1,9 +1,9 @@
 // milebook-cli list: one line (or one JSON object) per record of a date range.
 #include "browse/dataunitcore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/jsontext.h"
+#include "cli/rangeargs.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
@@ -56,12 +56,13 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
             continue;
         }
         BrowserFigures shown;
-        const std::string mpg =
-            WorkOutFigures(shown, r, db.Header.TankSize()) ? FixedText(shown.Results.MilesPerGallon, 2) : "-";
+        const std::string mpg = WorkOutFigures(shown, r, db.Header.TankSize())
+                                    ? PanelFigure(shown.Results.MilesPerGallon, 2)
+                                    : "-";
         std::printf("%5d  %-11s  %9s %-5s  %8s L  %9s  %7s  %s  %s\n", n, DateText(r.EntryDate(), 0).c_str(),
-                    FixedDigits(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
-                    FixedDigits(8, 2, r.FuelLitres(), ".").c_str(),
-                    FixedDigits(8, 2, r.FuelCost(), ".").c_str(), mpg.c_str(), Marks(r).c_str(),
+                    PlainFixed(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
+                    PlainFixed(8, 2, r.FuelLitres(), ".").c_str(),
+                    PlainFixed(8, 2, r.FuelCost(), ".").c_str(), mpg.c_str(), Marks(r).c_str(),
                     Cp1252ToUtf8(r.Note(1)).c_str());
     }
     if (args.json) {

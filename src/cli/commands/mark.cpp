@@ -1,7 +1,7 @@
 // milebook-cli mark: marks a record invalid or garbage, or clears both marks, as the browser does.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
+#include "cli/typedvalues.h"
 #include "store/datasets.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // milebook-cli note: sets or clears one note line of a record, as the browser does.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
+#include "cli/typedvalues.h"
 #include "store/datasets.h"
 
 #include <memory>

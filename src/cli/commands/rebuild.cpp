@@ -1,9 +1,8 @@
 // milebook-cli rebuild: sorts the records by date, dropping garbage when asked.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
 
 #include <cstdio>

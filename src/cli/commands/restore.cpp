@@ -1,10 +1,9 @@
 // milebook-cli restore: puts Milebook.Bak or a named copy back as Milebook.dbf, keeping a dated copy of
 // the database it replaces.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 #include "store/datasets.h"
 
 #include <cstdio>

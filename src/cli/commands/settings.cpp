@@ -1,8 +1,8 @@
 // milebook-cli settings: prints the settings dialog's values, or changes them as its OK does.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
+#include "cli/clirun.h"
 #include "cli/jsontext.h"
-#include "maint/optionscore.h"
+#include "maint/setupcore.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -47,9 +47,9 @@ void PrintSettings(const HeaderRecord& h, int records, bool json) {
     const std::string backup = DateText(h.LastBackupDate(), 0);
     std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
                 "cost-mode=%s\ntotals-in-km=%s\nlast-backup=%s\ncurrent-record=%d\nrecords=%d\n",
-                Cp1252ToUtf8(h.VehicleName()).c_str(), FixedDigits(8, 2, h.TankSize(), ".").c_str(),
-                FixedDigits(8, 2, h.MpgHigh(), ".").c_str(), FixedDigits(8, 2, h.MpgLow(), ".").c_str(),
-                FixedDigits(8, 2, h.CostHigh(), ".").c_str(), FixedDigits(8, 2, h.CostLow(), ".").c_str(),
+                Cp1252ToUtf8(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
+                PlainFixed(8, 2, h.MpgHigh(), ".").c_str(), PlainFixed(8, 2, h.MpgLow(), ".").c_str(),
+                PlainFixed(8, 2, h.CostHigh(), ".").c_str(), PlainFixed(8, 2, h.CostLow(), ".").c_str(),
                 h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
                 h.TotalsInKm() != 0 ? "yes" : "no", backup.c_str(), h.CurrentRecord(), records);
 }

@@ -1,9 +1,10 @@
 // milebook-cli show: the browser's report of one record, or its JSON.
 #include "browse/dataunitcore.h"
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
+#include "cli/clirun.h"
 #include "cli/consoleseam.h"
 #include "cli/jsontext.h"
+#include "cli/typedvalues.h"
 #include "store/calendar.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"

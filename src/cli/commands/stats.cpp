@@ -1,8 +1,8 @@
 // milebook-cli stats: the statistics of the fill-ups of a date range, as lines to read or as JSON.
-#include "cli/cliapp.h"
 #include "cli/clicommands.h"
-#include "cli/commandparts.h"
+#include "cli/clirun.h"
 #include "cli/jsontext.h"
+#include "cli/rangeargs.h"
 #include "store/datasets.h"
 #include "trends/trendscore.h"
 

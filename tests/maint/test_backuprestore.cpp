@@ -1,8 +1,8 @@
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 
-#include "support/exchangesort.h"
 #include "maintfixture.h"
 #include "store/oddprocs.h"
+#include "support/exchangesort.h"
 #include "support/faultyfileio.h"
 
 #include <QDir>
@@ -131,7 +131,7 @@ private slots:
 };
 
 void TestBackupsCore::cleanup() {
-    SetMaintStepHook(nullptr);
+    SetCrashTestHook(nullptr);
     sabotage = nullptr;
 }
 
@@ -583,7 +583,7 @@ void TestBackupsCore::RenameOfRebuiltFileFails() {
     ScriptedSeam seam;
     Database db(f.dir.path().toStdString(), seam);
     db.OpenDatabase();
-    SetMaintStepHook(SabotageHook);
+    SetCrashTestHook(SabotageHook);
     sabotageStep = "rename";
     sabotage = [&f]() { QFile::remove(QString::fromStdString(f.Path("Milebook.Tmp"))); };
     MaintCounts counts;
@@ -607,7 +607,7 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
     ScriptedSeam seam;
     Database db(f.dir.path().toStdString(), seam);
     db.OpenDatabase();
-    SetMaintStepHook(SabotageHook);
+    SetCrashTestHook(SabotageHook);
     sabotageStep = "link";
     sabotage = [&f]() { QDir().mkdir(QString::fromStdString(f.Path("Milebook.Sav"))); };
     MaintCounts counts;
@@ -624,4 +624,4 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
 }
 
 QTEST_APPLESS_MAIN(TestBackupsCore)
-#include "test_backupscore.moc"
+#include "test_backuprestore.moc"

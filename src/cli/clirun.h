@@ -4,15 +4,16 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 class ConsoleSeam;
 class Database;
+struct MaintCounts;
+struct TripRecord;
 
-// What the commands of milebook-cli share: the run's folder, seam and database, the way a command joins
-// the line, and the checks of typed values.
+// One run of milebook-cli: its folder, seam and database, the way a command joins the line, and the
+// opening and closing of the database that the commands share.
 
 // A slip on the command line, found after the line was read: one line naming it and exit status 2.
 struct UsageError {
@@ -58,25 +59,23 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 // Prints "milebook-cli: message" on standard error; returns exit status 1.
 int Fail(const std::string& message);
 
-// Six decimal digits: the form every typed date takes (DDMMYY).
-bool SixDigits(const std::string& text);
-// A date typed as DDMMYY, checked like the averages' date boxes. `option` names it in the error.
-std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error);
-
-// The record number N of a command: CLI11 refuses what is not a whole number.
-void AddRecordNumber(CLI::App* command, std::string& number);
-// Record N of the open database; said ("record 9 does not exist: the database holds records 1 to 3")
-// and empty when the file has no such record.
-std::optional<int> RecordInFile(Database& db, const std::string& number);
-
 // Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
 // be opened, also when another Milebook holds it.
 bool OpenWriter(Database& db);
 
-// A number typed as a window's number box admits it, key by key within `limit` and at most `maxChars`
-// characters long (7 or 8). False with the reason in `error` otherwise.
-bool BoxAmount(const std::string& name, const std::string& text, double limit, size_t maxChars,
-               std::string& error);
 // Opens the database for a command that only reads it: read-only, also while another Milebook holds it
 // (said on standard error, since that one may not have written its settings yet).
 bool OpenReader(Database& db);
+
+// amend, mark and note: opens the database, reads record N (said when there is none), lets `change`
+// complete it (false: refused, already said) and writes it back once with today's amend date, as a save
+// in the browser does. The exit status.
+int ChangeRecord(CliContext& ctx, const std::string& number, const std::function<bool(TripRecord&)>& change);
+
+// backup and rebuild: the counts the backup window shows ("Old Records"; with `all`, also "New Records"
+// and "Garbage").
+void PrintCounts(const MaintCounts& counts, bool all);
+
+// backup, restore and rebuild: leaving writes record 0, as leaving the program does, so the backup date
+// is kept. The exit status: 0 only when the command was done and the close succeeded.
+int FinishMaintenance(Database& db, bool done);

@@ -1,11 +1,12 @@
-#include "cli/cliapp.h"
+#include "cli/clirun.h"
 
-#include "browse/dataunitcore.h"
 #include "cli/consoleseam.h"
+#include "cli/typedvalues.h"
+#include "maint/maintcounts.h"
 #include "store/datasets.h"
-#include "store/oddprocs.h"
 
 #include <cstdio>
+#include <optional>
 
 CliContext::CliContext() = default;
 CliContext::~CliContext() = default;
@@ -65,63 +66,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool SixDigits(const std::string& text) {
-    bool digits = text.size() == 6;
-    for (char c : text) {
-        digits = digits && c >= '0' && c <= '9';
-    }
-    return digits;
-}
-
-std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error) {
-    const DateWord date = SixDigits(text) ? ParseEntryDate(text) : 0;
-    if (!IsValidDateWord(date)) {
-        error = option + " " + text +
-                ": not a valid date; dates are typed as DDMMYY, as 050124 for 5 January 2024";
-        return std::nullopt;
-    }
-    return date;
-}
-
-void AddRecordNumber(CLI::App* command, std::string& number) {
-    command->add_option("N", number, "record number")
-        ->required()
-        ->check(
-            [](const std::string& text) {
-                return ReadRecordNumber(text) ? std::string() : "'" + text + "' is not a record number";
-            },
-            "NUMBER");
-}
-
-std::optional<int> RecordInFile(Database& db, const std::string& number) {
-    const auto wanted = ReadRecordNumber(number);
-    const int last = db.LastRecordNumber();
-    if (!wanted || *wanted < 1 || *wanted > last) {
-        Fail("record " + number + " does not exist: the database holds " +
-             (last == 0 ? std::string("no records") : "records 1 to " + std::to_string(last)));
-        return std::nullopt;
-    }
-    return static_cast<int>(*wanted);
-}
-
-bool BoxAmount(const std::string& name, const std::string& text, double limit, size_t maxChars,
-               std::string& error) {
-    std::string box;
-    for (char c : text) {
-        if (c == KeyBackspace || c == KeyTab || c == KeyDelete || !RealKeyAccepts(box, c, limit)) {
-            error = name + " '" + text + "' is not accepted: digits and one point, at most 9999.99";
-            return false;
-        }
-        box += c;
-    }
-    if (box.size() > maxChars) {
-        error = name + " '" + text + "' is not accepted: at most " + (maxChars == 7 ? "seven" : "eight") +
-                " characters";
-        return false;
-    }
-    return true;
-}
-
 bool OpenWriter(Database& db) {
     db.OpenDatabase();
     return db.IsOpen();
@@ -138,4 +82,41 @@ bool OpenReader(Database& db) {
                      db.PathOf(DatabaseFileName).c_str());
     }
     return true;
+}
+
+int ChangeRecord(CliContext& ctx, const std::string& number, const std::function<bool(TripRecord&)>& change) {
+    Database& db = ctx.Db();
+    ConsoleSeam& seam = ctx.Seam();
+    if (!OpenWriter(db)) {
+        return 1;
+    }
+    const std::optional<int> wanted = RecordInFile(db, number);
+    if (!wanted) {
+        return 1;
+    }
+    const int n = *wanted;
+    TripRecord& record = db.RecordBuffer;
+    db.ReadRecord(n, record);
+    if (!db.IoOk) {
+        return 1;
+    }
+    if (!change(record)) {
+        return 1;
+    }
+    record.SetAmendDate(DateWordOf(seam.Today()));
+    db.WriteRecord(n, record);
+    db.CloseDatabase();
+    return db.IoOk && !seam.failed ? 0 : 1;
+}
+
+void PrintCounts(const MaintCounts& counts, bool all) {
+    std::printf("Old Records: %lld\n", counts.oldRecords);
+    if (all) {
+        std::printf("New Records: %lld\nGarbage: %lld\n", counts.newRecords, counts.garbage);
+    }
+}
+
+int FinishMaintenance(Database& db, bool done) {
+    db.CloseDatabase();
+    return done && db.IoOk ? 0 : 1;
 }

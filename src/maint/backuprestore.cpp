@@ -1,4 +1,4 @@
-#include "maint/backupscore.h"
+#include "maint/backuprestore.h"
 
 #include "store/damage.h"
 #include "store/datasets.h"
@@ -85,7 +85,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
         return false; // and nothing pruned: a command that reports a failure removes no copy
     }
     // In memory only: Milebook.dbf gets it with the next write of record 0.
-    db.Header.SetLastBackupDate(TodayDate(db.Ui().Today()));
+    db.Header.SetLastBackupDate(DateWordOf(db.Ui().Today()));
     if (finish && !finish()) {
         return false;
     }

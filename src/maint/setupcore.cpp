@@ -1,4 +1,4 @@
-#include "maint/optionscore.h"
+#include "maint/setupcore.h"
 
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -20,11 +20,11 @@ bool SetupTextTypeable(std::string_view text) {
 }
 
 std::string SetupNumberText(double value) {
-    return FixedDigits(6, 2, value, DecimalSeparator());
+    return PlainFixed(6, 2, value, DecimalSeparator());
 }
 
 std::string TankRefillText(double tankSize) {
-    return FormatFixed(6, 2, tankSize, ".");
+    return PaddedFixed(6, 2, tankSize, ".");
 }
 
 std::string DatabaseLocation(const Database& db) {
