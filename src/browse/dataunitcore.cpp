@@ -115,18 +115,7 @@ int StartRecordNo(int currentRecord, int lastRecord) {
 }
 
 std::optional<long long> ReadRecordNumber(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = TakeSignedText(text);
     if (text.empty() || text.front() < '0' || text.front() > '9') {
         return std::nullopt;
     }

@@ -312,7 +312,7 @@ bool DigitTextTypeable(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator) {
+bool TakeSignedText(std::string_view& text) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) {
         text.remove_prefix(1);
@@ -325,6 +325,11 @@ bool ParseNumber(std::string_view text, double& value, std::string_view regional
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    return negative;
+}
+
+bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator) {
+    const bool negative = TakeSignedText(text);
     // The digits with a point for the decimal separator; no figure a person writes is this long.
     char normal[256];
     size_t length = 0;

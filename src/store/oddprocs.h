@@ -8,7 +8,7 @@
 
 // Numbers as text, shared by every window: fixed-point texts, padding, the key filters of the number
 // boxes and the reading of a typed number. Texts are Windows-1252 bytes or plain ASCII. The date texts
-// are in calendar.h, which is included here for the code that has always found them with these.
+// are in calendar.h, included here for the windows that write both.
 
 // The decimal separator of the user's regional settings, used by PaddedFixed and PanelFigure. The program
 // sets it once at start from the locale; it is a point until then.
@@ -65,5 +65,8 @@ bool DigitTextTypeable(std::string_view text);
 // one decimal point. The point is always accepted, and so is the regional separator when it differs.
 // False for anything that is not a number (a point alone, an empty text).
 bool ParseNumber(std::string_view text, double& value, std::string_view regionalSeparator = ".");
+// How a typed number's text starts to be read: the blanks (spaces, tabs) at both ends are dropped, then
+// one leading sign; true when that sign was a minus.
+bool TakeSignedText(std::string_view& text);
 // "'%s' is not a valid floating point value" with the text.
 std::string NotANumberMessage(std::string_view text);
