@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 
 #include "cli/clirun.h"
+#include "garage/garage.h"
 #include "store/datasets.h"
 
 #include <cerrno>
@@ -31,6 +32,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterRebuild(app, ctx);
     RegisterCheck(app, ctx);
     RegisterImport(app, ctx);
+    RegisterVehicles(app, ctx);
 }
 
 // A command's own --help opens with the synopsis of the overview.
@@ -40,7 +42,7 @@ public:
     std::string make_usage(const CLI::App* app, std::string name) const override {
         for (const CliContext::HelpEntry& entry : ctx_.help) {
             if (entry.name == app->get_name()) {
-                return "usage: milebook-cli [-C DIR] " + entry.synopsis + "\n";
+                return "usage: milebook-cli [-C DIR | --vehicle NAME] " + entry.synopsis + "\n";
             }
         }
         return CLI::Formatter::make_usage(app, std::move(name));
@@ -96,7 +98,10 @@ int RunCliCommand(int argc, char** argv) {
     CliContext ctx;
     CLI::App app("The fuel log from a shell.", "milebook-cli");
     app.formatter(std::make_shared<CommandFormatter>(ctx));
-    app.add_option("-C", ctx.folder, "work on DIR/Milebook.dbf")->type_name("DIR");
+    CLI::Option* folder = app.add_option("-C", ctx.folder, "work on DIR/Milebook.dbf")->type_name("DIR");
+    app.add_option("--vehicle", ctx.vehicle, "work on the vehicle NAME of the vehicle list")
+        ->type_name("NAME")
+        ->excludes(folder);
     RegisterCommands(app, ctx);
     app.add_subcommand("help", "print this overview")->group("")->callback([&ctx] {
         ctx.run = [&ctx] {
@@ -117,7 +122,25 @@ int RunCliCommand(int argc, char** argv) {
         return UsageFailure(ParseProblem(app, error));
     }
     if (!ctx.run) {
-        return UsageFailure("no command given; usage: milebook-cli [-C DIR] COMMAND [ARGS...]");
+        return UsageFailure("no command given; usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]");
+    }
+    if (!ctx.vehicle.empty()) {
+        const GarageLoad load = GarageFile(GarageFolder()).Load();
+        if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
+            return Fail(load.problem);
+        }
+        const Vehicle* vehicle = load.garage.Find(ctx.vehicle);
+        if (vehicle == nullptr) {
+            std::string names;
+            for (const Vehicle& v : load.garage.vehicles) {
+                names += (names.empty() ? "" : ", ") + v.name;
+            }
+            return Fail("no vehicle named " + ctx.vehicle + " in the vehicle list" +
+                        (names.empty() ? std::string(" (it lists none yet: milebook-cli vehicles add NAME [DIR])")
+                                       : " (it lists " + names + ")"));
+        }
+        ctx.vehicle = vehicle->name;
+        ctx.folder = vehicle->folder;
     }
     // Named by the user, so said by name before any command takes it for a folder without a database.
     if (const std::string problem = DataFolderProblem(ctx.folder); !problem.empty()) {

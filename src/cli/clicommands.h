@@ -30,3 +30,4 @@ void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);
 void RegisterImport(CLI::App& app, CliContext& ctx);
+void RegisterVehicles(CLI::App& app, CliContext& ctx);

@@ -2,11 +2,14 @@
 
 #include "cli/consoleseam.h"
 #include "cli/typedvalues.h"
+#include "garage/garage.h"
+#include "store/cp1252.h"
 #include "maint/maintcounts.h"
 #include "store/datasets.h"
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 CliContext::CliContext() = default;
 CliContext::~CliContext() = default;
@@ -27,8 +30,9 @@ Database& CliContext::Db() {
 
 std::string CliContext::Overview() const {
     std::string text =
-        "usage: milebook-cli [-C DIR] COMMAND [ARGS...]\n\n"
-        "Works on DIR/Milebook.dbf (default: the working directory) and never opens a window.\n\n"
+        "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n\n"
+        "Works on DIR/Milebook.dbf (default: the working directory), or on the data folder of the vehicle\n"
+        "NAME of the vehicle list, and never opens a window.\n\n"
         "Commands:\n";
     constexpr size_t Column = 30;
     for (const HelpEntry& entry : help) {
@@ -119,4 +123,43 @@ void PrintCounts(const MaintCounts& counts, bool all) {
 int FinishMaintenance(Database& db, bool done) {
     db.CloseDatabase();
     return done && db.IoOk ? 0 : 1;
+}
+
+// The folder this run works on, as the first vehicle of a list that is not written yet: only when it
+// holds a database, named after the vehicle its log names.
+std::optional<Vehicle> FirstVehicle(CliContext& ctx) {
+    const std::string folder = AbsoluteFolder(ctx.folder);
+    struct stat st {};
+    if (stat((folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    Database db(folder, ctx.Seam());
+    if (!db.OpenForReading()) {
+        return std::nullopt;
+    }
+    std::string name = Cp1252ToUtf8(db.Header.VehicleName());
+    db.CloseFile();
+    if (!VehicleNameProblem(name).empty()) {
+        name = "Vehicle";
+    }
+    return Vehicle{name, folder};
+}
+
+// The list as it stands; a list not written yet holds the first vehicle. False (said) when the list is
+// damaged or cannot be read.
+bool LoadGarage(CliContext& ctx, Garage& garage) {
+    const GarageLoad load = GarageFile(GarageFolder()).Load();
+    if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
+        Fail(load.problem + (load.state == GarageState::Damaged
+                                 ? "; mend it, or start the program to rebuild it from the vehicles it holds"
+                                 : ""));
+        return false;
+    }
+    garage = load.garage;
+    if (load.state == GarageState::Missing) {
+        if (const auto first = FirstVehicle(ctx)) {
+            garage.vehicles.push_back(*first);
+        }
+    }
+    return true;
 }

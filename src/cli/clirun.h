@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ConsoleSeam;
 class Database;
+struct Garage;
 struct MaintCounts;
+struct Vehicle;
 struct TripRecord;
 
 // One run of milebook-cli: its folder, seam and database, the way a command joins the line, and the
@@ -29,6 +32,7 @@ public:
     CliContext& operator=(const CliContext&) = delete;
 
     std::string folder = "."; // -C DIR
+    std::string vehicle;      // --vehicle NAME: the garage's vehicle, whose folder then is `folder`
     // Made on first use, on `folder`.
     ConsoleSeam& Seam();
     Database& Db();
@@ -79,3 +83,10 @@ void PrintCounts(const MaintCounts& counts, bool all);
 // backup, restore and rebuild: leaving writes record 0, as leaving the program does, so the backup date
 // is kept. The exit status: 0 only when the command was done and the close succeeded.
 int FinishMaintenance(Database& db, bool done);
+
+// The folder this run works on, as the first vehicle of a vehicle list that is not written yet: only when
+// it holds a database, named after the vehicle its log names.
+std::optional<Vehicle> FirstVehicle(CliContext& ctx);
+// The vehicle list as it stands; one not written yet holds FirstVehicle. False (said) when the list is
+// damaged or cannot be read.
+bool LoadGarage(CliContext& ctx, Garage& garage);

@@ -139,6 +139,41 @@ Json PointJson(const StatPoint& p) {
 
 } // namespace
 
+std::string HouseholdJson(const Household& h) {
+    auto totals = [](const VehicleTotals& v) {
+        Json j;
+        j["name"] = v.Name;
+        j["fillUps"] = v.FillUps;
+        j["miles"] = v.Miles;
+        j["litres"] = v.Litres;
+        j["cost"] = v.Cost;
+        j["milesPerGallon"] = v.MilesPerGallon;
+        j["costPerMile"] = v.CostPerMile;
+        return j;
+    };
+    Json j;
+    j["from"] = JsonDate(h.Range.Start);
+    j["to"] = JsonDate(h.Range.End);
+    Json vehicles = Json::array();
+    for (const VehicleTotals& v : h.Totals) {
+        vehicles.push_back(totals(v));
+    }
+    j["vehicles"] = std::move(vehicles);
+    j["household"] = totals(h.All);
+    Json months = Json::array();
+    for (const HouseholdMonth& m : h.Months) {
+        char month[16];
+        std::snprintf(month, sizeof month, "%04d-%02d", m.Year, m.Month);
+        Json costs = Json::object();
+        for (size_t i = 0; i < m.Cost.size(); ++i) {
+            costs[h.Names[i]] = m.Cost[i];
+        }
+        months.push_back({{"month", month}, {"cost", std::move(costs)}, {"total", m.Total}});
+    }
+    j["months"] = std::move(months);
+    return JsonLine(j) + "\n";
+}
+
 std::string StatsJson(const Trends& t, const TrendsStats& s) {
     Json j;
     j["from"] = JsonDate(t.Range.Start);

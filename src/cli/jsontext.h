@@ -26,6 +26,10 @@ void SetFiguresJson(nlohmann::ordered_json& j, const ResultsSet& figures);
 // litres per 100 km and each month's totals. One line, ended by a line feed.
 std::string StatsJson(const Trends& trends, const TrendsStats& stats);
 
+// stats --all --json: the range, each vehicle's totals and the household's, and each month's cost per
+// vehicle. One line, ended by a line feed.
+std::string HouseholdJson(const Household& household);
+
 // Record `n` as list --json and show --json write it: its stored values, marks, notes and, when the
 // record has them, the browser's figures (else null).
 nlohmann::ordered_json RecordJson(int n, const TripRecord& r, double tankSize);

@@ -137,6 +137,10 @@ struct SummaryNumbers {
 // `maxProblems` errors and warnings (all of them for a negative number). UTF-8, lines ended by \n.
 std::string ImportSummary(const ImportPlan& plan, int maxProblems = -1, const SummaryNumbers& numbers = {});
 
+// Reads the whole file at `path` into `bytes`; false with the reason in `error` when it cannot be read,
+// is not a plain file or is larger than an import takes.
+bool ReadImportFile(const std::string& path, std::string& bytes, std::string& error);
+
 // Reads the file and the open database's records and plans the import against them. A file that cannot be
 // read sets fileError.
 ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOptions& options);

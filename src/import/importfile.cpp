@@ -15,10 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Reads the whole file at `path` into `bytes`; false with the reason in `error` when it cannot be read,
-// is not a plain file or is larger than an import takes.
 bool ReadImportFile(const std::string& path, std::string& bytes, std::string& error) {
     // Opened without waiting, so that a pipe with no writer is refused rather than waited for.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -61,6 +57,8 @@ bool ReadImportFile(const std::string& path, std::string& bytes, std::string& er
     ::close(fd);
     return true;
 }
+
+namespace {
 
 // Reads every record of the open database; false with the reason in `error` when a read fails.
 bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::string& error) {

@@ -311,3 +311,113 @@ int NearestWithin(const std::vector<PixelPoint>& points, double x, double y, dou
     }
     return best;
 }
+
+namespace {
+
+VehicleTotals TotalsOf(std::string name, int fillUps, double miles, double litres, double cost) {
+    VehicleTotals v{std::move(name), fillUps, miles, litres, cost};
+    v.MilesPerGallon = ComputeAverageResults(miles, litres, cost, 0).MilesPerGallon;
+    v.CostPerMile = miles > 0 ? cost / miles : 0;
+    if (IsNearZero(litres)) {
+        v.MilesPerGallon = 0;
+    }
+    return v;
+}
+
+int MonthIndex(int year, int month) {
+    return year * 12 + (month - 1);
+}
+
+// Characters, not bytes, so that names with accents line up.
+size_t Utf8Length(std::string_view text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Padded(const std::string& text, size_t width, bool left) {
+    const std::string room(width - std::min(width, Utf8Length(text)), ' ');
+    return left ? room + text : text + room;
+}
+
+} // namespace
+
+Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles) {
+    Household h;
+    h.Range = range;
+    h.Names = std::move(names);
+    h.Vehicles = std::move(vehicles);
+    int fillUps = 0;
+    double miles = 0;
+    double litres = 0;
+    double cost = 0;
+    int first = -1;
+    int last = -1;
+    for (size_t i = 0; i < h.Vehicles.size(); ++i) {
+        const Trends& t = h.Vehicles[i];
+        const int n = static_cast<int>(t.FillUps.size());
+        h.Totals.push_back(TotalsOf(h.Names[i], n, t.Miles, t.Litres, t.Cost));
+        fillUps += n;
+        miles += t.Miles;
+        litres += t.Litres;
+        cost += t.Cost;
+        if (!t.Months.empty()) {
+            const int a = MonthIndex(t.Months.front().Year, t.Months.front().Month);
+            const int b = MonthIndex(t.Months.back().Year, t.Months.back().Month);
+            first = first < 0 ? a : std::min(first, a);
+            last = std::max(last, b);
+        }
+    }
+    h.All = TotalsOf("Household", fillUps, miles, litres, cost);
+    if (first >= 0) {
+        for (int m = first; m <= last; ++m) {
+            h.Months.push_back({m / 12, m % 12 + 1, std::vector<double>(h.Vehicles.size(), 0.0), 0});
+        }
+        for (size_t i = 0; i < h.Vehicles.size(); ++i) {
+            for (const MonthTotals& mt : h.Vehicles[i].Months) {
+                HouseholdMonth& hm = h.Months[static_cast<size_t>(MonthIndex(mt.Year, mt.Month) - first)];
+                hm.Cost[i] += mt.Cost;
+                hm.Total += mt.Cost;
+            }
+        }
+    }
+    return h;
+}
+
+std::string HouseholdText(const Household& h) {
+    auto figure = [](double value, int decimals, int width) { return PaddedFixed(width, decimals, value, "."); };
+    size_t nameWidth = 9;
+    for (const std::string& name : h.Names) {
+        nameWidth = std::max(nameWidth, Utf8Length(name));
+    }
+    auto padName = [&](const std::string& name) { return Padded(name, nameWidth, false); };
+    const std::string from = h.Range.Start == 0 ? "the first fill-up" : DateText(h.Range.Start, 0);
+    const std::string to = h.Range.End == 0xFFFF ? "the last" : DateText(h.Range.End, 0);
+    std::string text = "Vehicles from " + from + " to " + to + "\n\n";
+    text += padName("Vehicle") + "  Fill-ups        Miles       Litres         Cost      mpg  Cost/mile\n";
+    auto row = [&](const VehicleTotals& v) {
+        return padName(v.Name) + "  " + PadLeft(std::to_string(v.FillUps), 8) + " " + figure(v.Miles, 2, 12) + " " +
+               figure(v.Litres, 2, 12) + " " + figure(v.Cost, 2, 12) + " " + figure(v.MilesPerGallon, 2, 8) + " " +
+               figure(v.CostPerMile, 3, 10) + "\n";
+    };
+    for (const VehicleTotals& v : h.Totals) {
+        text += row(v);
+    }
+    text += row(h.All);
+    if (!h.Months.empty()) {
+        text += "\nCost per month\n" + std::string("Month   ");
+        for (const std::string& name : h.Names) {
+            text += "  " + Padded(name, 12, true);
+        }
+        text += "     Household\n";
+        for (const HouseholdMonth& m : h.Months) {
+            char month[16];
+            std::snprintf(month, sizeof month, "%04d-%02d ", m.Year, m.Month);
+            text += month;
+            for (double c : m.Cost) {
+                text += "  " + figure(c, 2, 12);
+            }
+            text += "  " + figure(m.Total, 2, 12) + "\n";
+        }
+    }
+    return text;
+}

@@ -125,6 +125,37 @@ TrendsStats StatsOf(const Trends& trends);
 std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
                       const std::string& toText);
 
+// The household: several vehicles' trends over one range, side by side, and their totals.
+struct VehicleTotals {
+    std::string Name; // UTF-8
+    int FillUps = 0;
+    double Miles = 0;
+    double Litres = 0;
+    double Cost = 0;
+    double MilesPerGallon = 0; // from the totals, as the averages work it out; 0 without fuel
+    double CostPerMile = 0;    // 0 without miles
+};
+struct HouseholdMonth {
+    int Year = 0;
+    int Month = 0;
+    std::vector<double> Cost; // each vehicle's, in the order of the household's vehicles
+    double Total = 0;
+};
+struct Household {
+    TrendsRange Range;
+    std::vector<std::string> Names; // UTF-8, in the garage's order
+    std::vector<Trends> Vehicles;   // each vehicle's trends over the range
+    std::vector<VehicleTotals> Totals; // each vehicle's
+    VehicleTotals All;                 // the household's: the sums, and the figures worked out from them
+    // Every month from the first to the last dated fill-up of any vehicle.
+    std::vector<HouseholdMonth> Months;
+};
+// Puts each vehicle's trends (read with ReadTrends over `range`) together.
+Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles);
+// The table of totals and the monthly costs, for a person to read (UTF-8; figures with a point, no
+// grouping, as the command line writes them).
+std::string HouseholdText(const Household& household);
+
 // Thinning for charts of many points: the indices of the points to draw so that no two fall in one cell
 // of a grid whose cells are no larger than a pixel. The picture stays the same; the chart draws less.
 std::vector<int> OnePointPerCell(const std::vector<double>& xs, const std::vector<double>& ys, double x0,

@@ -2,6 +2,7 @@
 #include "cli/clicommands.h"
 #include "cli/clirun.h"
 #include "cli/consoleseam.h"
+#include "garage/garageimport.h"
 #include "import/importcore.h"
 #include "store/datasets.h"
 
@@ -34,13 +35,21 @@ std::string Advice(ImportQuestion question) {
 }
 
 // The exit status: 0 done, 1 refused or failed.
+// `vehicle` is the vehicle of the list that the run works on (--vehicle before the command): the rows
+// of a file of several vehicles that bear its name are the ones taken.
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
-              bool dryRun) {
+              bool dryRun, const std::string& vehicle) {
     // A dry run only reads: read-only, without the writer's lock, and nothing written at its close.
     if (dryRun ? !OpenReader(db) : (db.OpenDatabase(), !db.IsOpen())) {
         return 1;
     }
-    const ImportPlan plan = PlanImportFile(db, file, options);
+    ImportPlan plan = PlanImportFile(db, file, options);
+    if ((plan.question == ImportQuestion::Vehicle || plan.question == ImportQuestion::OtherVehicle) &&
+        options.vehicle.empty() && !vehicle.empty()) {
+        ImportOptions named = options;
+        named.vehicle = vehicle;
+        plan = PlanImportFile(db, file, named);
+    }
     if (!plan.fileError.empty()) {
         std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", file.c_str(),
                      plan.fileError.c_str(), Advice(plan.question).c_str());
@@ -70,21 +79,60 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
     return status == 0 && closed && !seam.failed ? 0 : 1;
 }
 
+// Every vehicle of the file into its own vehicle of the list. The exit status.
+int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& options, bool dryRun) {
+    ConsoleSeam& seam = ctx.Seam();
+    GarageFile garage(GarageFolder());
+    AllVehiclesImport all(garage, AbsoluteFolder(ctx.folder), seam);
+    if (!all.Plan(file, options)) {
+        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", file.c_str(), all.Error().c_str(),
+                     Advice(all.Question()).c_str());
+        return 1;
+    }
+    std::fputs(all.Summary().c_str(), stdout);
+    std::fflush(stdout);
+    if (all.Refused()) {
+        return Fail("nothing imported: the rows of a vehicle have errors or would not fit");
+    }
+    if (dryRun) {
+        std::printf("Dry run: nothing written.\n");
+        return 0;
+    }
+    if (!all.Write()) {
+        if (!all.Error().empty()) {
+            Fail(all.Error());
+        }
+        return 1;
+    }
+    return seam.failed ? 1 : 0;
+}
+
 } // namespace
 
 void RegisterImport(CLI::App& app, CliContext& ctx) {
     struct ImportArgs {
         std::string file;
         bool dryRun = false;
+        bool allVehicles = false;
         ImportOptions options;
     };
     auto args = std::make_shared<ImportArgs>();
     CLI::App* command = AddCommand(
         app, ctx,
         "import FILE [--dry-run] [--column NAME=FIELD]... [--distance miles|km] "
-        "[--fuel litres|uk-gallons|us-gallons] [--gallons uk|us] [--date-order dmy|mdy|ymd] [--vehicle NAME]",
-        {"add the fill-ups of a CSV file, all or none; --dry-run only", "shows what would be added"},
-        [&ctx, args] { return CmdImport(ctx.Db(), ctx.Seam(), args->file, args->options, args->dryRun); });
+        "[--fuel litres|uk-gallons|us-gallons] [--gallons uk|us] [--date-order dmy|mdy|ymd] "
+        "[--vehicle NAME | --all-vehicles]",
+        {"add the fill-ups of a CSV file, all or none; --dry-run only", "shows what would be added;",
+         "--all-vehicles takes each vehicle of the file into its own", "vehicle of the list"},
+        [&ctx, args] {
+            if (args->allVehicles) {
+                if (!ctx.vehicle.empty()) {
+                    throw UsageError{"import: --all-vehicles takes every vehicle; --vehicle names one"};
+                }
+                return CmdImportAll(ctx, args->file, args->options, args->dryRun);
+            }
+            return CmdImport(ctx.Db(), ctx.Seam(), args->file, args->options, args->dryRun, ctx.vehicle);
+        });
     command->add_option("FILE", args->file, "the CSV file to read")->required();
     command->add_flag("--dry-run", args->dryRun, "show what would be added and write nothing");
     command
@@ -124,8 +172,13 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
                      "the order of the file's dates: day, month, year; month, day, year; or year, month, day")
         ->type_name("dmy|mdy|ymd")
         ->transform(CLI::CheckedTransformer(orders));
+    CLI::Option* vehicle =
+        command
+            ->add_option("--vehicle", args->options.vehicle,
+                         "take the rows of this vehicle from a file of several, or add them to a log of another")
+            ->type_name("NAME");
     command
-        ->add_option("--vehicle", args->options.vehicle,
-                     "take the rows of this vehicle from a file of several, or add them to a log of another")
-        ->type_name("NAME");
+        ->add_flag("--all-vehicles", args->allVehicles,
+                   "import each vehicle of the file into its own vehicle of the vehicle list, made when new")
+        ->excludes(vehicle);
 }

@@ -1,0 +1,204 @@
+// milebook-cli vehicles: the household's vehicles of the vehicle list; adding one, taking one off it.
+#include "cli/clicommands.h"
+#include "cli/clirun.h"
+#include "cli/consoleseam.h"
+#include "cli/jsontext.h"
+#include "cli/typedvalues.h"
+#include "garage/garage.h"
+#include "maint/setupcore.h"
+#include "store/cp1252.h"
+#include "store/datasets.h"
+#include "store/oddprocs.h"
+#include "store/real48.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+struct VehiclesArgs {
+    bool json = false;
+    std::string name;
+    std::string folder;
+    std::string tank;
+    CLI::App* add = nullptr;
+    CLI::App* remove = nullptr;
+};
+
+int ListVehicles(CliContext& ctx, bool json) {
+    Garage garage;
+    if (!LoadGarage(ctx, garage)) {
+        return 1;
+    }
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    std::string text;
+    for (const Vehicle& v : garage.vehicles) {
+        const VehicleSummary s = SummariseVehicle(v, true);
+        if (json) {
+            nlohmann::ordered_json j;
+            j["name"] = v.name;
+            j["folder"] = v.folder;
+            j["status"] = s.status == VehicleStatus::Present      ? "present"
+                          : s.status == VehicleStatus::NoDatabase ? "no database"
+                          : s.status == VehicleStatus::Missing    ? "missing"
+                                                                  : "unreadable";
+            j["records"] = s.records;
+            j["first"] = JsonDate(s.firstDate);
+            j["last"] = JsonDate(s.lastDate);
+            j["milesPerGallon"] = s.milesPerGallon;
+            j["lastUsed"] = v.name == garage.last;
+            list.push_back(std::move(j));
+            continue;
+        }
+        text += v.name + (v.name == garage.last ? "  (last used)" : "") + "\n  " + v.folder + "\n  " +
+                VehicleStatusText(s);
+        if (s.status == VehicleStatus::Present && s.firstDate != 0) {
+            text += ", " + DateText(s.firstDate, 0) + " to " + DateText(s.lastDate, 0) + ", " +
+                    PlainFixed(8, 2, s.milesPerGallon, ".") + " mpg";
+        } else if (s.status == VehicleStatus::Unreadable && !s.problem.empty()) {
+            text += ": " + s.problem;
+        }
+        text += "\n";
+    }
+    if (json) {
+        text = JsonLine(list) + "\n";
+    } else if (garage.vehicles.empty()) {
+        text = "No vehicles listed yet; add one with: milebook-cli vehicles add NAME [DIR]\n";
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir, const std::string& tank) {
+    if (const std::string why = VehicleNameProblem(name); !why.empty()) {
+        return Fail(why);
+    }
+    Garage garage;
+    if (!LoadGarage(ctx, garage)) {
+        return 1;
+    }
+    if (NameTaken(garage, name)) {
+        return Fail("the vehicle list already has a vehicle named " + name);
+    }
+    double tankSize = 0;
+    if (!tank.empty()) {
+        std::string error;
+        if (!BoxAmount("tank size", tank, Round48(SetupNumberLimit), 7, error) || !ParseNumber(tank, tankSize) ||
+            IsNearZero(tankSize)) {
+            return Fail(error.empty() ? "tank size '" + tank + "' is not accepted: more than 0 litres" : error);
+        }
+    }
+    const std::string beside = garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
+    const std::string folder = dir.empty() ? NewVehicleFolder(beside, name) : AbsoluteFolder(dir);
+    if (const Vehicle* other = garage.InFolder(folder)) {
+        return Fail(folder + " is already the folder of " + other->name);
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
+            return Fail("cannot make the folder " + folder + ": " + ErrorText(errno));
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        return Fail(folder + " is not a folder");
+    }
+    // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name.
+    ConsoleSeam seam(folder);
+    bool created = false;
+    if (stat((folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
+        Database db(folder, seam);
+        if (!db.CreateDatabase()) {
+            return 1;
+        }
+        created = true;
+        db.OpenDatabase();
+        if (!db.IsOpen()) {
+            return 1;
+        }
+        // The log names its vehicle in at most twelve Windows-1252 characters; a name it cannot hold
+        // keeps the default.
+        std::string stored;
+        if (Utf8ToCp1252(name, stored)) {
+            stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
+            db.Header.SetVehicleName(stored);
+        }
+        if (tankSize > 0) {
+            db.Header.SetTankSize(tankSize);
+        }
+        db.CloseDatabase();
+        if (!db.IoOk || seam.failed) {
+            return 1;
+        }
+    }
+    const std::optional<Vehicle> first = FirstVehicle(ctx);
+    const std::string error = GarageFile(GarageFolder()).Apply(
+        [&](Garage& list) -> std::string {
+            if (NameTaken(list, name)) {
+                return "the vehicle list already has a vehicle named " + name;
+            }
+            if (list.InFolder(folder) != nullptr) {
+                return folder + " is already the folder of " + list.InFolder(folder)->name;
+            }
+            list.vehicles.push_back({name, folder});
+            return {};
+        },
+        first && first->folder != folder ? first : std::nullopt);
+    if (!error.empty()) {
+        return Fail(error + (created ? " (the new database in " + folder + " stays)" : ""));
+    }
+    std::printf("%s added, with its data in %s%s\n", name.c_str(), folder.c_str(),
+                created ? " (a new database)" : "");
+    return 0;
+}
+
+int RemoveVehicle(const std::string& name) {
+    std::string folder;
+    std::string listed;
+    const std::string error = GarageFile(GarageFolder()).Apply([&](Garage& list) -> std::string {
+        const Vehicle* v = list.Find(name);
+        if (v == nullptr) {
+            return "no vehicle named " + name + " in the vehicle list";
+        }
+        folder = v->folder;
+        listed = v->name;
+        if (list.last == listed) {
+            list.last.clear();
+        }
+        std::erase_if(list.vehicles, [&](const Vehicle& x) { return x.name == listed; });
+        return {};
+    });
+    if (!error.empty()) {
+        return Fail(error);
+    }
+    std::printf("%s is off the vehicle list; its data stays in %s\n", listed.c_str(), folder.c_str());
+    return 0;
+}
+
+} // namespace
+
+void RegisterVehicles(CLI::App& app, CliContext& ctx) {
+    auto args = std::make_shared<VehiclesArgs>();
+    CLI::App* command = AddCommand(app, ctx, "vehicles [--json] | add NAME [DIR] [--tank LITRES] | remove NAME",
+                                   {"the vehicle list: each vehicle's folder, records, first and last",
+                                    "fill-up and lifetime mpg; add a vehicle (a new folder beside the",
+                                    "first one unless DIR is given), or take one off the list (its data",
+                                    "stays)"},
+                                   [&ctx, args] {
+                                       if (args->add->parsed()) {
+                                           return AddVehicle(ctx, args->name, args->folder, args->tank);
+                                       }
+                                       if (args->remove->parsed()) {
+                                           return RemoveVehicle(args->name);
+                                       }
+                                       return ListVehicles(ctx, args->json);
+                                   });
+    command->add_flag("--json", args->json, "write JSON");
+    args->add = command->add_subcommand("add", "add a vehicle to the list");
+    args->add->add_option("NAME", args->name, "the vehicle's name")->required();
+    args->add->add_option("DIR", args->folder, "its data folder (made when missing)");
+    args->add->add_option("--tank", args->tank, "the tank size of a new vehicle, in litres")->type_name("LITRES");
+    args->remove = command->add_subcommand("remove", "take a vehicle off the list; its data stays");
+    args->remove->add_option("NAME", args->name, "the vehicle's name")->required();
+    command->require_subcommand(0, 1);
+}

@@ -1,0 +1,526 @@
+#include "garage/garage.h"
+
+#include "store/cp1252.h"
+#include "store/datasets.h"
+#include "store/quietseam.h"
+#include "store/replace.h"
+#include "trends/trendscore.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+std::string FolderProblem(std::string_view folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return "the folder is not an absolute path";
+    }
+    if (!IsValidUtf8(folder)) {
+        return "the folder is not UTF-8";
+    }
+    for (char c : folder) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return "the folder holds a control character";
+        }
+    }
+    return {};
+}
+
+// The lock beside the list, held while a change reads and writes it.
+class GarageLock {
+public:
+    GarageLock(FileIo& io, const std::string& path) : io_(io) {
+        fd_ = io_.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        if (io_.Flock(fd_, LOCK_EX) != 0) {
+            error_ = errno;
+        }
+    }
+    ~GarageLock() {
+        if (fd_ >= 0) {
+            io_.Close(fd_);
+        }
+    }
+    GarageLock(const GarageLock&) = delete;
+    GarageLock& operator=(const GarageLock&) = delete;
+    int Error() const { return error_; }
+
+private:
+    FileIo& io_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Makes `folder` and the folders above it that are missing.
+int MakeFolders(FileIo& io, const std::string& folder) {
+    struct stat st {};
+    if (io.Stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (const int error = MakeFolders(io, folder.substr(0, slash)); error != 0) {
+            return error;
+        }
+    }
+    if (io.Mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    return 0;
+}
+
+// A seam that keeps the first error it was shown, for a summary to say.
+class SummarySeam : public QuietSeam {
+public:
+    SummarySeam() { printErrors = false; }
+    void ShowErrorBox(const std::string& text) override {
+        if (error.empty()) {
+            error = text;
+        }
+    }
+    std::string error;
+};
+
+} // namespace
+
+bool NameTaken(const Garage& garage, std::string_view name) {
+    for (const Vehicle& v : garage.vehicles) {
+        if (SameIgnoringCase(v.name, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Vehicle* Garage::Find(std::string_view name) const {
+    for (const Vehicle& v : vehicles) {
+        if (v.name == name) {
+            return &v;
+        }
+    }
+    const Vehicle* found = nullptr;
+    for (const Vehicle& v : vehicles) {
+        if (SameIgnoringCase(v.name, name)) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = &v;
+        }
+    }
+    return found;
+}
+
+const Vehicle* Garage::InFolder(std::string_view folder) const {
+    for (const Vehicle& v : vehicles) {
+        if (v.folder == folder) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+std::string VehicleNameProblem(std::string_view name) {
+    if (name.empty()) {
+        return "a vehicle name cannot be empty";
+    }
+    if (!IsValidUtf8(name)) {
+        return "a vehicle name must be UTF-8 text";
+    }
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size();) {
+        char32_t c = 0;
+        NextUtf8(name, i, c);
+        ++chars;
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            return "a vehicle name cannot hold a tab or another control character";
+        }
+    }
+    if (chars > MaxVehicleNameChars) {
+        return "a vehicle name has at most " + std::to_string(MaxVehicleNameChars) + " characters";
+    }
+    if (name.front() == ' ' || name.back() == ' ') {
+        return "a vehicle name cannot start or end with a space";
+    }
+    return {};
+}
+
+std::string GarageText(const Garage& garage) {
+    std::string text = "# Milebook's vehicles. Each line: vehicle, a tab, its name, a tab, its data folder.\n"
+                       "# The line \"last\", a tab and a name: the vehicle opened at the next start.\n";
+    for (const Vehicle& v : garage.vehicles) {
+        text += "vehicle\t" + v.name + "\t" + v.folder + "\n";
+    }
+    if (!garage.last.empty()) {
+        text += "last\t" + garage.last + "\n";
+    }
+    return text;
+}
+
+std::string ParseGarage(std::string_view text, Garage& garage) {
+    garage = {};
+    std::string fault;
+    std::string lastName;
+    int lastLine = 0;
+    int lineNo = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        auto fail = [&](const std::string& why) {
+            if (fault.empty()) {
+                fault = "line " + std::to_string(lineNo) + ": " + why;
+            }
+        };
+        const std::vector<std::string_view> fields = SplitTabs(line);
+        if (fields[0] == "vehicle") {
+            if (fields.size() != 3) {
+                fail("a vehicle line is \"vehicle\", its name and its folder, split by tabs");
+                continue;
+            }
+            if (const std::string why = VehicleNameProblem(fields[1]); !why.empty()) {
+                fail(why);
+                continue;
+            }
+            if (const std::string why = FolderProblem(fields[2]); !why.empty()) {
+                fail(why);
+                continue;
+            }
+            if (NameTaken(garage, fields[1])) {
+                fail("the name " + std::string(fields[1]) + " is listed twice");
+                continue;
+            }
+            if (garage.InFolder(fields[2]) != nullptr) {
+                fail("the folder " + std::string(fields[2]) + " is listed twice");
+                continue;
+            }
+            garage.vehicles.push_back({std::string(fields[1]), std::string(fields[2])});
+        } else if (fields[0] == "last") {
+            if (fields.size() != 2 || !lastName.empty()) {
+                fail(fields.size() != 2 ? "a last line is \"last\" and a vehicle's name, split by a tab"
+                                        : "the last vehicle is named twice");
+                continue;
+            }
+            lastName = std::string(fields[1]);
+            lastLine = lineNo;
+        } else {
+            fail("not a line of the vehicle list");
+        }
+    }
+    if (!lastName.empty()) {
+        const Vehicle* v = garage.Find(lastName);
+        if (v == nullptr || v->name != lastName) {
+            if (fault.empty()) {
+                fault = "line " + std::to_string(lastLine) + ": the last vehicle " + lastName + " is not listed";
+            }
+        } else {
+            garage.last = lastName;
+        }
+    }
+    return fault;
+}
+
+std::string GarageFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return std::string(config) + "/milebook";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.config/milebook";
+    }
+    return {};
+}
+
+GarageFile::GarageFile(std::string folder, FileIo& io)
+    : folder_(std::move(folder)), path_(folder_ + "/" + GarageFileName), io_(io) {}
+
+GarageLoad GarageFile::Load() const {
+    GarageLoad load;
+    const int fd = io_.Open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return load;
+        }
+        load.state = GarageState::Unreadable;
+        load.problem = "cannot open " + path_ + ": " + ErrorText(errno);
+        return load;
+    }
+    struct stat st {};
+    std::string text;
+    int error = 0;
+    if (io_.Fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(MaxGarageBytes)) {
+        load.state = GarageState::Damaged;
+        load.problem = path_ + " is not a vehicle list (not a file, or larger than 1 MB)";
+    } else {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = io_.Pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0) {
+                text.resize(got);
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+    }
+    io_.Close(fd);
+    if (error != 0) {
+        load.state = GarageState::Unreadable;
+        load.problem = "cannot read " + path_ + ": " + ErrorText(error);
+        return load;
+    }
+    if (load.state == GarageState::Damaged) {
+        return load;
+    }
+    const std::string fault = ParseGarage(text, load.garage);
+    load.state = fault.empty() ? GarageState::Read : GarageState::Damaged;
+    if (!fault.empty()) {
+        load.problem = path_ + " is damaged: " + fault;
+    }
+    return load;
+}
+
+std::string GarageFile::Write(const Garage& garage) {
+    ReplacementFile file(io_);
+    int error = file.Create(path_);
+    if (error == 0) {
+        error = file.Write(GarageText(garage));
+    }
+    if (error == 0) {
+        error = file.Commit();
+    }
+    if (error != 0) {
+        return "cannot write " + path_ + ": " + ErrorText(error) +
+               (file.Placed() ? " (the new list is in place but may not survive a power cut)"
+                              : "; the vehicle list is as it was");
+    }
+    return {};
+}
+
+std::string GarageFile::Apply(const Change& change, const std::optional<Vehicle>& first) {
+    if (folder_.empty()) {
+        return "no configuration folder for the vehicle list: set HOME or XDG_CONFIG_HOME";
+    }
+    if (const int error = MakeFolders(io_, folder_); error != 0) {
+        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+    }
+    GarageLock lock(io_, folder_ + "/" + GarageLockName);
+    if (lock.Error() != 0) {
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(lock.Error());
+    }
+    GarageLoad load = Load();
+    if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
+        return load.problem + "; nothing has been changed";
+    }
+    if (load.state == GarageState::Missing && first) {
+        load.garage.vehicles.push_back(*first);
+    }
+    if (const std::string refused = change(load.garage); !refused.empty()) {
+        return refused;
+    }
+    return Write(load.garage);
+}
+
+std::string GarageFile::Rebuild(const Garage& confirmed) {
+    if (const int error = MakeFolders(io_, folder_); error != 0) {
+        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+    }
+    GarageLock lock(io_, folder_ + "/" + GarageLockName);
+    if (lock.Error() != 0) {
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(lock.Error());
+    }
+    const GarageLoad load = Load();
+    if (load.state == GarageState::Damaged) {
+        // The damaged list is kept, as it is, for the user to look at; an older one gives way.
+        const std::string kept = folder_ + "/garage.damaged";
+        if (io_.Rename(path_.c_str(), kept.c_str()) != 0) {
+            return "cannot keep the damaged list as " + kept + ": " + ErrorText(errno) +
+                   "; nothing has been changed";
+        }
+    } else if (load.state == GarageState::Read) {
+        return "the vehicle list " + path_ + " is not damaged; nothing has been changed";
+    }
+    return Write(confirmed);
+}
+
+VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures) {
+    VehicleSummary summary;
+    struct stat st {};
+    if (stat(vehicle.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        summary.status = VehicleStatus::Missing;
+        return summary;
+    }
+    const std::string file = vehicle.folder + "/" + DatabaseFileName;
+    if (stat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        summary.status = VehicleStatus::NoDatabase;
+        return summary;
+    }
+    SummarySeam seam;
+    Database db(vehicle.folder, seam);
+    if (!db.OpenForReading()) {
+        summary.status = VehicleStatus::Unreadable;
+        summary.problem = seam.error;
+        return summary;
+    }
+    summary.status = VehicleStatus::Present;
+    summary.records = db.LastRecordNumber();
+    if (figures) {
+        Trends trends;
+        TripRecord buffer;
+        if (!ReadTrends(db, {}, buffer, trends)) {
+            summary.status = VehicleStatus::Unreadable;
+            summary.problem = seam.error;
+        } else {
+            for (const FillUp& f : trends.FillUps) {
+                if (IsValidDateWord(f.Date)) {
+                    summary.firstDate = summary.firstDate == 0 ? f.Date : summary.firstDate;
+                    summary.lastDate = f.Date;
+                }
+            }
+            summary.miles = trends.Miles;
+            summary.litres = trends.Litres;
+            summary.cost = trends.Cost;
+            summary.milesPerGallon = trends.Figures.MilesPerGallon;
+        }
+    }
+    db.CloseFile();
+    return summary;
+}
+
+bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household, std::vector<std::string>& notes) {
+    std::vector<std::string> names;
+    std::vector<Trends> all;
+    bool ok = true;
+    for (const Vehicle& vehicle : garage.vehicles) {
+        names.push_back(vehicle.name);
+        all.push_back(Trends{range});
+        const std::string file = vehicle.folder + "/" + DatabaseFileName;
+        struct stat st {};
+        if (stat(vehicle.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            notes.push_back(vehicle.name + ": Missing (" + vehicle.folder + ")");
+            continue;
+        }
+        if (stat(file.c_str(), &st) != 0 && errno == ENOENT) {
+            notes.push_back(vehicle.name + ": No database in " + vehicle.folder);
+            continue;
+        }
+        SummarySeam seam;
+        Database db(vehicle.folder, seam);
+        TripRecord buffer;
+        if (!db.OpenForReading() || !ReadTrends(db, range, buffer, all.back())) {
+            notes.push_back(vehicle.name + ": " + (seam.error.empty() ? "cannot be read" : seam.error));
+            ok = false;
+        }
+        db.CloseFile();
+    }
+    household = HouseholdOf(range, std::move(names), std::move(all));
+    return ok;
+}
+
+std::string VehicleStatusText(const VehicleSummary& summary) {
+    switch (summary.status) {
+    case VehicleStatus::Present:
+        return std::to_string(summary.records) + (summary.records == 1 ? " record" : " records");
+    case VehicleStatus::NoDatabase:
+        return "No database";
+    case VehicleStatus::Missing:
+        return "Missing";
+    case VehicleStatus::Unreadable:
+        return "Unreadable";
+    }
+    return {};
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code error;
+    std::string path = std::filesystem::absolute(folder, error).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name) {
+    std::string safe;
+    for (char c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_';
+        safe += keep ? c : '_';
+    }
+    std::string parent = besideFolder;
+    const size_t slash = parent.find_last_of('/');
+    parent = slash == std::string::npos || slash == 0 ? std::string("/") : parent.substr(0, slash);
+    const std::string base = (parent == "/" ? std::string() : parent) + "/Milebook-" + safe;
+    // A name is free when nothing has it, or an empty folder (one made for a vehicle by a run that was cut
+    // short).
+    auto taken = [](const std::string& path) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            return true;
+        }
+        std::error_code error;
+        return !std::filesystem::is_empty(path, error) || error;
+    };
+    std::string candidate = base;
+    for (int n = 2; taken(candidate); ++n) {
+        candidate = base + "-" + std::to_string(n);
+    }
+    return candidate;
+}

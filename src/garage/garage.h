@@ -1,0 +1,141 @@
+#pragma once
+
+#include "store/calendar.h"
+#include "store/fileio.h"
+#include "trends/trendscore.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The garage: the household's vehicles, each a data folder of its own (its Milebook.dbf, settings,
+// Backups/ and lock, exactly as a single folder has them), listed by name in one small text file in the
+// user's configuration folder. Plain C++, shared by the main window and milebook-cli.
+//
+// The list, as a person can read and edit it (UTF-8, one entry a line, fields split by a tab):
+//     # comment lines and blank lines are skipped
+//     vehicle<TAB>Civic<TAB>/home/ann/Milebook
+//     vehicle<TAB>Golf<TAB>/home/ann/Milebook-Golf
+//     last<TAB>Golf
+// "last" names the vehicle opened at the next start. A list that breaks these rules is damaged: it is
+// reported with the line at fault and never written over; the user may rebuild it from the vehicles that
+// could be read (the damaged file is kept beside it).
+
+inline constexpr const char* GarageFileName = "garage";
+inline constexpr const char* GarageLockName = "garage.lock";
+inline constexpr size_t MaxVehicleNameChars = 30;
+inline constexpr size_t MaxGarageBytes = 1024 * 1024;
+
+struct Vehicle {
+    std::string name;   // UTF-8
+    std::string folder; // absolute
+};
+
+struct Garage {
+    std::vector<Vehicle> vehicles; // in the order they were added
+    std::string last;              // a vehicle's name, or empty
+
+    // The vehicle of that name: the exact name, else the only one that matches it ignoring ASCII case.
+    const Vehicle* Find(std::string_view name) const;
+    const Vehicle* InFolder(std::string_view folder) const;
+};
+
+// True when a vehicle of the list has this name, ignoring ASCII case: two such names would be one to type.
+bool NameTaken(const Garage& garage, std::string_view name);
+
+// Why a vehicle name cannot be used, or "" when it can: empty, longer than MaxVehicleNameChars characters,
+// not UTF-8, holding a tab or another control character, or blank at either end.
+std::string VehicleNameProblem(std::string_view name);
+
+// The list as text, and back. Parse returns "" or the first fault ("line 3: ..."), with `garage` holding
+// every vehicle line that could be read up to the end of the file.
+std::string GarageText(const Garage& garage);
+std::string ParseGarage(std::string_view text, Garage& garage);
+
+enum class GarageState {
+    Missing,    // no list yet: the data folder the program was started on is the only vehicle
+    Read,       // read and sound
+    Damaged,    // read, and it breaks the rules: `problem` says where; `garage` holds what could be read
+    Unreadable, // it exists and could not be read: `problem` says why
+};
+
+struct GarageLoad {
+    GarageState state = GarageState::Missing;
+    Garage garage;
+    std::string problem;
+};
+
+// Where the list lives: $XDG_CONFIG_HOME/milebook, or ~/.config/milebook; "" when neither is set.
+std::string GarageFolder();
+
+// The list at `folder`/garage. Every call goes through `io`, so that a test can make any of them fail.
+// A change is made under the lock file beside the list, on the list as it is on disk at that moment, and
+// written as every whole file is replaced: under a fresh name, flushed, renamed, the folder flushed. Two
+// programs changing the list at once therefore both keep their change.
+class GarageFile {
+public:
+    explicit GarageFile(std::string folder, FileIo& io = ProcessFileIo());
+
+    const std::string& Path() const { return path_; }
+    GarageLoad Load() const;
+
+    // Changes the list: `change` edits it and returns "" or why it refuses (nothing is then written).
+    // A missing list starts from `first` (the folder the program runs on, as the first vehicle) when it is
+    // given. Refused without writing when the list is damaged or unreadable. "" or what went wrong.
+    using Change = std::function<std::string(Garage&)>;
+    std::string Apply(const Change& change, const std::optional<Vehicle>& first = std::nullopt);
+
+    // Puts `confirmed` in place of a damaged or unreadable list, the old file kept as garage.damaged
+    // (replacing an older one). "" or what went wrong.
+    std::string Rebuild(const Garage& confirmed);
+
+private:
+    std::string Write(const Garage& garage);
+
+    std::string folder_;
+    std::string path_;
+    FileIo& io_;
+};
+
+// What the vehicle list of the window and of `milebook-cli vehicles` shows of one vehicle.
+enum class VehicleStatus {
+    Present,    // its Milebook.dbf was read
+    NoDatabase, // its folder exists, without a Milebook.dbf
+    Missing,    // its folder is gone
+    Unreadable, // its Milebook.dbf could not be read: `problem` says why
+};
+
+struct VehicleSummary {
+    VehicleStatus status = VehicleStatus::Missing;
+    std::string problem;
+    int records = 0;
+    // Only with the figures (SummariseVehicle with figures = true):
+    DateWord firstDate = 0; // 0 when no fill-up has a date
+    DateWord lastDate = 0;
+    double miles = 0;
+    double litres = 0;
+    double cost = 0;
+    double milesPerGallon = 0; // over every usable fill-up, as the averages work it out; 0 without one
+};
+
+// Reads the vehicle's database without its lock (also while another program has it open) and writes
+// nothing. Without `figures` only the header is read (the record count), as the switch list needs.
+VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures);
+
+// "Missing", "No database", the record count ("1 record", "250 records") or "Unreadable".
+std::string VehicleStatusText(const VehicleSummary& summary);
+
+// `folder` as an absolute path without "." or ".." parts and without a trailing slash.
+std::string AbsoluteFolder(const std::string& folder);
+
+// A folder for a new vehicle: "Milebook-NAME" beside `besideFolder` (the first vehicle's folder), with
+// every character of the name that is not a letter, a digit, '-' or '_' written as '_'; "-2", "-3", ...
+// appended while that name is taken by a file or a folder that is not empty.
+std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name);
+
+// Every vehicle's trends over `range`, read as SummariseVehicle reads them, put together in the garage's
+// order. A vehicle without a readable database stays in with nothing in it, and `notes` says why
+// ("Golf: Missing"). False when a database could not be read whole (said in `notes`).
+bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household, std::vector<std::string>& notes);

@@ -1,0 +1,257 @@
+#include "garage/garageimport.h"
+
+#include "store/cp1252.h"
+#include "store/datasets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The name a log's header gives its vehicle, for listing a folder that the garage does not list yet.
+std::string HeaderName(Database& db) {
+    const std::string name = Cp1252ToUtf8(db.Header.VehicleName());
+    return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
+}
+
+} // namespace
+
+AllVehiclesImport::AllVehiclesImport(GarageFile& garage, std::string firstFolder, Seam& seam)
+    : garage_(garage), firstFolder_(std::move(firstFolder)), seam_(seam) {}
+
+AllVehiclesImport::~AllVehiclesImport() {
+    for (const std::unique_ptr<Database>& db : databases_) {
+        if (db && db->IsOpen()) {
+            db->CloseFile();
+        }
+    }
+}
+
+bool AllVehiclesImport::Refused() const {
+    for (const VehicleImport& v : vehicles_) {
+        if (v.plan.Refused()) {
+            return true;
+        }
+    }
+    return !error_.empty();
+}
+
+bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& options) {
+    path_ = path;
+    options_ = options;
+    vehicles_.clear();
+    databases_.clear();
+    if (!options.vehicle.empty()) {
+        error_ = "all vehicles are taken; a vehicle name cannot be given as well";
+        return false;
+    }
+    std::string bytes;
+    if (!ReadImportFile(path, bytes, error_)) {
+        return false;
+    }
+    const ImportPlan probe = PlanImport(bytes, options);
+    std::vector<std::string> names;
+    for (const auto& entry : probe.vehicles) {
+        names.push_back(entry.first);
+    }
+    if (names.empty() && !probe.vehicle.empty()) {
+        names.push_back(probe.vehicle);
+    }
+    if (!probe.fileError.empty() && probe.question != ImportQuestion::Vehicle) {
+        error_ = probe.fileError;
+        question_ = probe.question;
+        return false;
+    }
+    if (names.empty()) {
+        error_ = "the file names no vehicle; import it into one vehicle instead";
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (const std::string why = VehicleNameProblem(name); !why.empty()) {
+            error_ = "the file's vehicle \"" + name + "\" cannot be a vehicle of the list: " + why;
+            return false;
+        }
+    }
+
+    const GarageLoad load = garage_.Load();
+    if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
+        error_ = load.problem;
+        return false;
+    }
+    Garage garage = load.garage;
+    // With no list yet, the folder the program runs on is the first vehicle: listed under its log's
+    // vehicle name, or, when its log is empty, given the file's first vehicle.
+    std::string base = garage.vehicles.empty() ? firstFolder_ : garage.vehicles.front().folder;
+    std::optional<std::string> emptyFirst;
+    if (load.state == GarageState::Missing && Exists(firstFolder_ + "/" + DatabaseFileName)) {
+        Database probeDb(firstFolder_, seam_);
+        if (!probeDb.OpenForReading()) {
+            error_ = "the log in " + firstFolder_ + " cannot be read";
+            return false;
+        }
+        if (probeDb.LastRecordNumber() == 0) {
+            emptyFirst = firstFolder_;
+        } else {
+            garage.vehicles.push_back({HeaderName(probeDb), firstFolder_});
+        }
+        probeDb.CloseFile();
+    }
+
+    std::vector<std::string> newFolders;
+    for (const std::string& name : names) {
+        VehicleImport v;
+        const Vehicle* listed = garage.Find(name);
+        v.name = listed != nullptr ? listed->name : name;
+        v.listed = listed != nullptr && (load.state == GarageState::Read);
+        if (listed != nullptr) {
+            v.folder = listed->folder;
+        } else if (emptyFirst) {
+            v.folder = *emptyFirst;
+            emptyFirst.reset();
+        } else {
+            v.folder = NewVehicleFolder(base, name);
+            for (int n = 2; std::find(newFolders.begin(), newFolders.end(), v.folder) != newFolders.end(); ++n) {
+                v.folder = NewVehicleFolder(base, name + "-" + std::to_string(n));
+            }
+            newFolders.push_back(v.folder);
+        }
+        if (listed != nullptr && !IsFolder(v.folder)) {
+            error_ = v.name + ": its folder " + v.folder + " is missing";
+            return false;
+        }
+        ImportOptions mine = options;
+        mine.vehicle = name;
+        v.hasDatabase = Exists(v.folder + "/" + DatabaseFileName);
+        databases_.push_back(std::make_unique<Database>(v.folder, seam_));
+        if (v.hasDatabase) {
+            Database& db = *databases_.back();
+            db.OpenDatabase();
+            if (!db.IsOpen()) {
+                error_ = v.name + ": its database in " + v.folder + " cannot be opened";
+                return false;
+            }
+            v.plan = PlanImportFile(db, path, mine);
+        } else {
+            v.plan = PlanImport(bytes, mine);
+            SkipDuplicates(v.plan, {});
+        }
+        if (!v.plan.fileError.empty()) {
+            error_ = v.name + ": " + v.plan.fileError;
+            question_ = v.plan.question;
+            return false;
+        }
+        vehicles_.push_back(std::move(v));
+    }
+    // The vehicles to list: the first folder (when the list is new) and every vehicle not listed yet.
+    return true;
+}
+
+bool AllVehiclesImport::Write() {
+    if (Refused()) {
+        return false;
+    }
+    // List the new vehicles first: a run cut short then finds them listed, with their folders, and adds
+    // the rest of their rows instead of making second folders.
+    // Their folders are made before they are listed, so that a listed vehicle always has its folder.
+    std::vector<Vehicle> toList;
+    for (const VehicleImport& v : vehicles_) {
+        if (!v.listed) {
+            if (!IsFolder(v.folder) && mkdir(v.folder.c_str(), 0755) != 0) {
+                error_ = v.name + ": cannot make the folder " + v.folder + ": " + ErrorText(errno);
+                return false;
+            }
+            toList.push_back({v.name, v.folder});
+        }
+    }
+    if (!toList.empty()) {
+        std::optional<Vehicle> first;
+        const GarageLoad load = garage_.Load();
+        if (load.state == GarageState::Missing && Exists(firstFolder_ + "/" + DatabaseFileName)) {
+            bool taken = false;
+            for (const Vehicle& v : toList) {
+                taken = taken || v.folder == firstFolder_;
+            }
+            if (!taken) {
+                Database probeDb(firstFolder_, seam_);
+                if (!probeDb.OpenForReading()) {
+                    error_ = "the log in " + firstFolder_ + " cannot be read";
+                    return false;
+                }
+                first = Vehicle{HeaderName(probeDb), firstFolder_};
+                probeDb.CloseFile();
+            }
+        }
+        error_ = garage_.Apply(
+            [&toList](Garage& garage) -> std::string {
+                for (const Vehicle& v : toList) {
+                    if (garage.InFolder(v.folder) != nullptr) {
+                        continue;
+                    }
+                    if (NameTaken(garage, v.name)) {
+                        return "the vehicle list has changed meanwhile (" + v.name + "); nothing imported";
+                    }
+                    garage.vehicles.push_back(v);
+                }
+                return {};
+            },
+            first);
+        if (!error_.empty()) {
+            return false;
+        }
+        for (VehicleImport& v : vehicles_) {
+            v.listed = true;
+        }
+    }
+    for (size_t i = 0; i < vehicles_.size(); ++i) {
+        VehicleImport& v = vehicles_[i];
+        Database& db = *databases_[i];
+        if (!v.hasDatabase) {
+            if (!db.CreateDatabase()) {
+                return false; // reported
+            }
+            db.OpenDatabase();
+            if (!db.IsOpen()) {
+                return false; // reported
+            }
+            v.hasDatabase = true;
+            if (v.tankSize > 0 && db.Header.SetTankSize(v.tankSize) && !db.SaveHeader()) {
+                return false; // reported
+            }
+            ImportOptions mine = options_;
+            mine.vehicle = v.name;
+            v.plan = PlanImportFile(db, path_, mine);
+            if (v.plan.Refused()) {
+                error_ = v.name + ": " + (v.plan.fileError.empty() ? "its rows are refused" : v.plan.fileError);
+                return false;
+            }
+        }
+        if (!v.plan.rows.empty() && !WriteImport(db, v.plan, [&db] { return db.CloseFile(); })) {
+            return false;
+        }
+        if (db.IsOpen() && !db.CloseFile()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AllVehiclesImport::Summary(const SummaryNumbers& numbers) const {
+    std::string text;
+    for (const VehicleImport& v : vehicles_) {
+        text += (text.empty() ? "" : "\n") + v.name + (v.listed ? "" : " (a new vehicle)") + ", in " + v.folder +
+                ":\n" + ImportSummary(v.plan, 5, numbers);
+    }
+    return text;
+}
