@@ -218,15 +218,19 @@ bool ProveUnitsByEconomy(const std::vector<RawRow>& raw, const std::vector<size_
     return true;
 }
 
-// The figures of a group added up (the fuel in litres), its marks, and its rows' notes joined.
+// The figures of a group added up (the fuel in litres), its marks, and its rows' notes: the one row's
+// note where only one has a note (where the plan's rows keep it), else the notes joined.
 struct GroupSum {
     double distance = 0, litres = 0, cost = 0;
     bool missed = false, invalid = false;
-    std::string notes;
+    uint32_t noteAt = 0;
+    size_t noteSize = 0;
+    bool joined = false;
+    std::string notes; // when joined
 };
 
 GroupSum SumGroup(const Group& g, const std::vector<RawRow>& raw, const std::vector<size_t>& kept,
-                  Unit volumeUnit, GallonKind gallons) {
+                  Unit volumeUnit, GallonKind gallons, const ImportRows& rows) {
     GroupSum sum;
     for (size_t k = g.first; k <= g.last; ++k) {
         const RawRow& r = raw[kept[k]];
@@ -237,9 +241,23 @@ GroupSum SumGroup(const Group& g, const std::vector<RawRow>& raw, const std::vec
         sum.cost = Round48(sum.cost + r.cost);
         sum.missed = sum.missed || r.missed;
         sum.invalid = sum.invalid || r.invalid;
-        if (!r.note.empty()) {
-            sum.notes += (sum.notes.empty() ? "" : "; ") + r.note;
+        if (r.noteSize == 0) {
+            continue;
         }
+        if (sum.noteSize == 0 && !sum.joined) {
+            sum.noteAt = r.noteAt;
+            sum.noteSize = r.noteSize;
+            continue;
+        }
+        if (!sum.joined) {
+            sum.notes = rows.NoteText(sum.noteAt, sum.noteSize);
+            sum.joined = true;
+        }
+        sum.notes += "; ";
+        sum.notes += rows.NoteText(r.noteAt, r.noteSize);
+    }
+    if (sum.joined) {
+        sum.noteSize = sum.notes.size();
     }
     return sum;
 }
@@ -272,7 +290,7 @@ void BuildRecords(const std::vector<RawRow>& raw, const std::vector<size_t>& kep
     plan.rowLines.reserve(groups.size());
     for (const Group& g : groups) {
         const RawRow& last = raw[kept[g.last]];
-        GroupSum sum = SumGroup(g, raw, kept, units.volume, options.gallons);
+        GroupSum sum = SumGroup(g, raw, kept, units.volume, options.gallons, plan.rows);
         std::string error;
         if (IsNearZero(sum.distance)) {
             error = "the distance is zero";
@@ -290,29 +308,28 @@ void BuildRecords(const std::vector<RawRow>& raw, const std::vector<size_t>& kep
         const int rowsInGroup = static_cast<int>(g.last - g.first + 1);
         const int partials = rowsInGroup - (g.trailing ? 0 : 1);
         const std::string why = WhyNote(g, partials, sum);
-        TripRecord record;
-        record.SetDistance(sum.distance);
-        record.SetDistUnit(units.distance == Unit::Km ? 1 : 0);
-        record.SetFuelLitres(sum.litres);
-        record.SetFuelCost(sum.cost);
-        record.SetCostMode(rowsInGroup == 1 && last.costFromPrice ? 1 : 0);
-        record.SetEntryDate(last.date);
         const bool marked = g.trailing || sum.missed || sum.invalid;
-        record.SetInvalidFlag(marked ? 1 : 0);
-        if (sum.notes.size() > TripRecord::NoteCapacity) {
+        if (sum.noteSize > TripRecord::NoteCapacity) {
             plan.warnings.push_back("line " + std::to_string(last.line) +
                                     ": the note is cut to 60 characters");
-            sum.notes.resize(TripRecord::NoteCapacity);
+            sum.noteSize = TripRecord::NoteCapacity;
         }
-        if (why.empty()) {
-            record.SetNote(1, sum.notes);
-        } else {
-            record.SetNote(1, why);
-            record.SetNote(2, sum.notes);
+        // The row's own note is kept already; a reason first, or joined notes, are kept now.
+        uint32_t notesAt = sum.noteAt;
+        size_t whySize = 0;
+        if (!why.empty() || sum.joined) {
+            whySize = std::min<size_t>(why.size(), TripRecord::NoteCapacity);
+            const std::string_view own =
+                sum.joined ? std::string_view(sum.notes) : plan.rows.NoteText(sum.noteAt, sum.noteSize);
+            std::string text = why.substr(0, whySize);
+            text.append(own.substr(0, sum.noteSize));
+            notesAt = plan.rows.AddNote(text);
         }
+        plan.rows.Add(sum.distance, units.distance == Unit::Km ? 1 : 0, sum.litres, sum.cost,
+                      rowsInGroup == 1 && last.costFromPrice ? 1 : 0, last.date, marked ? 1 : 0, notesAt,
+                      why.empty() ? sum.noteSize : whySize, why.empty() ? 0 : sum.noteSize);
         plan.mergedPartials += g.trailing ? 0 : partials;
         plan.markedInvalid += marked ? 1 : 0;
-        plan.rows.push_back(record);
         plan.rowLines.push_back(last.line);
     }
 }

@@ -5,6 +5,7 @@
 #include "import/importcore.h"
 #include "import/layouts.h"
 
+#include <cstdint>
 #include <string>
 
 // Reading one row of fill-ups as the file gives it: its figures in the file's units, every field checked.
@@ -21,9 +22,10 @@ struct RawRow {
     Unit volumeUnit = Unit::None;
     double cost = 0;
     bool costFromPrice = false;
-    double price = 0;
-    bool hasPrice = false;
-    std::string note; // as stored: Windows-1252, at most 60 characters
+    // The note as stored (Windows-1252), kept in the plan's rows for the record to refer to: where it
+    // starts there and its size.
+    uint32_t noteAt = 0;
+    uint32_t noteSize = 0;
     bool partial = false;
     bool missed = false;
     bool first = false;   // the file marks it as the first fill-up
@@ -42,7 +44,8 @@ inline bool NeedsGallonKind(Unit unit) {
     return unit == Unit::Gallons;
 }
 
-// Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw`. A
+// Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw` (the
+// note's text into the plan's rows). A
 // fault of the row is added to the plan's rowErrors (the first one found) and marks `raw` bad; the reading
 // is read first, so that a row with another fault still gives the next row its distance. False with the
 // plan's fileError and question when the row's fuel is in gallons and the options do not say which.
