@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/bigtable.h"
+
 #include <memory>
 #include <span>
 #include <string>
@@ -36,9 +38,9 @@ struct CsvFile {
     std::vector<CsvSection> sections; // the untitled part first (it may be empty)
 
     // Every field of every row, in file order; each row's `fields` is a run of them.
-    std::vector<std::string_view> cells;
+    BigTable<std::string_view> cells;
     // The rows outside the titles, section by section; each section's `rows` is a run of them.
-    std::vector<CsvRow> rows;
+    BigTable<CsvRow> rows;
     // The texts of quoted fields that are not the file's bytes as they stand (a doubled quote, text after
     // the closing quote). Sized once, so the views of it stay valid.
     std::unique_ptr<char[]> unquoted;

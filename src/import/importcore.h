@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/bigtable.h"
 #include "store/figures.h"
 #include "store/records.h"
 
@@ -121,7 +122,7 @@ public:
     // Keeps a note's text (Windows-1252) for rows to refer to: where it starts in the shared text.
     uint32_t AddNote(std::string_view text);
     // A kept text, as a view that lasts until the next note is added.
-    std::string_view NoteText(uint32_t at, size_t size) const { return std::string_view(notes_).substr(at, size); }
+    std::string_view NoteText(uint32_t at, size_t size) const { return {notes_.data() + at, size}; }
     // Adds a row: figures already on the Real48 grid, its notes the kept text at `notesAt`, the first
     // note's `note1` bytes and then the second's `note2` (each at most a note's capacity).
     void Add(double distance, uint16_t distUnit, double litres, double cost, uint16_t costMode, DateWord date,
@@ -139,8 +140,8 @@ private:
         uint8_t note1, note2; // the notes' sizes
         uint32_t notesAt;     // where the first note starts in `notes_`, the second right after it
     };
-    std::vector<Row> rows_;
-    std::string notes_;
+    BigTable<Row> rows_;
+    BigTable<char> notes_;
 };
 
 // What an import would do, before anything is written.

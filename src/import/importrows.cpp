@@ -55,7 +55,7 @@ void ImportRows::Fill(size_t i, uint8_t* out, DateWord amendDate) const {
 
 uint32_t ImportRows::AddNote(std::string_view text) {
     const auto at = static_cast<uint32_t>(notes_.size());
-    notes_.append(text);
+    notes_.insert(notes_.end(), text.begin(), text.end());
     return at;
 }
 

@@ -10,28 +10,28 @@
 
 // Reading one row of fill-ups as the file gives it: its figures in the file's units, every field checked.
 
-// One row as the file gives it, in the file's units.
+// One row as the file gives it, in the file's units. Laid out without gaps: a file may hold 65,535.
 struct RawRow {
-    int line = 0;
-    DateWord date = 0;
-    double reading = 0; // odometer
-    bool hasReading = false;
+    double reading = 0;  // odometer
     double distance = 0; // distance column, or worked out from the readings
     double volume = 0;   // in `volumeUnit`
-    Unit distanceUnit = Unit::None;
-    Unit volumeUnit = Unit::None;
     double cost = 0;
-    bool costFromPrice = false;
+    double economy = 0; // 0: none given
+    int line = 0;
     // The note as stored (Windows-1252), kept in the plan's rows for the record to refer to: where it
     // starts there and its size.
     uint32_t noteAt = 0;
     uint32_t noteSize = 0;
+    DateWord date = 0;
+    Unit distanceUnit = Unit::None;
+    Unit volumeUnit = Unit::None;
+    bool hasReading = false;
+    bool costFromPrice = false;
     bool partial = false;
     bool missed = false;
     bool first = false;   // the file marks it as the first fill-up
     bool charge = false;  // an electric charge, not fuel: never stored
     bool invalid = false; // the file marks it invalid
-    double economy = 0;   // 0: none given
     bool bad = false;     // an error was reported for it
 };
 
