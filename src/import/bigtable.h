@@ -18,12 +18,10 @@ inline constexpr size_t BigTableBytes = 512 * 1024; // from this size on, a tabl
 void* BigTableMap(size_t bytes);
 void BigTableUnmap(void* at, size_t bytes) noexcept;
 
-template <class T>
-struct BigTableAllocator {
+template <class T> struct BigTableAllocator {
     using value_type = T;
     BigTableAllocator() = default;
-    template <class U>
-    BigTableAllocator(const BigTableAllocator<U>&) noexcept {}
+    template <class U> BigTableAllocator(const BigTableAllocator<U>&) noexcept {}
 
     T* allocate(size_t n) {
         if (n * sizeof(T) < BigTableBytes) {
@@ -42,11 +40,7 @@ struct BigTableAllocator {
             BigTableUnmap(at, n * sizeof(T));
         }
     }
-    template <class U>
-    bool operator==(const BigTableAllocator<U>&) const noexcept {
-        return true;
-    }
+    template <class U> bool operator==(const BigTableAllocator<U>&) const noexcept { return true; }
 };
 
-template <class T>
-using BigTable = std::vector<T, BigTableAllocator<T>>;
+template <class T> using BigTable = std::vector<T, BigTableAllocator<T>>;

@@ -17,7 +17,7 @@ constexpr double ValueLimit = 9999.99; // the largest figure the entry boxes adm
 // A partial run of rows and the full row that ends it: one record. `kept[first]` to `kept[last]`.
 struct Group {
     uint32_t first = 0, last = 0; // into `kept`; the last is the full row unless `trailing`
-    bool trailing = false;      // partial rows with no full one after them
+    bool trailing = false;        // partial rows with no full one after them
 };
 
 // The units of the fill-ups: from the columns, from the rows' own unit words, or as the economy column
@@ -46,8 +46,8 @@ bool NewestFirst(const BigTable<RawRow>& raw) {
 // into `raw`) the rows that become fill-ups. A reading that goes back, or a later reading on an earlier
 // date, is the row's error. Settles the distance unit the rows' own unit words agree on. False with the
 // plan's fileError when two rows give their distances in different units.
-bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32_t>& kept,
-                 Unit& distanceUnit, ImportPlan& plan) {
+bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32_t>& kept, Unit& distanceUnit,
+                 ImportPlan& plan) {
     const bool odometer = map.Has(Field::Odometer);
     const bool tripColumn = map.Has(Field::Distance);
     std::optional<double> lastReading;

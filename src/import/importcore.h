@@ -113,7 +113,9 @@ public:
     double Distance(size_t i) const;
     double FuelLitres(size_t i) const;
     double FuelCost(size_t i) const;
-    uint16_t DistUnit(size_t i) const { return static_cast<uint16_t>(rows_[i].head[18] | rows_[i].head[19] << 8); }
+    uint16_t DistUnit(size_t i) const {
+        return static_cast<uint16_t>(rows_[i].head[18] | rows_[i].head[19] << 8);
+    }
     uint16_t InvalidFlag(size_t i) const { return rows_[i].invalid; }
     DateWord EntryDate(size_t i) const { return rows_[i].date; }
     // Writes the row's record, all 256 bytes, into `out`, with the amend date given.

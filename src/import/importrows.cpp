@@ -43,9 +43,11 @@ void ImportRows::Fill(size_t i, uint8_t* out, DateWord amendDate) const {
     std::memset(out, 0, RecordSize);
     std::memcpy(out, row.head, sizeof row.head);
     out[NoteAt] = row.note1;
-    std::memcpy(out + NoteAt + 1, notes_.data() + row.notesAt, row.note1);
     out[NoteAt + NoteSpan] = row.note2;
-    std::memcpy(out + NoteAt + NoteSpan + 1, notes_.data() + row.notesAt + row.note1, row.note2);
+    if (row.note1 + row.note2 > 0) { // with no notes kept at all there is no text to copy from
+        std::memcpy(out + NoteAt + 1, notes_.data() + row.notesAt, row.note1);
+        std::memcpy(out + NoteAt + NoteSpan + 1, notes_.data() + row.notesAt + row.note1, row.note2);
+    }
     out[InvalidAt] = row.invalid;
     out[DateAt] = static_cast<uint8_t>(row.date);
     out[DateAt + 1] = static_cast<uint8_t>(row.date >> 8);

@@ -202,7 +202,8 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
     double total = 0, price = 0;
     const bool hasTotal =
         map.Has(Field::Cost) && in.Figure(Field::Cost, "cost", total, map.Has(Field::Price));
-    const bool hasPrice = map.Has(Field::Price) && in.Figure(Field::Price, "price", price, map.Has(Field::Cost));
+    const bool hasPrice =
+        map.Has(Field::Price) && in.Figure(Field::Price, "price", price, map.Has(Field::Cost));
     if (!in.error.empty()) {
         return;
     }
@@ -280,8 +281,8 @@ void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r, ImportPl
     if (in.error.empty() && map.Has(Field::Note)) {
         const std::string_view typed = in.Text(Field::Note);
         // ASCII is the same in both encodings, and so is kept as it is.
-        const bool ascii =
-            std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii = std::all_of(typed.begin(), typed.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         std::string converted;
         if (map.utf8 && !ascii && !Utf8ToCp1252(typed, converted)) {
             in.error = "the note " + Quoted(typed) + " holds a character that Milebook.dbf cannot store";
