@@ -26,7 +26,7 @@ const char* FieldWord(Field f) {
 
 // Our own export has no header line: Date,Miles,Litres,Fcost,MPG. False with the plan's fileError when
 // the first row has not its number of fields.
-bool ChooseOwnExport(const std::vector<std::string>& first, ColumnChoice& choice, ImportPlan& plan) {
+bool ChooseOwnExport(std::span<const std::string_view> first, ColumnChoice& choice, ImportPlan& plan) {
     if (first.size() != 5 && first.size() != 4) {
         plan.fileError = "the first line names no columns, and its rows are not those of a Milebook export "
                          "(date, miles, litres, cost, MPG)";
@@ -41,7 +41,7 @@ bool ChooseOwnExport(const std::vector<std::string>& first, ColumnChoice& choice
 }
 
 // Each column's field by the layout's names, or else by the names people give their columns.
-void ChooseByNames(const std::vector<std::string>& first, const Layout* layout, ColumnChoice& choice) {
+void ChooseByNames(std::span<const std::string_view> first, const Layout* layout, ColumnChoice& choice) {
     for (size_t i = 0; i < first.size(); ++i) {
         if (layout != nullptr) {
             for (const LayoutColumn& c : layout->columns) {
@@ -59,7 +59,7 @@ void ChooseByNames(const std::vector<std::string>& first, const Layout* layout, 
 
 // The fields that --column NAME=FIELD gives the columns it names. False with the plan's fileError when
 // one is not NAME=FIELD or names no column of the header line.
-bool ApplyColumnOptions(const std::vector<std::string>& first, bool utf8, const ImportOptions& options,
+bool ApplyColumnOptions(std::span<const std::string_view> first, bool utf8, const ImportOptions& options,
                         ColumnChoice& choice, ImportPlan& plan) {
     for (const std::string& mapping : options.columns) {
         const size_t eq = mapping.rfind('=');
@@ -180,7 +180,7 @@ void NoteSamples(const CsvFile& file, const std::vector<const CsvRow*>& rows, si
 
 bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& options, ColumnChoice& choice,
                    ImportPlan& plan) {
-    const std::vector<std::string>& first = table.section->rows.front().fields;
+    std::span<const std::string_view> first = table.section->rows.front().fields;
     choice.fields.assign(first.size(), std::nullopt);
     choice.byName.assign(first.size(), false);
     choice.firstData = 1;
@@ -195,7 +195,7 @@ bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& opt
 
 void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
                 const ImportOptions& options, ColumnChoice& choice, ColumnMap& map, ImportPlan& plan) {
-    const std::vector<std::string>& first = table.section->rows.front().fields;
+    std::span<const std::string_view> first = table.section->rows.front().fields;
     map.utf8 = file.utf8;
     map.decimal = DecimalCommaOf(file.separator);
     if (table.layout != nullptr) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -90,19 +91,36 @@ char DetectSeparator(std::string_view text) {
     return ',';
 }
 
-// Splits the text into rows of fields. A field may be quoted, with doubled quotes inside and line ends kept;
-// text after a closing quote, before the next separator, is joined to the quoted text (as spreadsheet
-// programs read `"Full tank" 2`). A row ends at CR, LF or CR LF, each one line. Blank rows are left out.
-// False with the line of a quoted field that is never closed.
-bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, int& badLine) {
-    rows.clear();
-    rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+// Splits the text into the file's rows of fields. A field may be quoted, with doubled quotes inside and
+// line ends kept; text after a closing quote, before the next separator, is joined to the quoted text (as
+// spreadsheet programs read `"Full tank" 2`). A row ends at CR, LF or CR LF, each one line. Blank rows are
+// left out. A field is a view of the text wherever it is one run of it, and otherwise of a copy in the
+// file's `unquoted`. False with the line of a quoted field that is never closed.
+bool ReadRows(std::string_view text, char separator, CsvFile& file, int& badLine) {
     const size_t n = text.size();
+    // Every field ends at a separator, a line end or the end of the text, so the cells never outgrow
+    // this and their views stay valid while the rows are made.
+    size_t ends = 0, lineFeeds = 0;
+    for (char c : text) {
+        ends += static_cast<size_t>((c == separator) | (c == '\n') | (c == '\r'));
+        lineFeeds += static_cast<size_t>(c == '\n');
+    }
+    file.cells.clear();
+    file.cells.reserve(ends + 1);
+    file.rows.clear();
+    file.rows.reserve(lineFeeds + 1);
+    // A copied field is no longer than the text it was read from, so the copies fit in the text's size.
+    file.unquoted.reset(new char[n + 1]);
+    char* const copies = file.unquoted.get();
+    size_t copiesUsed = 0;
+
     size_t at = 0;
     int line = 1;
-    // The characters that end an unquoted field.
+    // The characters that end an unquoted field, and those that stop the scan of a quoted one.
     std::array<bool, 256> stops{};
     stops[static_cast<unsigned char>(separator)] = stops['\n'] = stops['\r'] = true;
+    std::array<bool, 256> quotedStops{};
+    quotedStops['"'] = quotedStops['\n'] = quotedStops['\r'] = true;
     // Steps over the line end at `at` (CR LF as one) and counts it.
     auto skipLineEnd = [&] {
         if (text[at] == '\r' && at + 1 < n && text[at + 1] == '\n') {
@@ -111,15 +129,37 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
         ++at;
         ++line;
     };
-    CsvRow row;
-    size_t width = 8; // the fields of the row before, room for the next
+    // The field being read: a view of the text while it is one run of it, else a copy at the end of
+    // `copies`.
+    const char* fieldData = nullptr;
+    size_t fieldSize = 0;
+    bool copied = false;
+    auto append = [&](size_t from, size_t to) {
+        if (to == from) {
+            return;
+        }
+        if (!copied && (fieldSize == 0 || fieldData + fieldSize == text.data() + from)) {
+            fieldData = fieldSize == 0 ? text.data() + from : fieldData;
+            fieldSize += to - from;
+            return;
+        }
+        if (!copied) {
+            std::memcpy(copies + copiesUsed, fieldData, fieldSize);
+            fieldData = copies + copiesUsed;
+            copied = true;
+        }
+        std::memcpy(copies + copiesUsed + fieldSize, text.data() + from, to - from);
+        fieldSize += to - from;
+    };
     while (at < n) {
-        row.line = line;
-        row.fields.clear();
-        row.fields.reserve(width);
+        const int rowLine = line;
+        const size_t first = file.cells.size();
+        bool blank = true;
         bool rowEnded = false;
         while (!rowEnded) {
-            std::string field;
+            fieldData = nullptr;
+            fieldSize = 0;
+            copied = false;
             size_t start = at;
             while (start < n && text[start] == ' ') {
                 ++start;
@@ -135,7 +175,7 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
                     const char c = text[at];
                     if (c == '"') {
                         if (at + 1 < n && text[at + 1] == '"') {
-                            field += '"';
+                            append(at, at + 1);
                             at += 2;
                             continue;
                         }
@@ -145,12 +185,14 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
                     if (c == '\r' || c == '\n') {
                         const size_t from = at;
                         skipLineEnd();
-                        field.append(text.substr(from, at - from));
+                        append(from, at);
                         continue;
                     }
-                    const size_t stop = text.find_first_of("\"\r\n", at);
-                    const size_t end = stop == std::string_view::npos ? n : stop;
-                    field.append(text.substr(at, end - at));
+                    size_t end = at;
+                    while (end < n && !quotedStops[static_cast<unsigned char>(text[end])]) {
+                        ++end;
+                    }
+                    append(at, end);
                     at = end;
                 }
             }
@@ -159,9 +201,14 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
             while (end < n && !stops[static_cast<unsigned char>(text[end])]) {
                 ++end;
             }
-            field.append(text.substr(at, end - at));
+            append(at, end);
             at = end;
-            row.fields.push_back(std::move(field));
+            if (copied) {
+                copiesUsed += fieldSize;
+            }
+            const std::string_view field(fieldData, fieldSize);
+            blank = blank && Trim(field).empty();
+            file.cells.push_back(field);
             if (at >= n) {
                 rowEnded = true;
             } else if (text[at] == separator) {
@@ -171,12 +218,10 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
                 rowEnded = true;
             }
         }
-        const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
-                                       [](const std::string& f) { return Trim(f).empty(); });
-        width = row.fields.size();
-        if (!blank) {
-            rows.push_back(std::move(row));
-            row = CsvRow{};
+        if (blank) {
+            file.cells.resize(first);
+        } else {
+            file.rows.push_back({rowLine, {file.cells.data() + first, file.cells.size() - first}});
         }
     }
     return true;
@@ -187,7 +232,7 @@ bool ReadRows(std::string_view text, char separator, std::vector<CsvRow>& rows, 
 bool IsTitle(const CsvRow& row) {
     int filled = 0;
     std::string_view text;
-    for (const std::string& f : row.fields) {
+    for (std::string_view f : row.fields) {
         if (!Trim(f).empty()) {
             ++filled;
             text = Trim(f);
@@ -229,24 +274,29 @@ bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error) {
         return false;
     }
     file.separator = DetectSeparator(bytes);
-    std::vector<CsvRow> rows;
     int badLine = 0;
-    if (!ReadRows(bytes, file.separator, rows, badLine)) {
+    if (!ReadRows(bytes, file.separator, file, badLine)) {
         error = "line " + std::to_string(badLine) + ": a quoted field is never closed";
         return false;
     }
-    if (rows.empty()) {
+    if (file.rows.empty()) {
         error = "the file holds no rows";
         return false;
     }
+    // The title rows leave the table; the rows after each stay together as its section.
     file.sections.assign(1, CsvSection{});
-    file.sections.front().rows.reserve(rows.size());
-    for (CsvRow& row : rows) {
+    size_t kept = 0, sectionStart = 0;
+    for (size_t i = 0; i < file.rows.size(); ++i) {
+        const CsvRow row = file.rows[i];
         if (IsTitle(row)) {
+            file.sections.back().rows = {file.rows.data() + sectionStart, kept - sectionStart};
             file.sections.push_back({std::string(Trim(row.fields.front())), row.line, {}});
+            sectionStart = kept;
         } else {
-            file.sections.back().rows.push_back(std::move(row));
+            file.rows[kept++] = row;
         }
     }
+    file.sections.back().rows = {file.rows.data() + sectionStart, kept - sectionStart};
+    file.rows.resize(kept);
     return true;
 }

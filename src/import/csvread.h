@@ -1,5 +1,9 @@
 #pragma once
 
+#include "import/bigtable.h"
+
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,9 +11,11 @@
 // Reading an import file: its encoding, separator and rows, and the sections some exports divide it
 // into ("## Log", "Fill-Up Records", "##Refuelling"). Plain C++, shared by the rest of the import.
 
+// A row's fields are views of the file's bytes (or of the texts the reader had to unquote): a file of
+// 65,535 fill-ups is read without a string for each field.
 struct CsvRow {
     int line = 0; // the line the row starts on
-    std::vector<std::string> fields;
+    std::span<const std::string_view> fields;
 };
 
 // A titled part of a file: its title row's line and the rows after it up to the next title. The part
@@ -17,13 +23,27 @@ struct CsvRow {
 struct CsvSection {
     std::string title; // as written, trimmed
     int line = 0;
-    std::vector<CsvRow> rows;
+    std::span<const CsvRow> rows;
 };
 
+// The rows and sections view the file's bytes, which must outlive it, and its own tables: it is neither
+// copied nor moved.
 struct CsvFile {
+    CsvFile() = default;
+    CsvFile(const CsvFile&) = delete;
+    CsvFile& operator=(const CsvFile&) = delete;
+
     bool utf8 = true; // false: Windows-1252, where every byte is a character
     char separator = ',';
     std::vector<CsvSection> sections; // the untitled part first (it may be empty)
+
+    // Every field of every row, in file order; each row's `fields` is a run of them.
+    BigTable<std::string_view> cells;
+    // The rows outside the titles, section by section; each section's `rows` is a run of them.
+    BigTable<CsvRow> rows;
+    // The texts of quoted fields that are not the file's bytes as they stand (a doubled quote, text after
+    // the closing quote). Sized once, so the views of it stay valid.
+    std::unique_ptr<char[]> unquoted;
 };
 
 // Reads the file's bytes; false with the reason (one line, no full stop) when it cannot be read as text.

@@ -13,9 +13,17 @@ namespace {
 // A record as our export writes it: its date and the hundredths of its miles, litres and cost.
 using RecordKey = std::tuple<DateWord, std::string, std::string, std::string>;
 
+RecordKey KeyOf(DateWord date, double distance, uint16_t unit, double litres, double cost) {
+    return {date, PlainFixed(8, 2, DistanceInMiles(distance, unit), "."), PlainFixed(8, 2, litres, "."),
+            PlainFixed(8, 2, cost, ".")};
+}
+
 RecordKey KeyOf(const TripRecord& r) {
-    return {r.EntryDate(), PlainFixed(8, 2, DistanceInMiles(r.Distance(), r.DistUnit()), "."),
-            PlainFixed(8, 2, r.FuelLitres(), "."), PlainFixed(8, 2, r.FuelCost(), ".")};
+    return KeyOf(r.EntryDate(), r.Distance(), r.DistUnit(), r.FuelLitres(), r.FuelCost());
+}
+
+RecordKey KeyOf(const ImportRows& rows, size_t i) {
+    return KeyOf(rows.EntryDate(i), rows.Distance(i), rows.DistUnit(i), rows.FuelLitres(i), rows.FuelCost(i));
 }
 
 } // namespace
@@ -25,7 +33,7 @@ void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
     // the other side can be equal, so only theirs are made.
     std::set<DateWord> rowDates;
     for (size_t i = 0; i < plan.rows.size() && !stored.empty(); ++i) {
-        rowDates.insert(plan.rows[i].EntryDate());
+        rowDates.insert(plan.rows.EntryDate(i));
     }
     std::set<DateWord> storedDates;
     std::set<RecordKey> keys;
@@ -38,17 +46,17 @@ void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
     // Kept rows move forward in place: the rows can be all 65,534 a file may hold.
     size_t kept = 0;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
-        if (storedDates.count(plan.rows[i].EntryDate()) != 0 && keys.count(KeyOf(plan.rows[i])) != 0) {
+        if (storedDates.count(plan.rows.EntryDate(i)) != 0 && keys.count(KeyOf(plan.rows, i)) != 0) {
             ++plan.duplicates;
             continue;
         }
         if (kept != i) {
-            plan.rows[kept] = plan.rows[i];
+            plan.rows.CopyRow(i, kept);
             plan.rowLines[kept] = plan.rowLines[i];
         }
         ++kept;
     }
-    plan.rows.resize(kept);
+    plan.rows.Truncate(kept);
     plan.rowLines.resize(kept);
     plan.existingRecords = static_cast<long long>(stored.size());
     plan.lastStoredDate = stored.empty() ? 0 : stored.back().EntryDate();

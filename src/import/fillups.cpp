@@ -16,8 +16,8 @@ constexpr double ValueLimit = 9999.99; // the largest figure the entry boxes adm
 
 // A partial run of rows and the full row that ends it: one record. `kept[first]` to `kept[last]`.
 struct Group {
-    size_t first = 0, last = 0; // into `kept`; the last is the full row unless `trailing`
-    bool trailing = false;      // partial rows with no full one after them
+    uint32_t first = 0, last = 0; // into `kept`; the last is the full row unless `trailing`
+    bool trailing = false;        // partial rows with no full one after them
 };
 
 // The units of the fill-ups: from the columns, from the rows' own unit words, or as the economy column
@@ -28,7 +28,7 @@ struct FillUpUnits {
 };
 
 // Whether the rows are newest first: their dates never increase, and the last is earlier than the first.
-bool NewestFirst(const std::vector<RawRow>& raw) {
+bool NewestFirst(const BigTable<RawRow>& raw) {
     if (raw.size() < 2 || raw.front().date <= raw.back().date) {
         return false;
     }
@@ -46,8 +46,8 @@ bool NewestFirst(const std::vector<RawRow>& raw) {
 // into `raw`) the rows that become fill-ups. A reading that goes back, or a later reading on an earlier
 // date, is the row's error. Settles the distance unit the rows' own unit words agree on. False with the
 // plan's fileError when two rows give their distances in different units.
-bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<size_t>& kept,
-                 Unit& distanceUnit, ImportPlan& plan) {
+bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32_t>& kept, Unit& distanceUnit,
+                 ImportPlan& plan) {
     const bool odometer = map.Has(Field::Odometer);
     const bool tripColumn = map.Has(Field::Distance);
     std::optional<double> lastReading;
@@ -130,33 +130,33 @@ bool KeepFillUps(std::vector<RawRow>& raw, const ColumnMap& map, std::vector<siz
             r.bad = true;
         }
         if (!r.bad) {
-            kept.push_back(i);
+            kept.push_back(static_cast<uint32_t>(i));
         }
     }
     return true;
 }
 
 // Groups the kept rows: each run of partial fill-ups goes with the full one after it.
-std::vector<Group> GroupPartials(const std::vector<RawRow>& raw, const std::vector<size_t>& kept) {
-    std::vector<Group> groups;
+BigTable<Group> GroupPartials(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept) {
+    BigTable<Group> groups;
     groups.reserve(kept.size());
-    size_t groupStart = 0;
-    for (size_t k = 0; k < kept.size(); ++k) {
+    uint32_t groupStart = 0;
+    for (uint32_t k = 0; k < kept.size(); ++k) {
         if (!raw[kept[k]].partial) {
             groups.push_back({groupStart, k, false});
             groupStart = k + 1;
         }
     }
     if (groupStart < kept.size()) {
-        groups.push_back({groupStart, kept.size() - 1, true});
+        groups.push_back({groupStart, static_cast<uint32_t>(kept.size() - 1), true});
     }
     return groups;
 }
 
 // Whether the economy the file gives with each full fill-up agrees (within 2%) with the one worked out in
 // the units `u`, for at least one fill-up.
-bool EconomyFits(const EconomyUnits& u, const std::vector<RawRow>& raw, const std::vector<size_t>& kept,
-                 const std::vector<Group>& groups) {
+bool EconomyFits(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
+                 const BigTable<Group>& groups) {
     int checked = 0;
     bool fit = true;
     for (const Group& g : groups) {
@@ -182,8 +182,8 @@ bool EconomyFits(const EconomyUnits& u, const std::vector<RawRow>& raw, const st
 // Where the columns and the rows leave the units open and no row has an error, settles them as the one
 // unit set of the layout that the app's economy column proves. False with the plan's fileError and
 // question when none or several fit, or when the one that fits is gallons and the options do not say which.
-bool ProveUnitsByEconomy(const std::vector<RawRow>& raw, const std::vector<size_t>& kept,
-                         const std::vector<Group>& groups, const ColumnMap& map, const ImportOptions& options,
+bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
+                         const BigTable<Group>& groups, const ColumnMap& map, const ImportOptions& options,
                          FillUpUnits& units, ImportPlan& plan) {
     const bool open =
         units.distance == Unit::None || (units.volume == Unit::None && !map.Has(Field::VolumeUnit));
@@ -218,15 +218,19 @@ bool ProveUnitsByEconomy(const std::vector<RawRow>& raw, const std::vector<size_
     return true;
 }
 
-// The figures of a group added up (the fuel in litres), its marks, and its rows' notes joined.
+// The figures of a group added up (the fuel in litres), its marks, and its rows' notes: the one row's
+// note where only one has a note (where the plan's rows keep it), else the notes joined.
 struct GroupSum {
     double distance = 0, litres = 0, cost = 0;
     bool missed = false, invalid = false;
-    std::string notes;
+    uint32_t noteAt = 0;
+    size_t noteSize = 0;
+    bool joined = false;
+    std::string notes; // when joined
 };
 
-GroupSum SumGroup(const Group& g, const std::vector<RawRow>& raw, const std::vector<size_t>& kept,
-                  Unit volumeUnit, GallonKind gallons) {
+GroupSum SumGroup(const Group& g, const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
+                  Unit volumeUnit, GallonKind gallons, const ImportRows& rows) {
     GroupSum sum;
     for (size_t k = g.first; k <= g.last; ++k) {
         const RawRow& r = raw[kept[k]];
@@ -237,9 +241,23 @@ GroupSum SumGroup(const Group& g, const std::vector<RawRow>& raw, const std::vec
         sum.cost = Round48(sum.cost + r.cost);
         sum.missed = sum.missed || r.missed;
         sum.invalid = sum.invalid || r.invalid;
-        if (!r.note.empty()) {
-            sum.notes += (sum.notes.empty() ? "" : "; ") + r.note;
+        if (r.noteSize == 0) {
+            continue;
         }
+        if (sum.noteSize == 0 && !sum.joined) {
+            sum.noteAt = r.noteAt;
+            sum.noteSize = r.noteSize;
+            continue;
+        }
+        if (!sum.joined) {
+            sum.notes = rows.NoteText(sum.noteAt, sum.noteSize);
+            sum.joined = true;
+        }
+        sum.notes += "; ";
+        sum.notes += rows.NoteText(r.noteAt, r.noteSize);
+    }
+    if (sum.joined) {
+        sum.noteSize = sum.notes.size();
     }
     return sum;
 }
@@ -264,15 +282,15 @@ std::string WhyNote(const Group& g, int partials, const GroupSum& sum) {
 
 // Makes a record of each group, on the date of its last row, into the plan's rows; a group whose figures
 // are zero or past what the entry boxes admit is that row's error instead.
-void BuildRecords(const std::vector<RawRow>& raw, const std::vector<size_t>& kept,
-                  const std::vector<Group>& groups, const FillUpUnits& units, const ImportOptions& options,
+void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
+                  const BigTable<Group>& groups, const FillUpUnits& units, const ImportOptions& options,
                   ImportPlan& plan) {
     const double limit = Round48(ValueLimit);
     plan.rows.reserve(groups.size());
     plan.rowLines.reserve(groups.size());
     for (const Group& g : groups) {
         const RawRow& last = raw[kept[g.last]];
-        GroupSum sum = SumGroup(g, raw, kept, units.volume, options.gallons);
+        GroupSum sum = SumGroup(g, raw, kept, units.volume, options.gallons, plan.rows);
         std::string error;
         if (IsNearZero(sum.distance)) {
             error = "the distance is zero";
@@ -290,29 +308,28 @@ void BuildRecords(const std::vector<RawRow>& raw, const std::vector<size_t>& kep
         const int rowsInGroup = static_cast<int>(g.last - g.first + 1);
         const int partials = rowsInGroup - (g.trailing ? 0 : 1);
         const std::string why = WhyNote(g, partials, sum);
-        TripRecord record;
-        record.SetDistance(sum.distance);
-        record.SetDistUnit(units.distance == Unit::Km ? 1 : 0);
-        record.SetFuelLitres(sum.litres);
-        record.SetFuelCost(sum.cost);
-        record.SetCostMode(rowsInGroup == 1 && last.costFromPrice ? 1 : 0);
-        record.SetEntryDate(last.date);
         const bool marked = g.trailing || sum.missed || sum.invalid;
-        record.SetInvalidFlag(marked ? 1 : 0);
-        if (sum.notes.size() > TripRecord::NoteCapacity) {
+        if (sum.noteSize > TripRecord::NoteCapacity) {
             plan.warnings.push_back("line " + std::to_string(last.line) +
                                     ": the note is cut to 60 characters");
-            sum.notes.resize(TripRecord::NoteCapacity);
+            sum.noteSize = TripRecord::NoteCapacity;
         }
-        if (why.empty()) {
-            record.SetNote(1, sum.notes);
-        } else {
-            record.SetNote(1, why);
-            record.SetNote(2, sum.notes);
+        // The row's own note is kept already; a reason first, or joined notes, are kept now.
+        uint32_t notesAt = sum.noteAt;
+        size_t whySize = 0;
+        if (!why.empty() || sum.joined) {
+            whySize = std::min<size_t>(why.size(), TripRecord::NoteCapacity);
+            const std::string_view own =
+                sum.joined ? std::string_view(sum.notes) : plan.rows.NoteText(sum.noteAt, sum.noteSize);
+            std::string text = why.substr(0, whySize);
+            text.append(own.substr(0, sum.noteSize));
+            notesAt = plan.rows.AddNote(text);
         }
+        plan.rows.Add(sum.distance, units.distance == Unit::Km ? 1 : 0, sum.litres, sum.cost,
+                      rowsInGroup == 1 && last.costFromPrice ? 1 : 0, last.date, marked ? 1 : 0, notesAt,
+                      why.empty() ? sum.noteSize : whySize, why.empty() ? 0 : sum.noteSize);
         plan.mergedPartials += g.trailing ? 0 : partials;
         plan.markedInvalid += marked ? 1 : 0;
-        plan.rows.push_back(record);
         plan.rowLines.push_back(last.line);
     }
 }
@@ -322,7 +339,7 @@ void BuildRecords(const std::vector<RawRow>& raw, const std::vector<size_t>& kep
 void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, const ImportOptions& options,
                  ImportPlan& plan) {
     // Each row's figures, every row checked, the first included.
-    std::vector<RawRow> raw;
+    BigTable<RawRow> raw;
     raw.reserve(rows.size());
     for (const CsvRow* row : rows) {
         RawRow r;
@@ -337,12 +354,12 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
         std::reverse(raw.begin(), raw.end());
     }
 
-    std::vector<size_t> kept; // into raw: the rows that become fill-ups
+    std::vector<uint32_t> kept; // into raw: the rows that become fill-ups
     FillUpUnits units;
     if (!KeepFillUps(raw, map, kept, units.distance, plan)) {
         return;
     }
-    const std::vector<Group> groups = GroupPartials(raw, kept);
+    const BigTable<Group> groups = GroupPartials(raw, kept);
     units.volume = map.volume;
     if (!ProveUnitsByEconomy(raw, kept, groups, map, options, units, plan)) {
         return;

@@ -13,10 +13,10 @@ bool MatchesLayout(const CsvSection& section, const Layout& layout) {
     if (!sectionFits || section.rows.empty()) {
         return false;
     }
-    const std::vector<std::string>& header = section.rows.front().fields;
+    const std::span<const std::string_view> header = section.rows.front().fields;
     return std::all_of(layout.columns.begin(), layout.columns.end(), [&](const LayoutColumn& c) {
         return !c.key || std::any_of(header.begin(), header.end(),
-                                     [&](const std::string& h) { return NamesHeader(c.names, h); });
+                                     [&](std::string_view h) { return NamesHeader(c.names, h); });
     });
 }
 
@@ -26,8 +26,8 @@ bool MayHoldFillUps(const CsvSection& section) {
     if (section.rows.empty()) {
         return false;
     }
-    const std::vector<std::string>& header = section.rows.front().fields;
-    const bool dated = std::any_of(header.begin(), header.end(), [](const std::string& h) {
+    const std::span<const std::string_view> header = section.rows.front().fields;
+    const bool dated = std::any_of(header.begin(), header.end(), [](std::string_view h) {
         const std::optional<GuessedField> g = CommonField(h);
         return g && g->field == Field::Date;
     });
@@ -83,7 +83,7 @@ std::optional<std::string> MetadataValue(const CsvFile& file, std::string_view a
         if (s.title.empty() || TitleKey(s.title) != section || s.rows.size() < 2) {
             continue;
         }
-        const std::vector<std::string>& header = s.rows.front().fields;
+        const std::span<const std::string_view> header = s.rows.front().fields;
         for (size_t i = 0; i < header.size(); ++i) {
             if (NamesHeader(column.c_str(), header[i]) && i < s.rows[1].fields.size()) {
                 return std::string(Trim(s.rows[1].fields[i]));
@@ -104,7 +104,7 @@ GallonKind VehicleGallons(const CsvFile& file, std::string_view at, const std::s
         if (s.title.empty() || TitleKey(s.title) != section || s.rows.size() < 2) {
             continue;
         }
-        const std::vector<std::string>& header = s.rows.front().fields;
+        const std::span<const std::string_view> header = s.rows.front().fields;
         size_t name = header.size(), unit = header.size();
         for (size_t i = 0; i < header.size(); ++i) {
             name = name == header.size() && NamesHeader(nameColumn.c_str(), header[i]) ? i : name;
@@ -115,7 +115,7 @@ GallonKind VehicleGallons(const CsvFile& file, std::string_view at, const std::s
         }
         const bool onlyOne = s.rows.size() == 2;
         for (size_t r = 1; r < s.rows.size(); ++r) {
-            const std::vector<std::string>& row = s.rows[r].fields;
+            const std::span<const std::string_view> row = s.rows[r].fields;
             if (name >= row.size() || unit >= row.size() ||
                 !(Folded(row[name]) == Folded(vehicle) || (vehicle.empty() && onlyOne))) {
                 continue;

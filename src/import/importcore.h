@@ -1,9 +1,13 @@
 #pragma once
 
+#include "import/bigtable.h"
 #include "store/figures.h"
 #include "store/records.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,6 +68,84 @@ enum class ImportQuestion {
     OtherVehicle
 };
 
+// The rows an import adds, each held as what its record takes (32 bytes: the record's figures as stored,
+// its marks, its date, and where its notes lie in one shared text) rather than as the 256-byte record, so
+// that a plan of 65,534 rows stays small; the write makes the records a chunk at a time. Read like a
+// vector of records: an element is a TripRecord made when asked for (its amend date zero).
+class ImportRows {
+public:
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    TripRecord operator[](size_t i) const;
+    TripRecord at(size_t i) const; // throws std::out_of_range past the end
+    TripRecord front() const { return (*this)[0]; }
+    TripRecord back() const { return (*this)[rows_.size() - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TripRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TripRecord;
+        const_iterator() = default;
+        const_iterator(const ImportRows* rows, size_t i) : rows_(rows), i_(i) {}
+        TripRecord operator*() const { return (*rows_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const ImportRows* rows_ = nullptr;
+        size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, rows_.size()}; }
+
+    // A row's figures and marks as its record reads them, without making the record.
+    double Distance(size_t i) const;
+    double FuelLitres(size_t i) const;
+    double FuelCost(size_t i) const;
+    uint16_t DistUnit(size_t i) const {
+        return static_cast<uint16_t>(rows_[i].head[18] | rows_[i].head[19] << 8);
+    }
+    uint16_t InvalidFlag(size_t i) const { return rows_[i].invalid; }
+    DateWord EntryDate(size_t i) const { return rows_[i].date; }
+    // Writes the row's record, all 256 bytes, into `out`, with the amend date given.
+    void Fill(size_t i, uint8_t* out, DateWord amendDate = 0) const;
+
+    // Keeps a note's text (Windows-1252) for rows to refer to: where it starts in the shared text.
+    uint32_t AddNote(std::string_view text);
+    // A kept text, as a view that lasts until the next note is added.
+    std::string_view NoteText(uint32_t at, size_t size) const { return {notes_.data() + at, size}; }
+    // Adds a row: figures already on the Real48 grid, its notes the kept text at `notesAt`, the first
+    // note's `note1` bytes and then the second's `note2` (each at most a note's capacity).
+    void Add(double distance, uint16_t distUnit, double litres, double cost, uint16_t costMode, DateWord date,
+             uint16_t invalid, uint32_t notesAt, size_t note1, size_t note2);
+    void reserve(size_t n) { rows_.reserve(n); }
+    // Row `from` copied over row `to`, and the rows from `n` on dropped: for leaving rows out in place.
+    void CopyRow(size_t from, size_t to) { rows_[to] = rows_[from]; }
+    void Truncate(size_t n) { rows_.resize(n); }
+
+private:
+    struct Row {
+        uint8_t head[22]; // the record's first bytes: distance, litres, cost, distance unit, cost mode
+        DateWord date;
+        uint8_t invalid;
+        uint8_t note1, note2; // the notes' sizes
+        uint32_t notesAt;     // where the first note starts in `notes_`, the second right after it
+    };
+    BigTable<Row> rows_;
+    BigTable<char> notes_;
+};
+
 // What an import would do, before anything is written.
 struct ImportPlan {
     // Set when the file as a whole cannot be read (encoding, header, options); nothing else then counts.
@@ -88,7 +170,7 @@ struct ImportPlan {
     std::vector<std::string> ignoredSections; // UTF-8 section titles, in file order
     // The rows to add, in date order: date, distance and unit, litres, cost, cost mode, invalid flag and
     // notes set.
-    std::vector<TripRecord> rows;
+    ImportRows rows;
     std::vector<int> rowLines; // the line of each row
     int startLine = 0;         // the row that only gives the starting reading, or 0
     int mergedPartials = 0;    // partial fill-ups merged into the full one after them

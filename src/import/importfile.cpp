@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadImportFile(const std::string& path, std::string& bytes, std::string& error) {
+// Reads the whole file at `path` into `bytes`; false with the reason in `error` when it cannot be read,
+// is not a plain file or is larger than an import takes.
+static bool ReadImportFile(const std::string& path, BigTable<char>& bytes, std::string& error) {
     // Opened without waiting, so that a pipe with no writer is refused rather than waited for.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
@@ -55,6 +57,15 @@ bool ReadImportFile(const std::string& path, std::string& bytes, std::string& er
         done += static_cast<size_t>(got);
     }
     ::close(fd);
+    return true;
+}
+
+bool ReadImportFile(const std::string& path, std::string& bytes, std::string& error) {
+    BigTable<char> table;
+    if (!ReadImportFile(path, table, error)) {
+        return false;
+    }
+    bytes.assign(table.data(), table.size());
     return true;
 }
 
@@ -102,11 +113,11 @@ void SettleVehicle(const HeaderRecord& header, const ImportOptions& options, Imp
 
 ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOptions& options) {
     ImportPlan plan;
-    std::string bytes;
+    BigTable<char> bytes;
     if (!ReadImportFile(path, bytes, plan.fileError)) {
         return plan;
     }
-    plan = PlanImport(bytes, options);
+    plan = PlanImport(std::string_view(bytes.data(), bytes.size()), options);
     if (!plan.fileError.empty()) {
         return plan;
     }

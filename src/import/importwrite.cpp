@@ -4,7 +4,9 @@
 #include "store/oddprocs.h"
 #include "store/replace.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish) {
     if (plan.Refused()) {
@@ -49,9 +51,15 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
         if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
             return false;
         }
-        for (TripRecord row : plan.rows) {
-            row.SetAmendDate(today);
-            if (!put(row.Data(), 1)) {
+        // The rows' records are made a chunk at a time into one buffer, each chunk put as a whole.
+        constexpr size_t ChunkRows = 256;
+        std::vector<uint8_t> chunk(ChunkRows * RecordSize);
+        for (size_t first = 0; first < plan.rows.size(); first += ChunkRows) {
+            const size_t count = std::min(ChunkRows, plan.rows.size() - first);
+            for (size_t k = 0; k < count; ++k) {
+                plan.rows.Fill(first + k, chunk.data() + k * RecordSize, today);
+            }
+            if (!put(chunk.data(), static_cast<long long>(count))) {
                 return false;
             }
         }

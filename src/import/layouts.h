@@ -2,6 +2,7 @@
 
 #include "import/importcore.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ enum class Field {
     Ignore
 };
 
-enum class Unit { None, Miles, Km, Litres, UkGallons, UsGallons, Gallons /* not said which */ };
+enum class Unit : uint8_t { None, Miles, Km, Litres, UkGallons, UsGallons, Gallons /* not said which */ };
 
 // The unit a unit word names ("MILE", "mi", "KILOMETER", "km", "LITER", "L", "gal", "US_GALLON",
 // "Imp gal"), or nothing: one table for the headers' brackets and the rows' unit columns.

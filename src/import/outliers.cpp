@@ -4,16 +4,17 @@
 
 #include <algorithm>
 
-double MpgOf(const TripRecord& r) {
-    return DistanceInMiles(r.Distance(), r.DistUnit()) / (r.FuelLitres() * GallonsPerLitre);
+double MpgOf(const ImportRows& rows, size_t i) {
+    return DistanceInMiles(rows.Distance(i), rows.DistUnit(i)) / (rows.FuelLitres(i) * GallonsPerLitre);
 }
 
 double PlanMpg(const ImportPlan& plan) {
     double miles = 0, litres = 0;
-    for (const TripRecord& r : plan.rows) {
-        if (r.InvalidFlag() == 0) {
-            miles += DistanceInMiles(r.Distance(), r.DistUnit());
-            litres += r.FuelLitres();
+    const ImportRows& rows = plan.rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.InvalidFlag(i) == 0) {
+            miles += DistanceInMiles(rows.Distance(i), rows.DistUnit(i));
+            litres += rows.FuelLitres(i);
         }
     }
     return litres > 0 ? miles / (litres * GallonsPerLitre) : 0;
@@ -22,9 +23,9 @@ double PlanMpg(const ImportPlan& plan) {
 void FindOutliers(ImportPlan& plan) {
     std::vector<double> mpgs;
     mpgs.reserve(plan.rows.size());
-    for (const TripRecord& r : plan.rows) {
-        if (r.InvalidFlag() == 0) {
-            mpgs.push_back(MpgOf(r));
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        if (plan.rows.InvalidFlag(i) == 0) {
+            mpgs.push_back(MpgOf(plan.rows, i));
         }
     }
     if (mpgs.size() < 3) {
@@ -39,8 +40,8 @@ void FindOutliers(ImportPlan& plan) {
             ? upper
             : (*std::max_element(mpgs.begin(), mpgs.begin() + static_cast<long>(mid)) + upper) / 2;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
-        const double mpg = MpgOf(plan.rows[i]);
-        if (plan.rows[i].InvalidFlag() == 0 && (mpg > 3 * plan.medianMpg || mpg < plan.medianMpg / 3)) {
+        const double mpg = MpgOf(plan.rows, i);
+        if (plan.rows.InvalidFlag(i) == 0 && (mpg > 3 * plan.medianMpg || mpg < plan.medianMpg / 3)) {
             plan.outliers.push_back({plan.rowLines[i], mpg});
         }
     }

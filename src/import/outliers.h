@@ -4,8 +4,8 @@
 
 // The economy of the rows to add, and the rows whose economy stands out.
 
-// The record's miles per (UK) gallon.
-double MpgOf(const TripRecord& r);
+// The row's miles per (UK) gallon.
+double MpgOf(const ImportRows& rows, size_t i);
 
 // Notes the median mpg of the valid rows (when there are three or more) and each valid row whose mpg lies
 // beyond three times or a third of it.

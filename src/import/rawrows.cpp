@@ -7,6 +7,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -198,12 +199,11 @@ void ReadFuel(RowReader& in, const ColumnMap& map, RawRow& r) {
 // The cost: the total where the file gives one; a price times the fuel where it gives only a price; where
 // it gives both they must agree within their rounding.
 void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r) {
-    double total = 0;
+    double total = 0, price = 0;
     const bool hasTotal =
         map.Has(Field::Cost) && in.Figure(Field::Cost, "cost", total, map.Has(Field::Price));
-    if (map.Has(Field::Price)) {
-        r.hasPrice = in.Figure(Field::Price, "price", r.price, map.Has(Field::Cost));
-    }
+    const bool hasPrice =
+        map.Has(Field::Price) && in.Figure(Field::Price, "price", price, map.Has(Field::Cost));
     if (!in.error.empty()) {
         return;
     }
@@ -214,14 +214,14 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
         perPriceUnit =
             r.volume * LitresPer(r.volumeUnit, options.gallons) / LitresPer(priceUnit, options.gallons);
     }
-    const double fromPrice = Round48(perPriceUnit * r.price);
+    const double fromPrice = Round48(perPriceUnit * price);
     if (hasTotal && !IsNearZero(total)) {
         r.cost = total;
         const std::string_view priceText = in.Text(Field::Price), volumeText = in.Text(Field::Fuel),
                                totalText = in.Text(Field::Cost);
-        if (r.hasPrice && !IsNearZero(r.price)) {
+        if (hasPrice && !IsNearZero(price)) {
             const double slack = 0.5 * std::pow(10.0, -Decimals(priceText)) * perPriceUnit +
-                                 0.5 * std::pow(10.0, -Decimals(volumeText)) * r.price +
+                                 0.5 * std::pow(10.0, -Decimals(volumeText)) * price +
                                  0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
             if (std::fabs(fromPrice - total) > slack) {
                 in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " +
@@ -229,7 +229,7 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                            in.FieldAsUtf8(totalText);
             }
         }
-    } else if (r.hasPrice) {
+    } else if (hasPrice) {
         r.cost = fromPrice;
         r.costFromPrice = priceUnit == Unit::Litres;
     } else if (!map.Has(Field::Cost) || !hasTotal) {
@@ -267,7 +267,7 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
 }
 
 // The app's own economy figure, when it is a positive number, and the note as Milebook.dbf stores it.
-void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r) {
+void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r, ImportPlan& plan) {
     if (map.Has(Field::FuelKind)) {
         const std::string kind = Folded(in.Text(Field::FuelKind));
         r.charge = kind == "electric" || kind == "electricity";
@@ -280,8 +280,18 @@ void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r) {
     }
     if (in.error.empty() && map.Has(Field::Note)) {
         const std::string_view typed = in.Text(Field::Note);
-        if (map.utf8 ? !Utf8ToCp1252(typed, r.note) : (r.note = std::string(typed), false)) {
+        // ASCII is the same in both encodings, and so is kept as it is.
+        const bool ascii = std::all_of(typed.begin(), typed.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string converted;
+        if (map.utf8 && !ascii && !Utf8ToCp1252(typed, converted)) {
             in.error = "the note " + Quoted(typed) + " holds a character that Milebook.dbf cannot store";
+            return;
+        }
+        const std::string_view stored = map.utf8 && !ascii ? std::string_view(converted) : typed;
+        if (!stored.empty()) {
+            r.noteAt = plan.rows.AddNote(stored);
+            r.noteSize = static_cast<uint32_t>(stored.size());
         }
     }
 }
@@ -301,7 +311,7 @@ bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& op
     }
     ReadCost(in, map, options, raw);
     ReadMarks(in, map, raw);
-    ReadEconomyAndNote(in, map, raw);
+    ReadEconomyAndNote(in, map, raw, plan);
     if (!in.error.empty()) {
         plan.rowErrors.push_back({row.line, in.error});
         raw.bad = true;

@@ -5,31 +5,33 @@
 #include "import/importcore.h"
 #include "import/layouts.h"
 
+#include <cstdint>
 #include <string>
 
 // Reading one row of fill-ups as the file gives it: its figures in the file's units, every field checked.
 
-// One row as the file gives it, in the file's units.
+// One row as the file gives it, in the file's units. Laid out without gaps: a file may hold 65,535.
 struct RawRow {
-    int line = 0;
-    DateWord date = 0;
-    double reading = 0; // odometer
-    bool hasReading = false;
+    double reading = 0;  // odometer
     double distance = 0; // distance column, or worked out from the readings
     double volume = 0;   // in `volumeUnit`
+    double cost = 0;
+    double economy = 0; // 0: none given
+    int line = 0;
+    // The note as stored (Windows-1252), kept in the plan's rows for the record to refer to: where it
+    // starts there and its size.
+    uint32_t noteAt = 0;
+    uint32_t noteSize = 0;
+    DateWord date = 0;
     Unit distanceUnit = Unit::None;
     Unit volumeUnit = Unit::None;
-    double cost = 0;
+    bool hasReading = false;
     bool costFromPrice = false;
-    double price = 0;
-    bool hasPrice = false;
-    std::string note; // as stored: Windows-1252, at most 60 characters
     bool partial = false;
     bool missed = false;
     bool first = false;   // the file marks it as the first fill-up
     bool charge = false;  // an electric charge, not fuel: never stored
     bool invalid = false; // the file marks it invalid
-    double economy = 0;   // 0: none given
     bool bad = false;     // an error was reported for it
 };
 
@@ -42,7 +44,8 @@ inline bool NeedsGallonKind(Unit unit) {
     return unit == Unit::Gallons;
 }
 
-// Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw`. A
+// Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw` (the
+// note's text into the plan's rows). A
 // fault of the row is added to the plan's rowErrors (the first one found) and marks `raw` bad; the reading
 // is read first, so that a row with another fault still gives the next row its distance. False with the
 // plan's fileError and question when the row's fuel is in gallons and the options do not say which.

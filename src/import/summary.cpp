@@ -66,20 +66,22 @@ std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
     double miles = 0, litres = 0, cost = 0;
     double mpgLow = 0, mpgHigh = 0, priceLow = 0, priceHigh = 0;
     bool mpgSeen = false, priceSeen = false;
-    for (const TripRecord& r : plan.rows) {
-        firstDate = std::min(firstDate, r.EntryDate());
-        lastDate = std::max(lastDate, r.EntryDate());
-        miles += DistanceInMiles(r.Distance(), r.DistUnit());
-        litres += r.FuelLitres();
-        cost += r.FuelCost();
-        if (r.InvalidFlag() == 0) {
-            const double mpg = MpgOf(r);
+    const ImportRows& rows = plan.rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double litresOf = rows.FuelLitres(i), costOf = rows.FuelCost(i);
+        firstDate = std::min(firstDate, rows.EntryDate(i));
+        lastDate = std::max(lastDate, rows.EntryDate(i));
+        miles += DistanceInMiles(rows.Distance(i), rows.DistUnit(i));
+        litres += litresOf;
+        cost += costOf;
+        if (rows.InvalidFlag(i) == 0) {
+            const double mpg = MpgOf(rows, i);
             mpgLow = mpgSeen ? std::min(mpgLow, mpg) : mpg;
             mpgHigh = mpgSeen ? std::max(mpgHigh, mpg) : mpg;
             mpgSeen = true;
         }
-        if (r.FuelCost() > 0) {
-            const double price = r.FuelCost() / r.FuelLitres();
+        if (costOf > 0) {
+            const double price = costOf / litresOf;
             priceLow = priceSeen ? std::min(priceLow, price) : price;
             priceHigh = priceSeen ? std::max(priceHigh, price) : price;
             priceSeen = true;
