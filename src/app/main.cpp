@@ -1,11 +1,13 @@
 #include "average/average.h"
 #include "browse/amending.h"
 #include "browse/dataunit.h"
+#include "garage/vehicleswindow.h"
 #include "calc/calcunit.h"
 #include "maint/backuprestore.h"
 #include "maint/backups.h"
 #include "maint/options.h"
 #include "store/datasets.h"
+#include "store/cp1252.h"
 #include "store/oddprocs.h"
 #include "trends/trends.h"
 #include "ui/look.h"
@@ -18,6 +20,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +36,14 @@ Milebook, the fuel log of one vehicle, with its data in the folder DIR (by defau
 started in). When DIR holds no Milebook.dbf you are asked whether to create one; DIR itself must
 exist (mkdir DIR makes it).
 
+  --last-vehicle open the vehicle of the vehicle list used last (DIR when the list names none)
   -h, --help     show this help and exit
   --version      show the version and exit
 )";
 
 struct StartOptions {
     std::string folder;        // empty: the working directory
+    bool lastVehicle = false;  // --last-vehicle
     int exitCode = -1;         // 0 or more: end at once with this status
     std::string folderProblem; // the named folder cannot be the data folder: said, then the end
 };
@@ -59,6 +64,8 @@ StartOptions ParseArguments(int argc, char** argv) {
             std::printf("milebook %s\n", MILEBOOK_VERSION);
             options.exitCode = 0;
             return options;
+        } else if (!optionsEnded && std::strcmp(word, "--last-vehicle") == 0) {
+            options.lastVehicle = true;
         } else if (!optionsEnded && word[0] == '-' && word[1] != '\0') {
             std::fprintf(stderr, "milebook: unknown option %s\n\n%s", word, Usage);
             options.exitCode = 2;
@@ -115,6 +122,128 @@ QString HelpPage() {
     return {};
 }
 
+
+// The name of the vehicle whose log is in `folder`: the vehicle list's, else the log's own.
+std::string VehicleOf(const GarageFile& garage, const std::string& folder, const Database& db) {
+    const GarageLoad load = garage.Load();
+    if (const Vehicle* v = load.garage.InFolder(folder)) {
+        return v->name;
+    }
+    const std::string name = Look::FromStore(db.Header.VehicleName()).toStdString();
+    return name.empty() ? std::string("Vehicle") : name;
+}
+
+// With several vehicles listed, every window's title names the vehicle it works on.
+void NameWindows(QWidget& main, const GarageFile& garage, const std::string& name) {
+    if (garage.Load().garage.vehicles.size() < 2) {
+        return;
+    }
+    const QString suffix = QStringLiteral(" - ") + QString::fromStdString(name);
+    main.setWindowTitle(main.windowTitle() + suffix);
+    for (QDialog* window : main.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        window->setWindowTitle(window->windowTitle() + suffix);
+    }
+}
+
+struct VehicleRun {
+    int status = 0;
+    std::optional<VehicleChoice> next; // the vehicle to start next
+};
+
+// One vehicle's run, as a start: its database opened, its windows made, its lock held until the end.
+VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garage,
+                      const std::optional<VehicleChoice>& pending) {
+    Database db(folder, seam);
+    const bool hadDatabase = QFileInfo::exists(QString::fromStdString(db.PathOf(DatabaseFileName)));
+    db.SetHelpFallback(HelpPage().toStdString());
+
+    // Every window is made once, hidden, main window first. The message dialog may be needed while the
+    // main window opens the database, so it is made before the main window is shown, and the
+    // missing-database prompt when that finds no file; the five hub windows are made as soon as the main
+    // window is on screen, before it takes any input, so that it appears without waiting for them.
+    TCalcForm calcForm(db, seam);
+    Look::SetMainWindow(&calcForm);
+    TMessForm messForm(seam, &calcForm);
+    seam.SetWindows(&messForm);
+    // Declared after calcForm, their parent, so that they are destroyed before it.
+    std::optional<TAverageForm> averageForm;
+    std::optional<TAmendForm> amendForm;
+    std::optional<TBackupForm> backupForm;
+    std::optional<TDataForm> dataForm;
+    std::optional<TSetupForm> setupForm;
+    std::optional<TTrendsForm> trendsForm;
+    auto makeHubWindows = [&] {
+        averageForm.emplace(db, seam, &calcForm);
+        amendForm.emplace(db, seam, &calcForm);
+        backupForm.emplace(db, seam, &calcForm);
+        dataForm.emplace(db, seam, *amendForm, &calcForm);
+        setupForm.emplace(db, seam, &calcForm);
+        trendsForm.emplace(db, seam, &calcForm);
+        calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
+        averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
+        trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
+    };
+
+    // The vehicle list: the strip names the vehicle, Vehicles... opens the list's window, and a choice
+    // there ends this run with the vehicle to start next.
+    VehicleRun run;
+    const Vehicle current{VehicleOf(garage, folder, db), folder};
+    calcForm.SetVehicleStrip(QString::fromStdString(current.name + "   " + folder), [&] {
+        TVehiclesForm form(garage, {VehicleOf(garage, folder, db), folder}, seam, &calcForm);
+        form.Reload();
+        seam.ShowModal(form);
+        if (form.Choice()) {
+            run.next = form.Choice();
+            calcForm.ExitBtnClick();
+            if (calcForm.isVisible()) {
+                run.next.reset(); // the close was refused (unsaved changes kept)
+            }
+        }
+    });
+
+    QObject::connect(&calcForm, &QDialog::finished, qApp, &QCoreApplication::quit);
+    calcForm.show();
+    if (calcForm.EndRequested()) {
+        run.status = calcForm.ExitStatus(); // no database was opened, so nothing was written
+        return run;
+    }
+    // A vehicle just added: its new log takes the name and tank size it was given.
+    if (pending && pending->isNew && !hadDatabase && db.IsOpen() && db.LastRecordNumber() == 0) {
+        std::string stored;
+        if (Utf8ToCp1252(pending->vehicle.name, stored)) {
+            stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
+            db.Header.SetVehicleName(stored);
+        }
+        if (pending->tankSize > 0) {
+            db.Header.SetTankSize(pending->tankSize);
+        }
+        db.SaveHeader();
+        calcForm.StartData();
+    }
+    // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
+    if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        run.status = QApplication::exec();
+        return run;
+    }
+    // The lock stays from here to the end, so that the dated copy of a run that changed the database is
+    // made from the file as this run left it.
+    std::optional<Database::LockHold> hold;
+    if (db.IsOpen()) {
+        hold.emplace(db);
+    }
+    QTimer::singleShot(0, &calcForm, [&] {
+        makeHubWindows();
+        NameWindows(calcForm, garage, current.name);
+    });
+    run.status = QApplication::exec();
+    if (!db.IsOpen() && !KeepCopyAtExit(db)) {
+        run.status = 1;
+        run.next.reset();
+    }
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,57 +274,33 @@ int main(int argc, char** argv) {
         seam.ShowErrorBox(text + "\nMake the folder first, or name another one; Milebook has ended.");
         return 1;
     }
-    // The data folder is the one named, or the working directory.
-    Database db(options.folder.empty() ? QDir::currentPath().toStdString() : options.folder, seam);
-    db.SetHelpFallback(HelpPage().toStdString());
-
-    // Every window is made once, hidden, main window first. The message dialog may be needed while the
-    // main window opens the database, so it is made before the main window is shown, and the
-    // missing-database prompt when that finds no file; the five hub windows are made as soon as the main
-    // window is on screen, before it takes any input, so that it appears without waiting for them.
-    TCalcForm calcForm(db, seam);
-    Look::SetMainWindow(&calcForm);
-    TMessForm messForm(seam, &calcForm);
-    seam.SetWindows(&messForm);
-    // Declared after calcForm, their parent, so that they are destroyed before it.
-    std::optional<TAverageForm> averageForm;
-    std::optional<TAmendForm> amendForm;
-    std::optional<TBackupForm> backupForm;
-    std::optional<TDataForm> dataForm;
-    std::optional<TSetupForm> setupForm;
-    std::optional<TTrendsForm> trendsForm;
-    auto makeHubWindows = [&] {
-        averageForm.emplace(db, seam, &calcForm);
-        amendForm.emplace(db, seam, &calcForm);
-        backupForm.emplace(db, seam, &calcForm);
-        dataForm.emplace(db, seam, *amendForm, &calcForm);
-        setupForm.emplace(db, seam, &calcForm);
-        trendsForm.emplace(db, seam, &calcForm);
-        calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
-        averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
-        trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
-    };
-
-    QObject::connect(&calcForm, &QDialog::finished, &app, &QCoreApplication::quit);
-    calcForm.show();
-    if (calcForm.EndRequested()) {
-        return calcForm.ExitStatus(); // no database was opened, so nothing was written
+    // The data folder is the one named, or the working directory; with --last-vehicle, the vehicle of
+    // the vehicle list used last.
+    std::string folder = options.folder.empty() ? QDir::currentPath().toStdString() : options.folder;
+    GarageFile garage(GarageFolder());
+    if (options.lastVehicle) {
+        const GarageLoad load = garage.Load();
+        const Vehicle* last = load.state == GarageState::Read ? load.garage.Find(load.garage.last) : nullptr;
+        if (last != nullptr && DataFolderProblem(last->folder).empty()) {
+            folder = last->folder;
+        }
     }
-    // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
-    if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        return QApplication::exec();
+    // Each vehicle runs as a start does; switching ends the run (its lock released, its dated copy
+    // made) and starts the next.
+    std::optional<VehicleChoice> next;
+    for (;;) {
+        const VehicleRun run = RunVehicle(folder, seam, garage, next);
+        if (!run.next) {
+            return run.status;
+        }
+        next = run.next;
+        folder = next->vehicle.folder;
+        const std::string name = next->vehicle.name;
+        garage.Apply([&name](Garage& g) {
+            if (g.Find(name) != nullptr) {
+                g.last = g.Find(name)->name;
+            }
+            return std::string();
+        });
     }
-    // The lock stays from here to the end, so that the dated copy of a run that changed the database is
-    // made from the file as this run left it.
-    std::optional<Database::LockHold> hold;
-    if (db.IsOpen()) {
-        hold.emplace(db);
-    }
-    QTimer::singleShot(0, &calcForm, makeHubWindows);
-    const int status = QApplication::exec();
-    if (!db.IsOpen() && !KeepCopyAtExit(db)) {
-        return 1;
-    }
-    return status;
 }

@@ -35,7 +35,7 @@ std::string StoreText(const QString& text) {
 
 TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
     setObjectName(QStringLiteral("TCalcForm"));
-    Look::SetupWindow(*this, QStringLiteral(" Milebook  V - 4.00"), 632, 426);
+    Look::SetupWindow(*this, QStringLiteral(" Milebook  V - 4.00"), 632, 472);
     // The main window is a window of its own, not a dialog of another one.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -120,6 +120,16 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
                            QStringLiteral("Copy to Clipboard"), QStyle::SP_FileDialogListView);
     HelpBtn = Look::Button(bar, "HelpBtn", QStringLiteral("Help"), QRect(520, 10, 96, 34),
                            QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton);
+    // The vehicle strip, below everything else: which vehicle of the household this is, and the list.
+    QFrame* strip = Look::GroupPanel(this, QRect(4, 426, 624, 42), "VehiclePanel");
+    Look::Label(strip, QStringLiteral("Vehicle"), QRect(10, 12, 60, 18));
+    VehiclePan = Look::ValuePanel(strip, "VehiclePan", QRect(72, 8, 432, 26),
+                                  QStringLiteral("The vehicle of the household whose log this is."));
+    VehiclePan->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    VehiclesBtn = Look::Button(strip, "VehiclesBtn", QStringLiteral("&Vehicles..."), QRect(512, 6, 104, 30),
+                               QStringLiteral("Switch to another vehicle, add one or take one off the list."),
+                               QStyle::SP_DirIcon);
+
     // Of all buttons only Apply is on the Tab round, and Enter presses it there.
     CalcBtn->setFocusPolicy(Qt::TabFocus);
     CalcBtn->setAutoDefault(true);
@@ -142,6 +152,21 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     connect(BackupBtn, &QPushButton::clicked, this, &TCalcForm::BackupBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TCalcForm::HelpBtnClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TCalcForm::ExitBtnClick);
+    connect(VehiclesBtn, &QPushButton::clicked, this, &TCalcForm::VehiclesBtnClick);
+}
+
+void TCalcForm::SetVehicleStrip(const QString& text, std::function<void()> openVehicles) {
+    VehiclePan->setText(text);
+    openVehicles_ = std::move(openVehicles);
+}
+
+void TCalcForm::VehiclesBtnClick() {
+    if (openVehicles_) {
+        openVehicles_();
+    } else {
+        seam_.Beep(BeepKind::Default);
+    }
+    Focus(CalcBox::Distance);
 }
 
 void TCalcForm::SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup) {

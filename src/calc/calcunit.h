@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class Database;
 class QComboBox;
 class QLabel;
@@ -20,6 +22,9 @@ public:
     void SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setup, QDialog* backup);
     // Opens the browser on a record, for a window that shows records (the trends window).
     void BrowseRecord(int recordNo);
+    // The vehicle strip below the bottom bar: the vehicle of the vehicle list this window works on, and
+    // what Vehicles... does (the vehicle list's window).
+    void SetVehicleStrip(const QString& text, std::function<void()> openVehicles);
 
     // True once the user declined to create a missing database, or the database could not be opened
     // (reported): the program is to end, with ExitStatus(), having written nothing.
@@ -37,6 +42,7 @@ public:
     void SetupBtnClick();
     void BackupBtnClick();
     void HelpBtnClick();
+    void VehiclesBtnClick();
     void ExitBtnClick();
     void FormClose();
 
@@ -83,4 +89,7 @@ private:
     QLabel* NamePan;
     QPushButton* ClipBtn;
     QPushButton* HelpBtn;
+    QLabel* VehiclePan;
+    QPushButton* VehiclesBtn;
+    std::function<void()> openVehicles_;
 };

@@ -471,6 +471,18 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
     return ok;
 }
 
+bool VehicleInUse(const Vehicle& vehicle) {
+    struct stat st {};
+    if (stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
+        return false;
+    }
+    SummarySeam seam;
+    Database db(vehicle.folder, seam);
+    const bool inUse = db.OpenForReading() && db.LockedByOther();
+    db.CloseFile();
+    return inUse;
+}
+
 std::string VehicleStatusText(const VehicleSummary& summary) {
     switch (summary.status) {
     case VehicleStatus::Present:

@@ -124,6 +124,10 @@ struct VehicleSummary {
 // nothing. Without `figures` only the header is read (the record count), as the switch list needs.
 VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures);
 
+// True when another program has the vehicle's log open (holds its lock): switching to it would only be
+// refused.
+bool VehicleInUse(const Vehicle& vehicle);
+
 // "Missing", "No database", the record count ("1 record", "250 records") or "Unreadable".
 std::string VehicleStatusText(const VehicleSummary& summary);
 

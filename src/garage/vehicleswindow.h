@@ -1,0 +1,72 @@
+#pragma once
+
+#include "garage/garage.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class UiSeam;
+
+// What the user asked for in the vehicle list's window: the vehicle to switch to, and for a vehicle just
+// added the name and tank size its new log is to take.
+struct VehicleChoice {
+    Vehicle vehicle;
+    bool isNew = false;
+    double tankSize = 0;
+};
+
+// The vehicle list's window: each vehicle with its record count (or Missing), Open switches to the one
+// chosen, New Vehicle... adds one, Take Off List removes one from the list (its data stays). A damaged
+// list is reported and may be rebuilt from the vehicles that could be read; nothing is written over it
+// otherwise.
+class TVehiclesForm : public QDialog {
+public:
+    // `current` is the vehicle this run works on (its folder, and its log's vehicle name).
+    TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, QWidget* parent = nullptr);
+
+    // Reads the list again and fills the window; asks about a damaged list.
+    void Reload();
+    const std::optional<VehicleChoice>& Choice() const { return choice_; }
+
+    void OpenBtnClick();
+    void NewBtnClick();
+    void RemoveBtnClick();
+
+private:
+    const Vehicle* Selected() const;
+
+    GarageFile& garage_;
+    Vehicle current_;
+    UiSeam& seam_;
+    GarageLoad load_;
+    Garage shown_; // the list as shown: the vehicle in use is in it even before a list is written
+    std::optional<VehicleChoice> choice_;
+
+    QListWidget* VehicleList;
+    QPushButton* OpenBtn;
+    QPushButton* NewBtn;
+    QPushButton* RemoveBtn;
+    QPushButton* CloseBtn;
+};
+
+// The New Vehicle window: name, tank size and data folder. The folder is made when missing.
+class TNewVehicleForm : public QDialog {
+public:
+    TNewVehicleForm(const Garage& garage, const std::string& besideFolder, UiSeam& seam, QWidget* parent = nullptr);
+    const std::optional<VehicleChoice>& Choice() const { return choice_; }
+    void OkBtnClick();
+    void BrowseBtnClick();
+
+private:
+    const Garage& garage_;
+    UiSeam& seam_;
+    std::optional<VehicleChoice> choice_;
+    QLineEdit* NameEdit;
+    QLineEdit* TankEdit;
+    QLineEdit* FolderEdit;
+};

@@ -1,0 +1,146 @@
+// The vehicle list's window: switching (also to a vehicle another program has open), adding a vehicle,
+// taking one off the list, and a damaged list.
+#include "garage/vehicleswindow.h"
+#include "store/datasets.h"
+#include "support/scripteduiseam.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TestVehiclesWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::string Path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+
+    // Civic (in use) and Vespa, each with a log, listed in a fresh list folder.
+    GarageFile Listed(const std::string& config) {
+        for (const char* name : {"Civic", "Vespa"}) {
+            QDir().mkpath(QString::fromStdString(Path(name)));
+            WriteDatabaseFile(Path(name) + "/" + DatabaseFileName, {MakeTrip({})});
+        }
+        GarageFile file(Path(config));
+        file.Apply([this](Garage& g) {
+            g.vehicles = {{"Civic", Path("Civic")}, {"Vespa", Path("Vespa")}};
+            return std::string();
+        });
+        return file;
+    }
+
+    static void Select(TVehiclesForm& form, int row) {
+        form.findChild<QListWidget*>(QStringLiteral("VehicleList"))->setCurrentRow(row);
+    }
+
+private slots:
+    // While another process holds Vespa's log, Open says so and stays on Civic; once it has let go, Open
+    // switches.
+    void SwitchingToAVehicleOpenElsewhere() {
+        GarageFile file = Listed("config-lock");
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            ScriptedSeam quiet;
+            Database other(Path("Vespa"), quiet);
+            other.OpenDatabase();
+            const char byte = other.IsOpen() ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            pause();
+            _exit(0);
+        }
+        char byte = 0;
+        QCOMPARE(read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, 'y');
+
+        ScriptedUiSeam seam;
+        TVehiclesForm form(file, {"Civic", Path("Civic")}, seam);
+        form.Reload();
+        Select(form, 1);
+        form.OpenBtnClick();
+        QVERIFY(!form.Choice());
+        QCOMPARE(seam.messages.back().text, std::string("Vespa is open in another Milebook; close it there first."));
+
+        kill(holder, SIGTERM);
+        waitpid(holder, nullptr, 0);
+        form.OpenBtnClick();
+        QVERIFY(form.Choice());
+        QCOMPARE(form.Choice()->vehicle.folder, Path("Vespa"));
+        // The vehicle in use cannot be switched to, nor taken off the list.
+        ScriptedUiSeam seam2;
+        TVehiclesForm again(file, {"Civic", Path("Civic")}, seam2);
+        again.Reload();
+        Select(again, 0);
+        again.OpenBtnClick();
+        again.RemoveBtnClick();
+        QVERIFY(!again.Choice());
+        QCOMPARE(file.Load().garage.vehicles.size(), size_t(2));
+    }
+
+    // New Vehicle...: the name, tank size and folder typed; the folder is made and the vehicle listed.
+    // Take Off List: the list loses it, its folder stays.
+    void AddingAndTakingOff() {
+        GarageFile file = Listed("config-add");
+        ScriptedUiSeam seam;
+        seam.modalHandlers.push_back([this](QDialog& window) {
+            window.findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Golf"));
+            window.findChild<QLineEdit*>(QStringLiteral("TankEdit"))->setText(QStringLiteral("50"));
+            window.findChild<QLineEdit*>(QStringLiteral("FolderEdit"))->setText(QString::fromStdString(Path("Golf")));
+            static_cast<TNewVehicleForm&>(window).OkBtnClick();
+        });
+        TVehiclesForm form(file, {"Civic", Path("Civic")}, seam);
+        form.Reload();
+        form.NewBtnClick();
+        QVERIFY(form.Choice());
+        QVERIFY(form.Choice()->isNew);
+        QCOMPARE(form.Choice()->tankSize, 50.0);
+        QVERIFY(QDir(QString::fromStdString(Path("Golf"))).exists());
+        QCOMPARE(file.Load().garage.vehicles.size(), size_t(3));
+
+        ScriptedUiSeam seam2;
+        seam2.answers = {"Yes"};
+        TVehiclesForm again(file, {"Civic", Path("Civic")}, seam2);
+        again.Reload();
+        Select(again, 1);
+        again.RemoveBtnClick();
+        const GarageLoad load = file.Load();
+        QCOMPARE(load.garage.vehicles.size(), size_t(2));
+        QVERIFY(load.garage.Find("Vespa") == nullptr);
+        QVERIFY(QFile::exists(QString::fromStdString(Path("Vespa") + "/" + DatabaseFileName)));
+    }
+
+    // A damaged list is reported; "No" leaves it byte for byte and allows no change; "Yes" rebuilds it
+    // from what could be read and the vehicle in use, keeping the damaged file.
+    void DamagedList() {
+        GarageFile file = Listed("config-damaged");
+        const std::string damaged = "vehicle\tVespa\t" + Path("Vespa") + "\nnonsense\n";
+        WriteFileBytes(file.Path(), damaged);
+        ScriptedUiSeam no;
+        no.answers = {"No"};
+        TVehiclesForm form(file, {"Civic", Path("Civic")}, no);
+        form.Reload();
+        QVERIFY(QString::fromStdString(no.messages.front().text).contains(QStringLiteral("is damaged: line 2")));
+        QCOMPARE(ReadFileBytes(file.Path()), damaged);
+        QCOMPARE(form.findChild<QListWidget*>(QStringLiteral("VehicleList"))->count(), 1); // the one in use
+
+        ScriptedUiSeam yes;
+        yes.answers = {"Yes"};
+        TVehiclesForm rebuild(file, {"Civic", Path("Civic")}, yes);
+        rebuild.Reload();
+        const GarageLoad load = file.Load();
+        QCOMPARE(load.state, GarageState::Read);
+        QCOMPARE(load.garage.vehicles.size(), size_t(2));
+        QCOMPARE(load.garage.vehicles[0].name, std::string("Civic"));
+        QCOMPARE(ReadFileBytes(Path("config-damaged") + "/garage.damaged"), damaged);
+    }
+};
+
+QTEST_MAIN(TestVehiclesWindow)
+#include "test_vehicleswindow.moc"
