@@ -172,6 +172,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     std::optional<TDataForm> dataForm;
     std::optional<TSetupForm> setupForm;
     std::optional<TTrendsForm> trendsForm;
+    const Vehicle current{VehicleOf(garage, folder, db), folder};
     auto makeHubWindows = [&] {
         averageForm.emplace(db, seam, &calcForm);
         amendForm.emplace(db, seam, &calcForm);
@@ -182,12 +183,19 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
         averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
         trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
+        trendsForm->SetHousehold([&garage, current](TrendsRange range, Household& household,
+                                                    std::vector<std::string>& notes) {
+            Garage listed = garage.Load().garage;
+            if (listed.InFolder(current.folder) == nullptr) {
+                listed.vehicles.insert(listed.vehicles.begin(), current);
+            }
+            return ReadHousehold(listed, range, household, notes);
+        });
     };
 
     // The vehicle list: the strip names the vehicle, Vehicles... opens the list's window, and a choice
     // there ends this run with the vehicle to start next.
     VehicleRun run;
-    const Vehicle current{VehicleOf(garage, folder, db), folder};
     calcForm.SetVehicleStrip(QString::fromStdString(current.name + "   " + folder), [&] {
         TVehiclesForm form(garage, {VehicleOf(garage, folder, db), folder}, seam, &calcForm);
         form.Reload();

@@ -19,13 +19,15 @@ class QLabel;
 class QPushButton;
 class QScatterSeries;
 class QTabWidget;
+class QTableWidget;
 class QValueAxis;
 class QXYSeries;
 class UiSeam;
 
 // The trends window: three charts of a date range (economy of each fill-up with its moving average and
 // the range's average, price per litre, monthly totals), the point under the mouse, a double-click that
-// browses the record, and Save Picture. Created once and shown again on each use.
+// browses the record, and Save Picture; with a household, a fourth tab compares its vehicles (economy of
+// each month per vehicle, monthly cost per vehicle stacked, a table of totals). Created once and shown again on each use.
 class TTrendsForm : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,12 @@ public:
 
     // The hub's way to the browser, opened on a record; without it a double-click does nothing.
     void SetBrowseRecord(std::function<void(int recordNo)> browse) { browseRecord_ = std::move(browse); }
+
+    // Reads every vehicle of the household over a range, for the Vehicles tab, which appears once this
+    // is set: false (with the reasons in the notes) when a log could not be read.
+    using HouseholdReader = std::function<bool(TrendsRange, Household&, std::vector<std::string>&)>;
+    void SetHousehold(HouseholdReader read);
+    const Household& Compared() const { return household_; }
 
     // Reads the range that the averages' last Apply left (or the whole file) and shows the window modally.
     void OpenOn(const AveragesState& state);
@@ -58,6 +66,7 @@ private:
     void BuildEconomy();
     void BuildPrice();
     void BuildMonths();
+    void BuildVehicles();
     void ShowPoint(const QPointF& point, bool state, bool priceChart);
     // The point panel's text of a fill-up, with the figure of the chart.
     QString PointText(int fillUp, bool priceChart) const;
@@ -65,7 +74,7 @@ private:
     // tab's hint when no point is near.
     void HoverAt(QChartView& view, const QPoint& at, bool priceChart);
     void Browse(const QPointF& point, bool priceChart);
-    QChartView* CurrentView() const;
+    QWidget* CurrentView() const;
     // Puts the series on the chart over the two axes; `points` answers the mouse.
     void PlaceSeries(QChart* chart, QCategoryAxis* xAxis, QValueAxis* yAxis,
                      std::initializer_list<QXYSeries*> series, QScatterSeries* points, bool priceChart);
@@ -76,7 +85,9 @@ private:
     TrendsRange range_;
     Trends trends_;
     TripRecord scanRecord_;
-    bool built_[3] = {false, false, false};
+    bool built_[4] = {false, false, false, false};
+    HouseholdReader readHousehold_;
+    Household household_;
     // The fill-up of each point that the scatter series draw (they may draw fewer than there are).
     std::vector<int> economyPoints_;
     std::vector<int> pricePoints_;
@@ -90,6 +101,10 @@ private:
     QChartView* EconomyView;
     QChartView* PriceView;
     QChartView* MonthView;
+    QWidget* VehiclesPage = nullptr;
+    QChartView* VehicleEconomyView = nullptr;
+    QChartView* VehicleCostView = nullptr;
+    QTableWidget* VehicleTable = nullptr;
     QPushButton* CloseBtn;
     QCheckBox* UnitCheck;
     QComboBox* MonthPick;

@@ -7,6 +7,7 @@
 #include "browse/amending.h"
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
+#include "garage/vehicleswindow.h"
 #include "import/importcore.h"
 #include "maint/backups.h"
 #include "maint/importcolumns.h"
@@ -26,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +89,34 @@ public:
         Look::SetMainWindow(&calc);
         calc.SetHubWindows(&browser, &averages, &setup, &backup);
         averages.SetTrendsOpener([this](const AveragesState& state) { trends.OpenOn(state); });
+        // Two more vehicles of the household, a car driven further and a scooter, in folders of their own.
+        garage_.Apply([this, &trips](Garage& g) {
+            g.vehicles.push_back({"Mazda Bongo", data_.path().toStdString()});
+            const char* names[] = {"Golf", "Vespa"};
+            const double scale[][3] = {{1.25, 1.05, 1.0}, {0.35, 0.07, 1.1}};
+            for (int v = 0; v < 2; ++v) {
+                const std::string vehicleFolder = household_.path().toStdString() + "/" + names[v];
+                QDir().mkpath(QString::fromStdString(vehicleFolder));
+                std::vector<TripRecord> theirs;
+                for (const TripRecord& r : trips) {
+                    const double litres = r.FuelLitres() * scale[v][1];
+                    theirs.push_back(MakeTrip({r.Distance() * scale[v][0], litres,
+                                               std::round(litres * 1.45 * scale[v][2] * 100) / 100, 0,
+                                               r.EntryDate()}));
+                }
+                WriteDatabaseFile(vehicleFolder + "/Milebook.dbf", theirs);
+                g.vehicles.push_back({names[v], vehicleFolder});
+            }
+            return std::string();
+        });
+        calc.SetVehicleStrip(QStringLiteral("Mazda Bongo   /home/driver/Milebook"), [this] {
+            TVehiclesForm form(garage_, {"Mazda Bongo", data_.path().toStdString()}, seam, &calc);
+            form.Reload();
+            seam.ShowModal(form);
+        });
+        trends.SetHousehold([this](TrendsRange range, Household& household, std::vector<std::string>& notes) {
+            return ReadHousehold(garage_.Load().garage, range, household, notes);
+        });
         calc.show();
         QApplication::processEvents();
     }
@@ -137,6 +168,8 @@ public:
     const QStringList& Written() const { return written_; }
 
     QTemporaryDir data_;
+    QTemporaryDir household_;
+    GarageFile garage_{household_.path().toStdString() + "/config"};
     ScriptedUiSeam seam;
     Database db{data_.path().toStdString(), seam};
     // Made in the program's order, main window first.
@@ -209,6 +242,30 @@ const std::vector<Picture>& AllPictures() {
                  Pictures::Click(w, "ApplyBtn");
                  p.seam.modalHandlers.push_front([&p](QDialog& trends) { p.Save(trends, "trends.png"); });
                  Pictures::Click(w, "TrendsBtn");
+             });
+         }},
+        {"trends-vehicles.png",
+         [](Pictures& p) {
+             p.Within("AverageBtn", [&p](QDialog& w) {
+                 Pictures::Click(w, "ApplyBtn");
+                 p.seam.modalHandlers.push_front([&p](QDialog& trends) {
+                     trends.findChild<QTabWidget*>("ChartTabs")->setCurrentIndex(3);
+                     p.Save(trends, "trends-vehicles.png");
+                 });
+                 Pictures::Click(w, "TrendsBtn");
+             });
+         }},
+        {"vehicles.png",
+         [](Pictures& p) {
+             p.Open("VehiclesBtn", "vehicles.png", [&p](QDialog& w) {
+                 // The scratch folders shown as a user's usual ones.
+                 auto* list = w.findChild<QListWidget*>("VehicleList");
+                 for (int i = 0; i < list->count(); ++i) {
+                     QString text = list->item(i)->text();
+                     text.replace(p.data_.path(), QStringLiteral("/home/driver/Milebook"));
+                     text.replace(p.household_.path() + QStringLiteral("/"), QStringLiteral("/home/driver/Milebook-"));
+                     list->item(i)->setText(text);
+                 }
              });
          }},
         {"settings.png", [](Pictures& p) { p.Open("SetupBtn", "settings.png", Pictures::UsualLocation); }},
