@@ -1,11 +1,13 @@
 #include "average/average.h"
 #include "browse/amending.h"
 #include "browse/dataunit.h"
+#include "garage/garageimport.h"
 #include "garage/vehicleswindow.h"
 #include "calc/calcunit.h"
 #include "maint/backuprestore.h"
 #include "maint/backups.h"
 #include "maint/options.h"
+#include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/cp1252.h"
 #include "store/oddprocs.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLocale>
 #include <QTimer>
 
@@ -183,6 +186,16 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
         averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
         trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
+        backupForm->SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options) {
+            ImportAllVehicles(garage, db, folder, seam, path, options, [&](const std::string& name) {
+                bool ok = false;
+                const double tank = QInputDialog::getDouble(
+                    &*backupForm, QStringLiteral("New Vehicle"),
+                    QStringLiteral("Tank size of %1, in litres:").arg(QString::fromStdString(name)),
+                    HeaderRecord::Defaults().TankSize(), 1, SetupNumberLimit, 2, &ok);
+                return ok ? std::optional<double>(tank) : std::nullopt;
+            });
+        });
         trendsForm->SetHousehold([&garage, current](TrendsRange range, Household& household,
                                                     std::vector<std::string>& notes) {
             Garage listed = garage.Load().garage;

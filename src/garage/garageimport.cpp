@@ -31,6 +31,11 @@ std::string HeaderName(Database& db) {
 AllVehiclesImport::AllVehiclesImport(GarageFile& garage, std::string firstFolder, Seam& seam)
     : garage_(garage), firstFolder_(std::move(firstFolder)), seam_(seam) {}
 
+void AllVehiclesImport::Adopt(Database& db, const std::string& folder) {
+    adopted_ = &db;
+    adoptedFolder_ = folder;
+}
+
 AllVehiclesImport::~AllVehiclesImport() {
     for (const std::unique_ptr<Database>& db : databases_) {
         if (db && db->IsOpen()) {
@@ -53,6 +58,7 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     options_ = options;
     vehicles_.clear();
     databases_.clear();
+    open_.clear();
     if (!options.vehicle.empty()) {
         error_ = "all vehicles are taken; a vehicle name cannot be given as well";
         return false;
@@ -134,8 +140,13 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
         ImportOptions mine = options;
         mine.vehicle = name;
         v.hasDatabase = Exists(v.folder + "/" + DatabaseFileName);
-        databases_.push_back(std::make_unique<Database>(v.folder, seam_));
-        if (v.hasDatabase) {
+        const bool inUse = adopted_ != nullptr && v.folder == adoptedFolder_;
+        databases_.push_back(inUse ? nullptr : std::make_unique<Database>(v.folder, seam_));
+        open_.push_back(inUse ? adopted_ : databases_.back().get());
+        if (inUse) {
+            v.hasDatabase = true;
+            v.plan = PlanImportFile(*adopted_, path, mine);
+        } else if (v.hasDatabase) {
             Database& db = *databases_.back();
             db.OpenDatabase();
             if (!db.IsOpen()) {
@@ -216,7 +227,14 @@ bool AllVehiclesImport::Write() {
     }
     for (size_t i = 0; i < vehicles_.size(); ++i) {
         VehicleImport& v = vehicles_[i];
-        Database& db = *databases_[i];
+        Database& db = *open_[i];
+        if (&db == adopted_) {
+            // The log in use stays open for the window: written as a single import is.
+            if (!v.plan.rows.empty() && !WriteImport(db, v.plan)) {
+                return false;
+            }
+            continue;
+        }
         if (!v.hasDatabase) {
             if (!db.CreateDatabase()) {
                 return false; // reported

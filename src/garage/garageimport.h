@@ -35,6 +35,10 @@ public:
     AllVehiclesImport(const AllVehiclesImport&) = delete;
     AllVehiclesImport& operator=(const AllVehiclesImport&) = delete;
 
+    // The log of the vehicle in use, already open (under its lock) in this program: that vehicle's rows are
+    // planned and written through it, and it is left open. Call before Plan.
+    void Adopt(Database& db, const std::string& folder);
+
     // Reads the file and plans each vehicle's rows. The databases of the listed vehicles are opened for
     // writing, under their locks, and stay open until Write or the end of this object. False with the
     // reason in Error() (and Question() when an answer settles it) when the file as a whole cannot be
@@ -64,4 +68,7 @@ private:
     ImportQuestion question_ = ImportQuestion::None;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::unique_ptr<Database>> databases_; // one for each vehicle, open when listed
+    std::vector<Database*> open_;                      // each vehicle's: its own, or the adopted one
+    Database* adopted_ = nullptr;
+    std::string adoptedFolder_;
 };

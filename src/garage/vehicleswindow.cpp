@@ -1,5 +1,6 @@
 #include "garage/vehicleswindow.h"
 
+#include "garage/garageimport.h"
 #include "maint/setupcore.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -248,4 +249,47 @@ void TNewVehicleForm::OkBtnClick() {
     }
     choice_ = VehicleChoice{{name, folder}, true, tank};
     accept();
+}
+
+// The window's import of every vehicle of a file: each vehicle's rows planned and checked, a tank size
+// asked for each new vehicle, the whole summary shown for a Yes, then each vehicle written.
+void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank) {
+    AllVehiclesImport all(garage, folder, seam);
+    all.Adopt(db, folder);
+    if (!all.Plan(path, options)) {
+        seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
+        return;
+    }
+    SummaryNumbers numbers;
+    numbers.decimal = DecimalSeparator();
+    numbers.group = GroupSeparator();
+    if (all.Refused()) {
+        seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
+        return;
+    }
+    for (VehicleImport& v : all.Vehicles()) {
+        if (v.listed || v.hasDatabase) {
+            continue;
+        }
+        const std::optional<double> tank = askTank(v.name);
+        if (!tank) {
+            return;
+        }
+        v.tankSize = *tank;
+    }
+    int rows = 0;
+    for (const VehicleImport& v : all.Vehicles()) {
+        rows += static_cast<int>(v.plan.rows.size());
+    }
+    if (seam.AskYesNoDetails("Import " + std::to_string(rows) + " records of " +
+                                 std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?",
+                             all.Summary(numbers)) == "No") {
+        return;
+    }
+    if (!all.Write() && !all.Error().empty()) {
+        seam.ShowErrorBox("The import stopped:\n" + all.Error() +
+                          ".\nThe vehicles written before it keep their fill-ups; import the file again to "
+                          "add the rest.");
+    }
 }

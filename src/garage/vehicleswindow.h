@@ -1,12 +1,15 @@
 #pragma once
 
 #include "garage/garage.h"
+#include "import/importcore.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class Database;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -70,3 +73,11 @@ private:
     QLineEdit* TankEdit;
     QLineEdit* FolderEdit;
 };
+
+// The window's import of every vehicle of a file (the backup window's "All Vehicles"): each vehicle's
+// rows planned and checked against its log (the one in use through `db`, open in this program), the tank
+// size of each new vehicle asked (nothing: the import is cancelled), the whole summary shown for a Yes,
+// then each vehicle written.
+using TankQuestion = std::function<std::optional<double>(const std::string& vehicle)>;
+void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank);

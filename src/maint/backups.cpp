@@ -267,10 +267,24 @@ void TBackupForm::ImportBtnClick() {
                 names.push_back(name);
                 details += name + ": " + std::to_string(count) + (count == 1 ? " row\n" : " rows\n");
             }
+            if (importAll_) {
+                names.push_back("All Vehicles");
+                details += "All Vehicles: each into its own vehicle of the vehicle list.\n";
+            }
             const std::string answer = seam_.AskChoice(
                 "This file holds the fill-ups of several vehicles. Which vehicle's are to be imported?",
                 details, names);
             if (answer.empty()) {
+                return;
+            }
+            if (importAll_ && answer == "All Vehicles") {
+                const long long before = db_.LastRecordNumber();
+                importAll_(*path, options);
+                Panel2->setText(Look::FromStore(db_.Header.VehicleName()));
+                MaintCounts counts;
+                counts.oldRecords = before;
+                counts.newRecords = db_.LastRecordNumber();
+                ShowCounts(counts);
                 return;
             }
             options.vehicle = answer;

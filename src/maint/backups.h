@@ -1,6 +1,11 @@
 #pragma once
 
+#include "import/importcore.h"
+
 #include <QDialog>
+
+#include <functional>
+#include <string>
 
 class Database;
 class QCheckBox;
@@ -39,6 +44,11 @@ public:
     void BuildBtnClick();
     void CloseBtnClick();
     void ImportBtnClick();
+    // What "All Vehicles" does, offered by the question of which vehicle's fill-ups to import: each
+    // vehicle of the file into its own vehicle of the vehicle list. Without it the question offers only
+    // the file's vehicles.
+    using AllVehiclesHook = std::function<void(const std::string& path, const ImportOptions& options)>;
+    void SetAllVehiclesImport(AllVehiclesHook importAll) { importAll_ = std::move(importAll); }
     void MakeBackupFile();
     void RestoreBackup();
     void RebuildData();
@@ -55,4 +65,5 @@ private:
 
     Database& db_;
     UiSeam& seam_;
+    AllVehiclesHook importAll_;
 };

@@ -116,6 +116,43 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(Path("Vespa") + "/" + DatabaseFileName)));
     }
 
+    // The backup window's All Vehicles: the log in use (open here, an empty log) takes the file's first
+    // vehicle, the two others are listed and made with the tank size asked; every row is in once.
+    void AllVehiclesFromTheWindow() {
+        QTemporaryDir home;
+        const std::string first = home.path().toStdString() + "/Milebook";
+        QDir().mkpath(QString::fromStdString(first));
+        WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+        GarageFile garage(home.path().toStdString() + "/config");
+        ScriptedUiSeam seam;
+        seam.answers = {"Yes"};
+        Database db(first, seam);
+        db.OpenDatabase();
+        QVERIFY(db.IsOpen());
+        Database::LockHold hold(db);
+        std::vector<std::string> asked;
+        ImportAllVehicles(garage, db, first, seam, std::string(MILEBOOK_TEST_DATA_DIR) + "/import/household.csv", {},
+                          [&asked](const std::string& name) {
+                              asked.push_back(name);
+                              return std::optional<double>(50);
+                          });
+        QCOMPARE(asked, (std::vector<std::string>{"Vespa", "Corsa"}));
+        QVERIFY(db.IsOpen()); // the window goes on with its log
+        QCOMPARE(db.LastRecordNumber(), 2);
+        const GarageLoad load = garage.Load();
+        QCOMPARE(load.garage.vehicles.size(), size_t(3));
+        for (const Vehicle& v : load.garage.vehicles) {
+            if (v.folder == first) {
+                continue;
+            }
+            ScriptedSeam quiet;
+            Database other(v.folder, quiet);
+            QVERIFY(other.OpenForReading());
+            QCOMPARE(other.Header.TankSize(), 50.0);
+            QCOMPARE(other.LastRecordNumber(), v.name == "Vespa" ? 1 : 2);
+        }
+    }
+
     // A damaged list is reported; "No" leaves it byte for byte and allows no change; "Yes" rebuilds it
     // from what could be read and the vehicle in use, keeping the damaged file.
     void DamagedList() {
