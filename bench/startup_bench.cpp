@@ -3,7 +3,8 @@
 // Starts milebook in a scratch folder holding a database, offscreen, until its main window has been
 // shown, and the bare Qt Widgets program startup_bare (one empty window) the same way; the two are
 // alternated RUNS times (default 15), and the medians and their ratio are printed. The target is a
-// ratio within 1.3.
+// ratio within 1.3. A third run starts milebook and switches it to a second vehicle: the switch may
+// cost no more than the start.
 //
 // milebook quits right after showing its main window when the environment variable
 // MILEBOOK_QUIT_WHEN_SHOWN is set (to anything); it then writes nothing. Only main() reads it.
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,9 +28,12 @@ extern char** environ;
 namespace {
 
 // Wall time of one run of the program in the folder, in milliseconds; negative when it failed.
-double TimeRun(const std::string& program, const std::string& folder) {
+double TimeRun(const std::string& program, const std::string& folder, const std::string& switchTo = {}) {
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MILEBOOK_QUIT_WHEN_SHOWN=1",
                                     "LC_ALL=C.UTF-8"};
+    if (!switchTo.empty()) {
+        env.push_back("MILEBOOK_SWITCH_TO=" + switchTo);
+    }
     for (const char* name : {"HOME", "PATH", "XDG_RUNTIME_DIR"}) {
         if (const char* value = std::getenv(name)) {
             env.push_back(std::string(name) + "=" + value);
@@ -88,19 +93,34 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> milebook, bare;
+    // A second vehicle's folder, the same log, for the switch.
+    const std::string other = std::string(folder) + "/other";
+    mkdir(other.c_str(), 0755);
+    {
+        std::ifstream from(dbPath, std::ios::binary);
+        std::ofstream to(other + "/Milebook.dbf", std::ios::binary);
+        to << from.rdbuf();
+    }
+
+    std::vector<double> milebook, bare, switched;
     TimeRun(MILEBOOK_PROGRAM, folder); // warm the caches for both
     TimeRun(BARE_PROGRAM, folder);
+    TimeRun(MILEBOOK_PROGRAM, folder, other);
     for (int i = 0; i < runs; ++i) {
         const double m = TimeRun(MILEBOOK_PROGRAM, folder);
         const double b = TimeRun(BARE_PROGRAM, folder);
-        if (m < 0 || b < 0) {
-            std::fprintf(stderr, "startup_bench: a run failed (milebook %.1f, bare %.1f)\n", m, b);
+        const double s = TimeRun(MILEBOOK_PROGRAM, folder, other);
+        if (m < 0 || b < 0 || s < 0) {
+            std::fprintf(stderr, "startup_bench: a run failed (milebook %.1f, bare %.1f, switch %.1f)\n", m, b,
+                         s);
             return 1;
         }
         milebook.push_back(m);
         bare.push_back(b);
+        switched.push_back(s);
     }
+    std::remove((other + "/Milebook.dbf").c_str());
+    rmdir(other.c_str());
     std::remove(dbPath.c_str());
     rmdir(folder);
 
@@ -110,5 +130,11 @@ int main(int argc, char** argv) {
     std::printf("  milebook        %8.1f ms\n", m);
     std::printf("  bare Qt window  %8.1f ms\n", b);
     std::printf("  ratio           %8.2f (target: 1.30 or less)\n", m / b);
+    // A switch: the start, then the second vehicle opened as a start opens one, until its main window
+    // is shown. What the switch adds is set against the start itself.
+    const double s = bench::Median(switched);
+    std::printf("start, then a switch to another vehicle, median of %d runs:\n", runs);
+    std::printf("  start + switch  %8.1f ms\n", s);
+    std::printf("  the switch      %8.1f ms, %.2f of a start (target: 1.00 or less)\n", s - m, (s - m) / m);
     return 0;
 }

@@ -243,6 +243,13 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     }
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
+        // With MILEBOOK_SWITCH_TO, the first vehicle switches to that folder, which then quits when
+        // shown: the bench's measure of a switch.
+        const QString to = qEnvironmentVariable("MILEBOOK_SWITCH_TO");
+        if (!to.isEmpty()) {
+            qunsetenv("MILEBOOK_SWITCH_TO");
+            run.next = VehicleChoice{{"Other", to.toStdString()}, false, 0};
+        }
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         run.status = QApplication::exec();
         return run;
@@ -317,10 +324,13 @@ int main(int argc, char** argv) {
         next = run.next;
         folder = next->vehicle.folder;
         const std::string name = next->vehicle.name;
+        // The vehicle opened next time; a list not written yet (or one without it) is left as it is.
         garage.Apply([&name](Garage& g) {
-            if (g.Find(name) != nullptr) {
-                g.last = g.Find(name)->name;
+            const Vehicle* v = g.Find(name);
+            if (v == nullptr || g.last == v->name) {
+                return std::string("unchanged");
             }
+            g.last = v->name;
             return std::string();
         });
     }
