@@ -175,7 +175,8 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     std::optional<TDataForm> dataForm;
     std::optional<TSetupForm> setupForm;
     std::optional<TTrendsForm> trendsForm;
-    const Vehicle current{VehicleOf(garage, folder, db), folder};
+    // Named once the log is open (its header names the vehicle when the list does not).
+    Vehicle current{"", folder};
     auto makeHubWindows = [&] {
         averageForm.emplace(db, seam, &calcForm);
         amendForm.emplace(db, seam, &calcForm);
@@ -196,7 +197,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
                 return ok ? std::optional<double>(tank) : std::nullopt;
             });
         });
-        trendsForm->SetHousehold([&garage, current](TrendsRange range, Household& household,
+        trendsForm->SetHousehold([&garage, &current](TrendsRange range, Household& household,
                                                     std::vector<std::string>& notes) {
             Garage listed = garage.Load().garage;
             if (listed.InFolder(current.folder) == nullptr) {
@@ -206,21 +207,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         });
     };
 
-    // The vehicle list: the strip names the vehicle, Vehicles... opens the list's window, and a choice
-    // there ends this run with the vehicle to start next.
     VehicleRun run;
-    calcForm.SetVehicleStrip(QString::fromStdString(current.name + "   " + folder), [&] {
-        TVehiclesForm form(garage, {VehicleOf(garage, folder, db), folder}, seam, &calcForm);
-        form.Reload();
-        seam.ShowModal(form);
-        if (form.Choice()) {
-            run.next = form.Choice();
-            calcForm.ExitBtnClick();
-            if (calcForm.isVisible()) {
-                run.next.reset(); // the close was refused (unsaved changes kept)
-            }
-        }
-    });
 
     QObject::connect(&calcForm, &QDialog::finished, qApp, &QCoreApplication::quit);
     calcForm.show();
@@ -228,6 +215,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         run.status = calcForm.ExitStatus(); // no database was opened, so nothing was written
         return run;
     }
+    current.name = VehicleOf(garage, folder, db);
     // A vehicle just added: its new log takes the name and tank size it was given.
     if (pending && pending->isNew && !hadDatabase && db.IsOpen() && db.LastRecordNumber() == 0) {
         std::string stored;
@@ -240,7 +228,22 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         }
         db.SaveHeader();
         calcForm.StartData();
+        current.name = VehicleOf(garage, folder, db);
     }
+    // The vehicle strip: Vehicles... opens the list's window, and a choice there ends this run with the
+    // vehicle to start next.
+    calcForm.SetVehicleStrip(QString::fromStdString(current.name + "   " + folder), [&] {
+        TVehiclesForm form(garage, {VehicleOf(garage, folder, db), folder}, seam, &calcForm);
+        form.Reload();
+        seam.ShowModal(form);
+        if (form.Choice()) {
+            run.next = form.Choice();
+            calcForm.ExitBtnClick();
+            if (calcForm.isVisible()) {
+                run.next.reset(); // the close was refused (unsaved changes kept)
+            }
+        }
+    });
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
         // With MILEBOOK_SWITCH_TO, the first vehicle switches to that folder, which then quits when
