@@ -230,8 +230,11 @@ bool AllVehiclesImport::Write() {
         Database& db = *open_[i];
         if (&db == adopted_) {
             // The log in use stays open for the window: written as a single import is.
-            if (!v.plan.rows.empty() && !WriteImport(db, v.plan)) {
-                return false;
+            if (!v.plan.rows.empty()) {
+                if (!WriteImport(db, v.plan)) {
+                    return false;
+                }
+                written_.push_back(v.name);
             }
             continue;
         }
@@ -255,8 +258,11 @@ bool AllVehiclesImport::Write() {
                 return false;
             }
         }
-        if (!v.plan.rows.empty() && !WriteImport(db, v.plan, [&db] { return db.CloseFile(); })) {
-            return false;
+        if (!v.plan.rows.empty()) {
+            if (!WriteImport(db, v.plan, [&db] { return db.CloseFile(); })) {
+                return false;
+            }
+            written_.push_back(v.name);
         }
         if (db.IsOpen() && !db.CloseFile()) {
             return false;

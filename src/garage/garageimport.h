@@ -55,6 +55,9 @@ public:
     // written before it keep their rows, and a rerun adds the rest.
     bool Write();
 
+    // The vehicles whose rows Write has put in, in order (after a failure, the ones before it).
+    const std::vector<std::string>& Written() const { return written_; }
+
     // The summary of every vehicle (its name, its folder, new or listed, then the import's own summary).
     std::string Summary(const SummaryNumbers& numbers = {}) const;
 
@@ -67,6 +70,7 @@ private:
     std::string error_;
     ImportQuestion question_ = ImportQuestion::None;
     std::vector<VehicleImport> vehicles_;
+    std::vector<std::string> written_;
     std::vector<std::unique_ptr<Database>> databases_; // one for each vehicle, open when listed
     std::vector<Database*> open_;                      // each vehicle's: its own, or the adopted one
     Database* adopted_ = nullptr;

@@ -287,9 +287,10 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                              all.Summary(numbers)) == "No") {
         return;
     }
-    if (!all.Write() && !all.Error().empty()) {
-        seam.ShowErrorBox("The import stopped:\n" + all.Error() +
-                          ".\nThe vehicles written before it keep their fill-ups; import the file again to "
+    // A failure of a log's own write has been reported by it; what came before it is said here.
+    if (!all.Write() && (!all.Error().empty() || !all.Written().empty())) {
+        seam.ShowErrorBox("The import stopped:\n" + (all.Error().empty() ? std::string() : all.Error() + ".\n") +
+                          "The vehicles written before it keep their fill-ups; import the file again to "
                           "add the rest.");
     }
 }

@@ -102,6 +102,13 @@ int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& 
         if (!all.Error().empty()) {
             Fail(all.Error());
         }
+        if (!all.Written().empty()) {
+            std::string names;
+            for (const std::string& name : all.Written()) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            Fail("the fill-ups of " + names + " have been imported; import the file again to add the rest");
+        }
         return 1;
     }
     return seam.failed ? 1 : 0;

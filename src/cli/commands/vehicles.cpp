@@ -145,7 +145,9 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
         },
         first && first->folder != folder ? first : std::nullopt);
     if (!error.empty()) {
-        return Fail(error + (created ? " (the new database in " + folder + " stays)" : ""));
+        return Fail(error + (created ? "; the new database in " + folder +
+                                           " has been made and stays: add the vehicle again to list it"
+                                     : ""));
     }
     std::printf("%s added, with its data in %s%s\n", name.c_str(), folder.c_str(),
                 created ? " (a new database)" : "");
