@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr const char* Usage = R"(usage: milebook [DIR]
+constexpr const char* Usage = R"(usage: milebook [--last-vehicle] [DIR]
 Milebook, the fuel log of one vehicle, with its data in the folder DIR (by default the folder it is
 started in). When DIR holds no Milebook.dbf you are asked whether to create one; DIR itself must
 exist (mkdir DIR makes it).

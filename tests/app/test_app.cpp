@@ -68,7 +68,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out"); // the start of standard output
         QTest::addColumn<QString>("err"); // a part of standard error
-        const QString usage = "usage: milebook [DIR]\n";
+        const QString usage = "usage: milebook [--last-vehicle] [DIR]\n";
         QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
         QTest::newRow("-h after a folder") << QStringList{"somewhere", "-h"} << 0 << usage << "";
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "milebook " MILEBOOK_VERSION "\n"
