@@ -9,7 +9,6 @@
 #include "maint/options.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
-#include "store/cp1252.h"
 #include "store/oddprocs.h"
 #include "trends/trends.h"
 #include "ui/look.h"
@@ -132,8 +131,7 @@ std::string VehicleOf(const GarageFile& garage, const std::string& folder, const
     if (const Vehicle* v = load.garage.InFolder(folder)) {
         return v->name;
     }
-    const std::string name = Look::FromStore(db.Header.VehicleName()).toStdString();
-    return name.empty() ? std::string("Vehicle") : name;
+    return LogVehicleName(db.Header);
 }
 
 // With several vehicles listed, every window's title names the vehicle it works on.
@@ -218,11 +216,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     current.name = VehicleOf(garage, folder, db);
     // A vehicle just added: its new log takes the name and tank size it was given.
     if (pending && pending->isNew && !hadDatabase && db.IsOpen() && db.LastRecordNumber() == 0) {
-        std::string stored;
-        if (Utf8ToCp1252(pending->vehicle.name, stored)) {
-            stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
-            db.Header.SetVehicleName(stored);
-        }
+        NameLog(db.Header, pending->vehicle.name);
         if (pending->tankSize > 0) {
             db.Header.SetTankSize(pending->tankSize);
         }

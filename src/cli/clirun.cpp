@@ -3,7 +3,6 @@
 #include "cli/consoleseam.h"
 #include "cli/typedvalues.h"
 #include "garage/garage.h"
-#include "store/cp1252.h"
 #include "maint/maintcounts.h"
 #include "store/datasets.h"
 
@@ -137,11 +136,8 @@ std::optional<Vehicle> FirstVehicle(CliContext& ctx) {
     if (!db.OpenForReading()) {
         return std::nullopt;
     }
-    std::string name = Cp1252ToUtf8(db.Header.VehicleName());
+    const std::string name = LogVehicleName(db.Header);
     db.CloseFile();
-    if (!VehicleNameProblem(name).empty()) {
-        name = "Vehicle";
-    }
     return Vehicle{name, folder};
 }
 

@@ -109,6 +109,19 @@ int MakeFolders(FileIo& io, const std::string& folder) {
     return 0;
 }
 
+// Where a vehicle stands on disk before its log is read: its folder gone, a folder without a log, or a
+// log there (Present; whether it can be read is up to the reader).
+VehicleStatus OnDisk(const Vehicle& vehicle) {
+    struct stat st {};
+    if (stat(vehicle.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return VehicleStatus::Missing;
+    }
+    if (stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) != 0 && errno == ENOENT) {
+        return VehicleStatus::NoDatabase;
+    }
+    return VehicleStatus::Present;
+}
+
 // A seam that keeps the first error it was shown, for a summary to say.
 class SummarySeam : public QuietSeam {
 public:
@@ -397,16 +410,33 @@ std::string GarageFile::Rebuild(const Garage& confirmed) {
     return Write(confirmed);
 }
 
+std::string LogVehicleName(const HeaderRecord& header) {
+    const std::string name = Cp1252ToUtf8(header.VehicleName());
+    return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
+}
+
+void NameLog(HeaderRecord& header, std::string_view name) {
+    std::string stored;
+    if (VehicleNameToStore(name, stored)) {
+        header.SetVehicleName(stored);
+    }
+}
+
+int MakeVehicleFolder(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures) {
     VehicleSummary summary;
-    struct stat st {};
-    if (stat(vehicle.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        summary.status = VehicleStatus::Missing;
-        return summary;
-    }
-    const std::string file = vehicle.folder + "/" + DatabaseFileName;
-    if (stat(file.c_str(), &st) != 0 && errno == ENOENT) {
-        summary.status = VehicleStatus::NoDatabase;
+    summary.status = OnDisk(vehicle);
+    if (summary.status != VehicleStatus::Present) {
         return summary;
     }
     SummarySeam seam;
@@ -448,13 +478,12 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
     for (const Vehicle& vehicle : garage.vehicles) {
         names.push_back(vehicle.name);
         all.push_back(Trends{range});
-        const std::string file = vehicle.folder + "/" + DatabaseFileName;
-        struct stat st {};
-        if (stat(vehicle.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const VehicleStatus status = OnDisk(vehicle);
+        if (status == VehicleStatus::Missing) {
             notes.push_back(vehicle.name + ": Missing (" + vehicle.folder + ")");
             continue;
         }
-        if (stat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        if (status == VehicleStatus::NoDatabase) {
             notes.push_back(vehicle.name + ": No database in " + vehicle.folder);
             continue;
         }
@@ -472,8 +501,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
 }
 
 bool VehicleInUse(const Vehicle& vehicle) {
-    struct stat st {};
-    if (stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
+    if (OnDisk(vehicle) != VehicleStatus::Present) {
         return false;
     }
     SummarySeam seam;

@@ -2,6 +2,7 @@
 
 #include "store/calendar.h"
 #include "store/fileio.h"
+#include "store/records.h"
 #include "trends/trendscore.h"
 
 #include <functional>
@@ -98,6 +99,16 @@ private:
     std::string path_;
     FileIo& io_;
 };
+
+// The list's name for the vehicle a log's header names, or "Vehicle" when that cannot be a list name.
+std::string LogVehicleName(const HeaderRecord& header);
+// Gives a log's header the list's name of its vehicle, as the header holds it; a name with a character
+// the header cannot store leaves the header's name as it is.
+void NameLog(HeaderRecord& header, std::string_view name);
+
+// Makes a vehicle's data folder when it is missing (the folder above it must exist): 0, ENOTDIR when the
+// name is something other than a folder, or the error.
+int MakeVehicleFolder(const std::string& folder);
 
 // What the vehicle list of the window and of `milebook-cli vehicles` shows of one vehicle.
 enum class VehicleStatus {

@@ -1,6 +1,5 @@
 #include "garage/garageimport.h"
 
-#include "store/cp1252.h"
 #include "store/datasets.h"
 
 #include <algorithm>
@@ -18,12 +17,6 @@ bool Exists(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The name a log's header gives its vehicle, for listing a folder that the garage does not list yet.
-std::string HeaderName(Database& db) {
-    const std::string name = Cp1252ToUtf8(db.Header.VehicleName());
-    return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
 }
 
 } // namespace
@@ -59,6 +52,7 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     vehicles_.clear();
     databases_.clear();
     open_.clear();
+    firstVehicle_.reset();
     if (!options.vehicle.empty()) {
         error_ = "all vehicles are taken; a vehicle name cannot be given as well";
         return false;
@@ -110,7 +104,8 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
         if (probeDb.LastRecordNumber() == 0) {
             emptyFirst = firstFolder_;
         } else {
-            garage.vehicles.push_back({HeaderName(probeDb), firstFolder_});
+            firstVehicle_ = Vehicle{LogVehicleName(probeDb.Header), firstFolder_};
+            garage.vehicles.push_back(*firstVehicle_);
         }
         probeDb.CloseFile();
     }
@@ -179,31 +174,15 @@ bool AllVehiclesImport::Write() {
     std::vector<Vehicle> toList;
     for (const VehicleImport& v : vehicles_) {
         if (!v.listed) {
-            if (!IsFolder(v.folder) && mkdir(v.folder.c_str(), 0755) != 0) {
-                error_ = v.name + ": cannot make the folder " + v.folder + ": " + ErrorText(errno);
+            if (const int made = MakeVehicleFolder(v.folder); made != 0) {
+                error_ = v.name + ": cannot make the folder " + v.folder + ": " + ErrorText(made);
                 return false;
             }
             toList.push_back({v.name, v.folder});
         }
     }
     if (!toList.empty()) {
-        std::optional<Vehicle> first;
-        const GarageLoad load = garage_.Load();
-        if (load.state == GarageState::Missing && Exists(firstFolder_ + "/" + DatabaseFileName)) {
-            bool taken = false;
-            for (const Vehicle& v : toList) {
-                taken = taken || v.folder == firstFolder_;
-            }
-            if (!taken) {
-                Database probeDb(firstFolder_, seam_);
-                if (!probeDb.OpenForReading()) {
-                    error_ = "the log in " + firstFolder_ + " cannot be read";
-                    return false;
-                }
-                first = Vehicle{HeaderName(probeDb), firstFolder_};
-                probeDb.CloseFile();
-            }
-        }
+        // A list still not written starts with the folder the program runs on, as Plan named it.
         error_ = garage_.Apply(
             [&toList](Garage& garage) -> std::string {
                 for (const Vehicle& v : toList) {
@@ -217,7 +196,7 @@ bool AllVehiclesImport::Write() {
                 }
                 return {};
             },
-            first);
+            firstVehicle_);
         if (!error_.empty()) {
             return false;
         }

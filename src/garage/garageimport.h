@@ -4,6 +4,7 @@
 #include "import/importcore.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ private:
     ImportQuestion question_ = ImportQuestion::None;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;
+    std::optional<Vehicle> firstVehicle_; // the folder run on, listed first when the list is new
     std::vector<std::unique_ptr<Database>> databases_; // one for each vehicle, open when listed
     std::vector<Database*> open_;                      // each vehicle's: its own, or the adopted one
     Database* adopted_ = nullptr;

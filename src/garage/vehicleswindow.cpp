@@ -237,14 +237,9 @@ void TNewVehicleForm::OkBtnClick() {
         seam_.ShowErrorBox(folder + " is already the folder of " + other->name + ".");
         return;
     }
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
-            seam_.ShowErrorBox("The folder " + folder + " cannot be made: " + ErrorText(errno) + ".");
-            return;
-        }
-    } else if (!S_ISDIR(st.st_mode)) {
-        seam_.ShowErrorBox(folder + " is not a folder.");
+    if (const int made = MakeVehicleFolder(folder); made != 0) {
+        seam_.ShowErrorBox(made == ENOTDIR ? folder + " is not a folder."
+                                           : "The folder " + folder + " cannot be made: " + ErrorText(made) + ".");
         return;
     }
     choice_ = VehicleChoice{{name, folder}, true, tank};

@@ -91,10 +91,9 @@ bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::strin
 // vehicle's records takes this one's rows only when the user names the vehicle.
 void SettleVehicle(const HeaderRecord& header, const ImportOptions& options, ImportPlan& plan) {
     std::string stored;
-    if (plan.vehicle.empty() || !Utf8ToCp1252(plan.vehicle, stored)) {
+    if (plan.vehicle.empty() || !VehicleNameToStore(plan.vehicle, stored)) {
         return;
     }
-    stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
     const std::string logName = header.VehicleName();
     plan.logVehicle = Cp1252ToUtf8(logName);
     if (plan.existingRecords == 0) {

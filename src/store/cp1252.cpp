@@ -1,5 +1,8 @@
 #include "store/cp1252.h"
 
+#include "store/records.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -130,5 +133,13 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
         }
         out += static_cast<char>(byte);
     }
+    return true;
+}
+
+bool VehicleNameToStore(std::string_view utf8, std::string& stored) {
+    if (!Utf8ToCp1252(utf8, stored)) {
+        return false;
+    }
+    stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
     return true;
 }

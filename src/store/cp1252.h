@@ -13,6 +13,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // output is then unspecified.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 
+// A vehicle name as a log's header holds it: Windows-1252, cut to the header's twelve characters. False
+// when the name holds a character Windows-1252 cannot store.
+bool VehicleNameToStore(std::string_view utf8, std::string& stored);
+
 // Reads the UTF-8 character at `i` into `c` and moves `i` past it. False for a byte sequence that is not
 // UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
 bool NextUtf8(std::string_view utf8, size_t& i, char32_t& c);

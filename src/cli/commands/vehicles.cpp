@@ -6,7 +6,6 @@
 #include "cli/typedvalues.h"
 #include "garage/garage.h"
 #include "maint/setupcore.h"
-#include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
@@ -95,17 +94,14 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     if (const Vehicle* other = garage.InFolder(folder)) {
         return Fail(folder + " is already the folder of " + other->name);
     }
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
-            return Fail("cannot make the folder " + folder + ": " + ErrorText(errno));
-        }
-    } else if (!S_ISDIR(st.st_mode)) {
-        return Fail(folder + " is not a folder");
+    if (const int made = MakeVehicleFolder(folder); made != 0) {
+        return Fail(made == ENOTDIR ? folder + " is not a folder"
+                                    : "cannot make the folder " + folder + ": " + ErrorText(made));
     }
     // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name.
     ConsoleSeam seam(folder);
     bool created = false;
+    struct stat st {};
     if (stat((folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
         Database db(folder, seam);
         if (!db.CreateDatabase()) {
@@ -116,13 +112,7 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
         if (!db.IsOpen()) {
             return 1;
         }
-        // The log names its vehicle in at most twelve Windows-1252 characters; a name it cannot hold
-        // keeps the default.
-        std::string stored;
-        if (Utf8ToCp1252(name, stored)) {
-            stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
-            db.Header.SetVehicleName(stored);
-        }
+        NameLog(db.Header, name);
         if (tankSize > 0) {
             db.Header.SetTankSize(tankSize);
         }
