@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
         const double b = TimeRun(BARE_PROGRAM, folder);
         const double s = TimeRun(MILEBOOK_PROGRAM, folder, other);
         if (m < 0 || b < 0 || s < 0) {
-            std::fprintf(stderr, "startup_bench: a run failed (milebook %.1f, bare %.1f, switch %.1f)\n", m, b,
-                         s);
+            std::fprintf(stderr, "startup_bench: a run failed (milebook %.1f, bare %.1f, switch %.1f)\n", m,
+                         b, s);
             return 1;
         }
         milebook.push_back(m);

@@ -1,9 +1,9 @@
 #include "average/average.h"
 #include "browse/amending.h"
 #include "browse/dataunit.h"
+#include "calc/calcunit.h"
 #include "garage/garageimport.h"
 #include "garage/vehicleswindow.h"
-#include "calc/calcunit.h"
 #include "maint/backuprestore.h"
 #include "maint/backups.h"
 #include "maint/options.h"
@@ -124,7 +124,6 @@ QString HelpPage() {
     return {};
 }
 
-
 // The name of the vehicle whose log is in `folder`: the vehicle list's, else the log's own.
 std::string VehicleOf(const GarageFile& garage, const std::string& folder, const Database& db) {
     const GarageLoad load = garage.Load();
@@ -195,14 +194,14 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
                 return ok ? std::optional<double>(tank) : std::nullopt;
             });
         });
-        trendsForm->SetHousehold([&garage, &current](TrendsRange range, Household& household,
-                                                    std::vector<std::string>& notes) {
-            Garage listed = garage.Load().garage;
-            if (listed.InFolder(current.folder) == nullptr) {
-                listed.vehicles.insert(listed.vehicles.begin(), current);
-            }
-            return ReadHousehold(listed, range, household, notes);
-        });
+        trendsForm->SetHousehold(
+            [&garage, &current](TrendsRange range, Household& household, std::vector<std::string>& notes) {
+                Garage listed = garage.Load().garage;
+                if (listed.InFolder(current.folder) == nullptr) {
+                    listed.vehicles.insert(listed.vehicles.begin(), current);
+                }
+                return ReadHousehold(listed, range, household, notes);
+            });
     };
 
     VehicleRun run;

@@ -122,7 +122,8 @@ int RunCliCommand(int argc, char** argv) {
         return UsageFailure(ParseProblem(app, error));
     }
     if (!ctx.run) {
-        return UsageFailure("no command given; usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]");
+        return UsageFailure(
+            "no command given; usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]");
     }
     if (!ctx.vehicle.empty()) {
         const GarageLoad load = GarageFile(GarageFolder()).Load();
@@ -136,8 +137,9 @@ int RunCliCommand(int argc, char** argv) {
                 names += (names.empty() ? "" : ", ") + v.name;
             }
             return Fail("no vehicle named " + ctx.vehicle + " in the vehicle list" +
-                        (names.empty() ? std::string(" (it lists none yet: milebook-cli vehicles add NAME [DIR])")
-                                       : " (it lists " + names + ")"));
+                        (names.empty()
+                             ? std::string(" (it lists none yet: milebook-cli vehicles add NAME [DIR])")
+                             : " (it lists " + names + ")"));
         }
         ctx.vehicle = vehicle->name;
         ctx.folder = vehicle->folder;

@@ -7,9 +7,9 @@
 #include "trends/trendscore.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +37,8 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos) {
             return fields;
         }
@@ -218,7 +219,8 @@ std::string ParseGarage(std::string_view text, Garage& garage) {
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = text.find('\n', at);
-        std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         at = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') {
@@ -271,7 +273,8 @@ std::string ParseGarage(std::string_view text, Garage& garage) {
         const Vehicle* v = garage.Find(lastName);
         if (v == nullptr || v->name != lastName) {
             if (fault.empty()) {
-                fault = "line " + std::to_string(lastLine) + ": the last vehicle " + lastName + " is not listed";
+                fault =
+                    "line " + std::to_string(lastLine) + ": the last vehicle " + lastName + " is not listed";
             }
         } else {
             garage.last = lastName;
@@ -471,7 +474,8 @@ VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures) {
     return summary;
 }
 
-bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household, std::vector<std::string>& notes) {
+bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household,
+                   std::vector<std::string>& notes) {
     std::vector<std::string> names;
     std::vector<Trends> all;
     bool ok = true;
@@ -537,8 +541,8 @@ std::string AbsoluteFolder(const std::string& folder) {
 std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name) {
     std::string safe;
     for (char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_';
         safe += keep ? c : '_';
     }
     std::string parent = besideFolder;

@@ -153,4 +153,5 @@ std::string NewVehicleFolder(const std::string& besideFolder, std::string_view n
 // Every vehicle's trends over `range`, read as SummariseVehicle reads them, put together in the garage's
 // order. A vehicle without a readable database stays in with nothing in it, and `notes` says why
 // ("Golf: Missing"). False when a database could not be read whole (said in `notes`).
-bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household, std::vector<std::string>& notes);
+bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household,
+                   std::vector<std::string>& notes);

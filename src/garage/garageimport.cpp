@@ -123,7 +123,8 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
             emptyFirst.reset();
         } else {
             v.folder = NewVehicleFolder(base, name);
-            for (int n = 2; std::find(newFolders.begin(), newFolders.end(), v.folder) != newFolders.end(); ++n) {
+            for (int n = 2; std::find(newFolders.begin(), newFolders.end(), v.folder) != newFolders.end();
+                 ++n) {
                 v.folder = NewVehicleFolder(base, name + "-" + std::to_string(n));
             }
             newFolders.push_back(v.folder);
@@ -233,7 +234,8 @@ bool AllVehiclesImport::Write() {
             mine.vehicle = v.name;
             v.plan = PlanImportFile(db, path_, mine);
             if (v.plan.Refused()) {
-                error_ = v.name + ": " + (v.plan.fileError.empty() ? "its rows are refused" : v.plan.fileError);
+                error_ =
+                    v.name + ": " + (v.plan.fileError.empty() ? "its rows are refused" : v.plan.fileError);
                 return false;
             }
         }
@@ -253,8 +255,8 @@ bool AllVehiclesImport::Write() {
 std::string AllVehiclesImport::Summary(const SummaryNumbers& numbers) const {
     std::string text;
     for (const VehicleImport& v : vehicles_) {
-        text += (text.empty() ? "" : "\n") + v.name + (v.listed ? "" : " (a new vehicle)") + ", in " + v.folder +
-                ":\n" + ImportSummary(v.plan, 5, numbers);
+        text += (text.empty() ? "" : "\n") + v.name + (v.listed ? "" : " (a new vehicle)") + ", in " +
+                v.folder + ":\n" + ImportSummary(v.plan, 5, numbers);
     }
     return text;
 }

@@ -19,12 +19,12 @@ class Seam;
 // skipped as duplicates, so nothing is lost and nothing doubled.
 
 struct VehicleImport {
-    std::string name;   // UTF-8, as the file names the vehicle and the garage lists it
-    std::string folder; // the vehicle's data folder
-    bool listed = false;        // the garage lists it already
-    bool hasDatabase = false;   // its folder holds a Milebook.dbf
-    ImportPlan plan;            // its rows, checked against its log (an empty one for a new vehicle)
-    double tankSize = 0;        // for a new database; 0 leaves the default
+    std::string name;         // UTF-8, as the file names the vehicle and the garage lists it
+    std::string folder;       // the vehicle's data folder
+    bool listed = false;      // the garage lists it already
+    bool hasDatabase = false; // its folder holds a Milebook.dbf
+    ImportPlan plan;          // its rows, checked against its log (an empty one for a new vehicle)
+    double tankSize = 0;      // for a new database; 0 leaves the default
 };
 
 class AllVehiclesImport {
@@ -72,7 +72,7 @@ private:
     ImportQuestion question_ = ImportQuestion::None;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;
-    std::optional<Vehicle> firstVehicle_; // the folder run on, listed first when the list is new
+    std::optional<Vehicle> firstVehicle_;              // the folder run on, listed first when the list is new
     std::vector<std::unique_ptr<Database>> databases_; // one for each vehicle, open when listed
     std::vector<Database*> open_;                      // each vehicle's: its own, or the adopted one
     Database* adopted_ = nullptr;

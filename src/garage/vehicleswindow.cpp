@@ -46,9 +46,9 @@ TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, 
 void TVehiclesForm::Reload() {
     load_ = garage_.Load();
     if (load_.state == GarageState::Damaged) {
-        const std::string question = load_.problem + ".\nRebuild the list from the " +
-                                     std::to_string(load_.garage.vehicles.size()) +
-                                     " vehicles that could be read? The damaged list is kept as garage.damaged.";
+        const std::string question =
+            load_.problem + ".\nRebuild the list from the " + std::to_string(load_.garage.vehicles.size()) +
+            " vehicles that could be read? The damaged list is kept as garage.damaged.";
         if (seam_.AskYesNo(question, 0) == "Yes") {
             Garage rebuilt = load_.garage;
             if (rebuilt.InFolder(current_.folder) == nullptr && !NameTaken(rebuilt, current_.name)) {
@@ -71,8 +71,8 @@ void TVehiclesForm::Reload() {
     for (const Vehicle& v : shown_.vehicles) {
         const bool inUse = v.folder == current_.folder;
         const std::string status = VehicleStatusText(SummariseVehicle(v, false)) + (inUse ? ", in use" : "");
-        auto* item = new QListWidgetItem(QString::fromStdString(v.name + "  -  " + status + "  -  " + v.folder),
-                                         VehicleList);
+        auto* item = new QListWidgetItem(
+            QString::fromStdString(v.name + "  -  " + status + "  -  " + v.folder), VehicleList);
         if (inUse) {
             QFont font = item->font();
             font.setBold(true);
@@ -86,8 +86,9 @@ void TVehiclesForm::Reload() {
 
 const Vehicle* TVehiclesForm::Selected() const {
     const int row = VehicleList->currentRow();
-    return row >= 0 && row < static_cast<int>(shown_.vehicles.size()) ? &shown_.vehicles[static_cast<size_t>(row)]
-                                                                     : nullptr;
+    return row >= 0 && row < static_cast<int>(shown_.vehicles.size())
+               ? &shown_.vehicles[static_cast<size_t>(row)]
+               : nullptr;
 }
 
 void TVehiclesForm::OpenBtnClick() {
@@ -98,7 +99,8 @@ void TVehiclesForm::OpenBtnClick() {
     }
     const std::string problem = DataFolderProblem(v->folder);
     if (!problem.empty()) {
-        seam_.ShowErrorBox(v->name + ": " + problem + ". It stays on the list; take it off, or put its folder back.");
+        seam_.ShowErrorBox(v->name + ": " + problem +
+                           ". It stays on the list; take it off, or put its folder back.");
         return;
     }
     if (VehicleInUse(*v)) {
@@ -148,7 +150,8 @@ void TVehiclesForm::RemoveBtnClick() {
         return;
     }
     const Vehicle gone = *v;
-    if (seam_.AskYesNo("Take " + gone.name + " off the list?\nIts data stays in " + gone.folder + ".", 0) != "Yes") {
+    if (seam_.AskYesNo("Take " + gone.name + " off the list?\nIts data stays in " + gone.folder + ".", 0) !=
+        "Yes") {
         return;
     }
     const std::string error = garage_.Apply([&gone](Garage& g) -> std::string {
@@ -175,7 +178,8 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
                           QStringLiteral("The vehicle's name in the list."));
     NameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
-    TankEdit = Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7, QStringLiteral("Fuel Tank Size - Litres."));
+    TankEdit =
+        Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7, QStringLiteral("Fuel Tank Size - Litres."));
     Look::InstallKeyHook(
         TankEdit, seam_,
         [](const QString& text, QChar key) {
@@ -205,7 +209,8 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
 }
 
 void TNewVehicleForm::BrowseBtnClick() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Data Folder"), FolderEdit->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Data Folder"), FolderEdit->text());
     if (!folder.isEmpty()) {
         FolderEdit->setText(folder);
     }
@@ -238,8 +243,9 @@ void TNewVehicleForm::OkBtnClick() {
         return;
     }
     if (const int made = MakeVehicleFolder(folder); made != 0) {
-        seam_.ShowErrorBox(made == ENOTDIR ? folder + " is not a folder."
-                                           : "The folder " + folder + " cannot be made: " + ErrorText(made) + ".");
+        seam_.ShowErrorBox(made == ENOTDIR
+                               ? folder + " is not a folder."
+                               : "The folder " + folder + " cannot be made: " + ErrorText(made) + ".");
         return;
     }
     choice_ = VehicleChoice{{name, folder}, true, tank};
@@ -284,7 +290,8 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     }
     // A failure of a log's own write has been reported by it; what came before it is said here.
     if (!all.Write() && (!all.Error().empty() || !all.Written().empty())) {
-        seam.ShowErrorBox("The import stopped:\n" + (all.Error().empty() ? std::string() : all.Error() + ".\n") +
+        seam.ShowErrorBox("The import stopped:\n" +
+                          (all.Error().empty() ? std::string() : all.Error() + ".\n") +
                           "The vehicles written before it keep their fill-ups; import the file again to "
                           "add the rest.");
     }

@@ -60,7 +60,8 @@ private:
 // The New Vehicle window: name, tank size and data folder. The folder is made when missing.
 class TNewVehicleForm : public QDialog {
 public:
-    TNewVehicleForm(const Garage& garage, const std::string& besideFolder, UiSeam& seam, QWidget* parent = nullptr);
+    TNewVehicleForm(const Garage& garage, const std::string& besideFolder, UiSeam& seam,
+                    QWidget* parent = nullptr);
     const std::optional<VehicleChoice>& Choice() const { return choice_; }
     void OkBtnClick();
     void BrowseBtnClick();

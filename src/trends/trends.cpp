@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
@@ -30,7 +31,6 @@
 #include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QSvgGenerator>
-#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
@@ -592,7 +592,8 @@ void TTrendsForm::SetHousehold(HouseholdReader read) {
                                              QStringLiteral("\u00a3 / Mile")});
     VehicleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ChartTabs->addTab(VehiclesPage, QStringLiteral("Vehicles"));
-    ChartTabs->setTabToolTip(VehiclesTab, QStringLiteral("The household's vehicles compared over the range."));
+    ChartTabs->setTabToolTip(VehiclesTab,
+                             QStringLiteral("The household's vehicles compared over the range."));
 }
 
 void TTrendsForm::BuildVehicles() {
@@ -603,8 +604,8 @@ void TTrendsForm::BuildVehicles() {
     }
     const Household& h = household_;
     const int vehicles = static_cast<int>(h.Names.size());
-    static const QColor colours[] = {QColor(32, 96, 176),  QColor(208, 96, 32),  QColor(48, 144, 64),
-                                     QColor(160, 48, 144), QColor(176, 144, 16), QColor(16, 144, 160),
+    static const QColor colours[] = {QColor(32, 96, 176),   QColor(208, 96, 32),  QColor(48, 144, 64),
+                                     QColor(160, 48, 144),  QColor(176, 144, 16), QColor(16, 144, 160),
                                      QColor(112, 112, 112), QColor(192, 48, 64)};
     auto colour = [](int i) { return colours[i % 8]; };
     const int count = static_cast<int>(h.Months.size());
@@ -695,12 +696,13 @@ void TTrendsForm::BuildVehicles() {
                     return;
                 }
                 const HouseholdMonth& m = household_.Months[static_cast<size_t>(i)];
-                const QString text = QStringLiteral("%1 %2, %3: \u00a3 %4 of \u00a3 %5")
-                                         .arg(QString::fromLatin1(MonthFullNames[m.Month]))
-                                         .arg(m.Year)
-                                         .arg(QString::fromStdString(household_.Names[static_cast<size_t>(v)]))
-                                         .arg(FromStore(RegionalFigure(m.Cost[static_cast<size_t>(v)], 2)))
-                                         .arg(FromStore(RegionalFigure(m.Total, 2)));
+                const QString text =
+                    QStringLiteral("%1 %2, %3: \u00a3 %4 of \u00a3 %5")
+                        .arg(QString::fromLatin1(MonthFullNames[m.Month]))
+                        .arg(m.Year)
+                        .arg(QString::fromStdString(household_.Names[static_cast<size_t>(v)]))
+                        .arg(FromStore(RegionalFigure(m.Cost[static_cast<size_t>(v)], 2)))
+                        .arg(FromStore(RegionalFigure(m.Total, 2)));
                 PointPan->setText(text);
                 QToolTip::showText(QCursor::pos(), text, VehicleCostView);
             });

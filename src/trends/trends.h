@@ -27,7 +27,8 @@ class UiSeam;
 // The trends window: three charts of a date range (economy of each fill-up with its moving average and
 // the range's average, price per litre, monthly totals), the point under the mouse, a double-click that
 // browses the record, and Save Picture; with a household, a fourth tab compares its vehicles (economy of
-// each month per vehicle, monthly cost per vehicle stacked, a table of totals). Created once and shown again on each use.
+// each month per vehicle, monthly cost per vehicle stacked, a table of totals). Created once and shown again
+// on each use.
 class TTrendsForm : public QDialog {
     Q_OBJECT
 public:

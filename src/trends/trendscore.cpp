@@ -330,8 +330,8 @@ int MonthIndex(int year, int month) {
 
 // Characters, not bytes, so that names with accents line up.
 size_t Utf8Length(std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string Padded(const std::string& text, size_t width, bool left) {
@@ -384,7 +384,9 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
 }
 
 std::string HouseholdText(const Household& h) {
-    auto figure = [](double value, int decimals, int width) { return PaddedFixed(width, decimals, value, "."); };
+    auto figure = [](double value, int decimals, int width) {
+        return PaddedFixed(width, decimals, value, ".");
+    };
     size_t nameWidth = 9;
     for (const std::string& name : h.Names) {
         nameWidth = std::max(nameWidth, Utf8Length(name));
@@ -395,9 +397,9 @@ std::string HouseholdText(const Household& h) {
     std::string text = "Vehicles from " + from + " to " + to + "\n\n";
     text += padName("Vehicle") + "  Fill-ups        Miles       Litres         Cost      mpg  Cost/mile\n";
     auto row = [&](const VehicleTotals& v) {
-        return padName(v.Name) + "  " + PadLeft(std::to_string(v.FillUps), 8) + " " + figure(v.Miles, 2, 12) + " " +
-               figure(v.Litres, 2, 12) + " " + figure(v.Cost, 2, 12) + " " + figure(v.MilesPerGallon, 2, 8) + " " +
-               figure(v.CostPerMile, 3, 10) + "\n";
+        return padName(v.Name) + "  " + PadLeft(std::to_string(v.FillUps), 8) + " " + figure(v.Miles, 2, 12) +
+               " " + figure(v.Litres, 2, 12) + " " + figure(v.Cost, 2, 12) + " " +
+               figure(v.MilesPerGallon, 2, 8) + " " + figure(v.CostPerMile, 3, 10) + "\n";
     };
     for (const VehicleTotals& v : h.Totals) {
         text += row(v);

@@ -143,8 +143,8 @@ struct HouseholdMonth {
 };
 struct Household {
     TrendsRange Range;
-    std::vector<std::string> Names; // UTF-8, in the garage's order
-    std::vector<Trends> Vehicles;   // each vehicle's trends over the range
+    std::vector<std::string> Names;    // UTF-8, in the garage's order
+    std::vector<Trends> Vehicles;      // each vehicle's trends over the range
     std::vector<VehicleTotals> Totals; // each vehicle's
     VehicleTotals All;                 // the household's: the sums, and the figures worked out from them
     // Every month from the first to the last dated fill-up of any vehicle.

@@ -214,7 +214,8 @@ private slots:
     void EachCommandHasItsOwnHelp() {
         const Run r = Cli({"add", "--help"});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains("usage: milebook-cli [-C DIR | --vehicle NAME] add DIST FUEL COST"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("usage: milebook-cli [-C DIR | --vehicle NAME] add DIST FUEL COST"),
+                 qPrintable(r.out));
         QVERIFY(r.out.contains("--note"));
         QVERIFY(!r.out.contains("rebuild"));
         QCOMPARE(Cli({"help"}).out, Cli({"--help"}).out);

@@ -59,28 +59,26 @@ private slots:
         QTest::addColumn<int>("vehicles");
         QTest::addColumn<QString>("last");
         const std::string thirty(30, 'n');
-        QTest::newRow("sound") << QByteArray("vehicle\tCivic\t/a\nvehicle\tGolf\t/b\nlast\tGolf\n") << ""
-                               << 2 << "Golf";
+        QTest::newRow("sound") << QByteArray("vehicle\tCivic\t/a\nvehicle\tGolf\t/b\nlast\tGolf\n") << "" << 2
+                               << "Golf";
         QTest::newRow("comments, blanks, CR LF")
             << QByteArray("# list\r\n\r\nvehicle\tCivic\t/a\r\n") << "" << 1 << "";
         QTest::newRow("no list at all") << QByteArray("") << "" << 0 << "";
-        QTest::newRow("thirty characters") << QByteArray(("vehicle\t" + thirty + "\t/a\n").c_str()) << "" << 1
-                                           << "";
-        QTest::newRow("thirty-one characters")
-            << QByteArray(("vehicle\t" + thirty + "n\t/a\n").c_str()) << "line 1: a vehicle name has at most 30"
-            << 0 << "";
+        QTest::newRow("thirty characters")
+            << QByteArray(("vehicle\t" + thirty + "\t/a\n").c_str()) << "" << 1 << "";
+        QTest::newRow("thirty-one characters") << QByteArray(("vehicle\t" + thirty + "n\t/a\n").c_str())
+                                               << "line 1: a vehicle name has at most 30" << 0 << "";
         QTest::newRow("accented name") << QByteArray("vehicle\tRenault Zo\xc3\xab\t/a\n") << "" << 1 << "";
-        QTest::newRow("not UTF-8") << QByteArray("vehicle\tZo\xeb\t/a\n") << "line 1: a vehicle name must be UTF-8"
-                                   << 0 << "";
+        QTest::newRow("not UTF-8") << QByteArray("vehicle\tZo\xeb\t/a\n")
+                                   << "line 1: a vehicle name must be UTF-8" << 0 << "";
         QTest::newRow("control character") << QByteArray("vehicle\tCi\x01vic\t/a\n")
                                            << "line 1: a vehicle name cannot hold a tab" << 0 << "";
         QTest::newRow("missing folder field")
             << QByteArray("vehicle\tCivic\t/a\nvehicle\tGolf\n") << "line 2: a vehicle line is" << 1 << "";
         QTest::newRow("relative folder") << QByteArray("vehicle\tCivic\tcars/civic\n")
                                          << "line 1: the folder is not an absolute path" << 0 << "";
-        QTest::newRow("a name twice, in other case")
-            << QByteArray("vehicle\tCivic\t/a\nvehicle\tcivic\t/b\n") << "line 2: the name civic is listed twice"
-            << 1 << "";
+        QTest::newRow("a name twice, in other case") << QByteArray("vehicle\tCivic\t/a\nvehicle\tcivic\t/b\n")
+                                                     << "line 2: the name civic is listed twice" << 1 << "";
         QTest::newRow("a folder twice") << QByteArray("vehicle\tCivic\t/a\nvehicle\tGolf\t/a\n")
                                         << "line 2: the folder /a is listed twice" << 1 << "";
         QTest::newRow("last names no vehicle") << QByteArray("vehicle\tCivic\t/a\nlast\tGolf\n")
@@ -153,10 +151,12 @@ private slots:
             load = unreadable.Load();
             QCOMPARE(load.state, GarageState::Unreadable);
             QVERIFY(QString::fromStdString(load.problem).contains(QStringLiteral("cannot")));
-            QVERIFY(!unreadable.Apply([](Garage& g) {
-                           g.vehicles.clear();
-                           return std::string();
-                       }).empty());
+            QVERIFY(!unreadable
+                         .Apply([](Garage& g) {
+                             g.vehicles.clear();
+                             return std::string();
+                         })
+                         .empty());
             QCOMPARE(ReadFileBytes(file.Path()), before);
         }
     }
@@ -241,7 +241,8 @@ private slots:
         QVERIFY(file.Apply([&](Garage& g) {
                         g.vehicles.push_back({"Gone", Home() + "/no-such-folder"});
                         return std::string();
-                    }).empty());
+                    })
+                    .empty());
         const GarageLoad load = file.Load();
         QCOMPARE(load.garage.vehicles.size(), size_t(1));
         const VehicleSummary s = SummariseVehicle(load.garage.vehicles[0], true);
@@ -331,13 +332,15 @@ private slots:
             // A fault that stops the run is said; one that does not (a lock probe of a read) leaves the run
             // whole, as the checks below show.
             if (!done) {
-                QVERIFY2(said, ("a fault at call " + std::to_string(nth) + " stopped the run unsaid").c_str());
+                QVERIFY2(said,
+                         ("a fault at call " + std::to_string(nth) + " stopped the run unsaid").c_str());
                 ScriptedSeam seam;
                 GarageFile garage(config);
                 AllVehiclesImport again(garage, first, seam);
-                QVERIFY2(again.Plan(Fixture("household.csv"), {}) && again.Write(),
-                         ("the rerun after a fault at call " + std::to_string(nth) + " failed: " + again.Error())
-                             .c_str());
+                QVERIFY2(
+                    again.Plan(Fixture("household.csv"), {}) && again.Write(),
+                    ("the rerun after a fault at call " + std::to_string(nth) + " failed: " + again.Error())
+                        .c_str());
             }
             const GarageLoad load = GarageFile(config).Load();
             QCOMPARE(load.state, GarageState::Read);

@@ -66,7 +66,8 @@ private slots:
         Select(form, 1);
         form.OpenBtnClick();
         QVERIFY(!form.Choice());
-        QCOMPARE(seam.messages.back().text, std::string("Vespa is open in another Milebook; close it there first."));
+        QCOMPARE(seam.messages.back().text,
+                 std::string("Vespa is open in another Milebook; close it there first."));
 
         kill(holder, SIGTERM);
         waitpid(holder, nullptr, 0);
@@ -92,7 +93,8 @@ private slots:
         seam.modalHandlers.push_back([this](QDialog& window) {
             window.findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Golf"));
             window.findChild<QLineEdit*>(QStringLiteral("TankEdit"))->setText(QStringLiteral("50"));
-            window.findChild<QLineEdit*>(QStringLiteral("FolderEdit"))->setText(QString::fromStdString(Path("Golf")));
+            window.findChild<QLineEdit*>(QStringLiteral("FolderEdit"))
+                ->setText(QString::fromStdString(Path("Golf")));
             static_cast<TNewVehicleForm&>(window).OkBtnClick();
         });
         TVehiclesForm form(file, {"Civic", Path("Civic")}, seam);
@@ -131,7 +133,8 @@ private slots:
         QVERIFY(db.IsOpen());
         Database::LockHold hold(db);
         std::vector<std::string> asked;
-        ImportAllVehicles(garage, db, first, seam, std::string(MILEBOOK_TEST_DATA_DIR) + "/import/household.csv", {},
+        ImportAllVehicles(garage, db, first, seam,
+                          std::string(MILEBOOK_TEST_DATA_DIR) + "/import/household.csv", {},
                           [&asked](const std::string& name) {
                               asked.push_back(name);
                               return std::optional<double>(50);
@@ -163,7 +166,8 @@ private slots:
         no.answers = {"No"};
         TVehiclesForm form(file, {"Civic", Path("Civic")}, no);
         form.Reload();
-        QVERIFY(QString::fromStdString(no.messages.front().text).contains(QStringLiteral("is damaged: line 2")));
+        QVERIFY(
+            QString::fromStdString(no.messages.front().text).contains(QStringLiteral("is damaged: line 2")));
         QCOMPARE(ReadFileBytes(file.Path()), damaged);
         QCOMPARE(form.findChild<QListWidget*>(QStringLiteral("VehicleList"))->count(), 1); // the one in use
 

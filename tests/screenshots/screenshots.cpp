@@ -26,8 +26,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -100,9 +100,9 @@ public:
                 std::vector<TripRecord> theirs;
                 for (const TripRecord& r : trips) {
                     const double litres = r.FuelLitres() * scale[v][1];
-                    theirs.push_back(MakeTrip({r.Distance() * scale[v][0], litres,
-                                               std::round(litres * 1.45 * scale[v][2] * 100) / 100, 0,
-                                               r.EntryDate()}));
+                    theirs.push_back(
+                        MakeTrip({r.Distance() * scale[v][0], litres,
+                                  std::round(litres * 1.45 * scale[v][2] * 100) / 100, 0, r.EntryDate()}));
                 }
                 WriteDatabaseFile(vehicleFolder + "/Milebook.dbf", theirs);
                 g.vehicles.push_back({names[v], vehicleFolder});
@@ -263,7 +263,8 @@ const std::vector<Picture>& AllPictures() {
                  for (int i = 0; i < list->count(); ++i) {
                      QString text = list->item(i)->text();
                      text.replace(p.data_.path(), QStringLiteral("/home/driver/Milebook"));
-                     text.replace(p.household_.path() + QStringLiteral("/"), QStringLiteral("/home/driver/Milebook-"));
+                     text.replace(p.household_.path() + QStringLiteral("/"),
+                                  QStringLiteral("/home/driver/Milebook-"));
                      list->item(i)->setText(text);
                  }
              });

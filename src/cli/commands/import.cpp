@@ -181,8 +181,9 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
         ->transform(CLI::CheckedTransformer(orders));
     CLI::Option* vehicle =
         command
-            ->add_option("--vehicle", args->options.vehicle,
-                         "take the rows of this vehicle from a file of several, or add them to a log of another")
+            ->add_option(
+                "--vehicle", args->options.vehicle,
+                "take the rows of this vehicle from a file of several, or add them to a log of another")
             ->type_name("NAME");
     command
         ->add_flag("--all-vehicles", args->allVehicles,

@@ -75,13 +75,13 @@ int CmdStats(CliContext& ctx, const StatsArgs& args) {
 
 void RegisterStats(CLI::App& app, CliContext& ctx) {
     auto args = std::make_shared<StatsArgs>();
-    CLI::App* command = AddCommand(app, ctx, "stats [--from DDMMYY] [--to DDMMYY] [--all] [--json]",
-                                   {"fill-ups of the range: best, worst and median miles per gallon,",
-                                    "lowest and highest price per litre, cost per mile and per km,",
-                                    "litres per 100 km, and totals per month; --all: every vehicle",
-                                    "of the vehicle list, its totals and the household's, and the",
-                                    "cost per month of each"},
-                                   [&ctx, args] { return CmdStats(ctx, *args); });
+    CLI::App* command =
+        AddCommand(app, ctx, "stats [--from DDMMYY] [--to DDMMYY] [--all] [--json]",
+                   {"fill-ups of the range: best, worst and median miles per gallon,",
+                    "lowest and highest price per litre, cost per mile and per km,",
+                    "litres per 100 km, and totals per month; --all: every vehicle",
+                    "of the vehicle list, its totals and the household's, and the", "cost per month of each"},
+                   [&ctx, args] { return CmdStats(ctx, *args); });
     AddRangeArgs(command, args->range);
     command->add_flag("--json", args->json, "write JSON");
     command->add_flag("--all", args->all, "every vehicle of the vehicle list, and the household's totals");

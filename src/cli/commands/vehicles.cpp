@@ -84,12 +84,14 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     double tankSize = 0;
     if (!tank.empty()) {
         std::string error;
-        if (!BoxAmount("tank size", tank, Round48(SetupNumberLimit), 7, error) || !ParseNumber(tank, tankSize) ||
-            IsNearZero(tankSize)) {
-            return Fail(error.empty() ? "tank size '" + tank + "' is not accepted: more than 0 litres" : error);
+        if (!BoxAmount("tank size", tank, Round48(SetupNumberLimit), 7, error) ||
+            !ParseNumber(tank, tankSize) || IsNearZero(tankSize)) {
+            return Fail(error.empty() ? "tank size '" + tank + "' is not accepted: more than 0 litres"
+                                      : error);
         }
     }
-    const std::string beside = garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
+    const std::string beside =
+        garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
     const std::string folder = dir.empty() ? NewVehicleFolder(beside, name) : AbsoluteFolder(dir);
     if (const Vehicle* other = garage.InFolder(folder)) {
         return Fail(folder + " is already the folder of " + other->name);
@@ -122,18 +124,20 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
         }
     }
     const std::optional<Vehicle> first = FirstVehicle(ctx);
-    const std::string error = GarageFile(GarageFolder()).Apply(
-        [&](Garage& list) -> std::string {
-            if (NameTaken(list, name)) {
-                return "the vehicle list already has a vehicle named " + name;
-            }
-            if (list.InFolder(folder) != nullptr) {
-                return folder + " is already the folder of " + list.InFolder(folder)->name;
-            }
-            list.vehicles.push_back({name, folder});
-            return {};
-        },
-        first && first->folder != folder ? first : std::nullopt);
+    const std::string error =
+        GarageFile(GarageFolder())
+            .Apply(
+                [&](Garage& list) -> std::string {
+                    if (NameTaken(list, name)) {
+                        return "the vehicle list already has a vehicle named " + name;
+                    }
+                    if (list.InFolder(folder) != nullptr) {
+                        return folder + " is already the folder of " + list.InFolder(folder)->name;
+                    }
+                    list.vehicles.push_back({name, folder});
+                    return {};
+                },
+                first && first->folder != folder ? first : std::nullopt);
     if (!error.empty()) {
         return Fail(error + (created ? "; the new database in " + folder +
                                            " has been made and stays: add the vehicle again to list it"
@@ -171,25 +175,26 @@ int RemoveVehicle(const std::string& name) {
 
 void RegisterVehicles(CLI::App& app, CliContext& ctx) {
     auto args = std::make_shared<VehiclesArgs>();
-    CLI::App* command = AddCommand(app, ctx, "vehicles [--json] | add NAME [DIR] [--tank LITRES] | remove NAME",
-                                   {"the vehicle list: each vehicle's folder, records, first and last",
-                                    "fill-up and lifetime mpg; add a vehicle (a new folder beside the",
-                                    "first one unless DIR is given), or take one off the list (its data",
-                                    "stays)"},
-                                   [&ctx, args] {
-                                       if (args->add->parsed()) {
-                                           return AddVehicle(ctx, args->name, args->folder, args->tank);
-                                       }
-                                       if (args->remove->parsed()) {
-                                           return RemoveVehicle(args->name);
-                                       }
-                                       return ListVehicles(ctx, args->json);
-                                   });
+    CLI::App* command =
+        AddCommand(app, ctx, "vehicles [--json] | add NAME [DIR] [--tank LITRES] | remove NAME",
+                   {"the vehicle list: each vehicle's folder, records, first and last",
+                    "fill-up and lifetime mpg; add a vehicle (a new folder beside the",
+                    "first one unless DIR is given), or take one off the list (its data", "stays)"},
+                   [&ctx, args] {
+                       if (args->add->parsed()) {
+                           return AddVehicle(ctx, args->name, args->folder, args->tank);
+                       }
+                       if (args->remove->parsed()) {
+                           return RemoveVehicle(args->name);
+                       }
+                       return ListVehicles(ctx, args->json);
+                   });
     command->add_flag("--json", args->json, "write JSON");
     args->add = command->add_subcommand("add", "add a vehicle to the list");
     args->add->add_option("NAME", args->name, "the vehicle's name")->required();
     args->add->add_option("DIR", args->folder, "its data folder (made when missing)");
-    args->add->add_option("--tank", args->tank, "the tank size of a new vehicle, in litres")->type_name("LITRES");
+    args->add->add_option("--tank", args->tank, "the tank size of a new vehicle, in litres")
+        ->type_name("LITRES");
     args->remove = command->add_subcommand("remove", "take a vehicle off the list; its data stays");
     args->remove->add_option("NAME", args->name, "the vehicle's name")->required();
     command->require_subcommand(0, 1);
