@@ -9,6 +9,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,8 +52,8 @@ int ListVehicles(CliContext& ctx, bool json) {
             list.push_back(std::move(j));
             continue;
         }
-        text += v.name + (v.name == garage.last ? "  (last used)" : "") + "\n  " + v.folder + "\n  " +
-                VehicleStatusText(s);
+        text += EscapedText(v.name) + (v.name == garage.last ? "  (last used)" : "") + "\n  " +
+                EscapedText(v.folder) + "\n  " + VehicleStatusText(s);
         if (s.status == VehicleStatus::Present && s.firstDate != 0) {
             text += ", " + DateText(s.firstDate, 0) + " to " + DateText(s.lastDate, 0) + ", " +
                     PlainFixed(8, 2, s.milesPerGallon, ".") + " mpg";
@@ -66,7 +67,7 @@ int ListVehicles(CliContext& ctx, bool json) {
     } else if (garage.vehicles.empty()) {
         text = "No vehicles listed yet; add one with: milebook-cli vehicles add NAME [DIR]\n";
     }
-    std::fputs(text.c_str(), stdout);
+    std::fputs(ControlsShown(text, true).c_str(), stdout);
     return 0;
 }
 
@@ -143,7 +144,7 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
                                            " has been made and stays: add the vehicle again to list it"
                                      : ""));
     }
-    std::printf("%s added, with its data in %s%s\n", name.c_str(), folder.c_str(),
+    std::printf("%s added, with its data in %s%s\n", EscapedText(name).c_str(), EscapedText(folder).c_str(),
                 created ? " (a new database)" : "");
     return 0;
 }
@@ -167,7 +168,8 @@ int RemoveVehicle(const std::string& name) {
     if (!error.empty()) {
         return Fail(error);
     }
-    std::printf("%s is off the vehicle list; its data stays in %s\n", listed.c_str(), folder.c_str());
+    std::printf("%s is off the vehicle list; its data stays in %s\n", EscapedText(listed).c_str(),
+                EscapedText(folder).c_str());
     return 0;
 }
 
