@@ -150,6 +150,7 @@ StoreReplacements TextToStore(std::string_view text, bool utf8, std::string& sto
             ++done.controls;
             if (c == '\r' && i < text.size() && text[i] == '\n') {
                 ++i; // a line break written CR LF is one space
+                ++done.controls;
             }
             stored += c == '\r' || c == '\n' || c == '\t' ? ' ' : ReplacementChar;
         } else if (byte < 0) {

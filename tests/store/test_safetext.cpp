@@ -19,13 +19,16 @@ private slots:
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("plain") << QByteArray("Full tank") << QByteArray("Full tank");
         QTest::newRow("printable high characters stay")
-            << QByteArray("\xE2\x82\xAC caf\xC3\xA9 \xF0\x9F\x98\x80") << QByteArray("\xE2\x82\xAC caf\xC3\xA9 \xF0\x9F\x98\x80");
+            << QByteArray("\xE2\x82\xAC caf\xC3\xA9 \xF0\x9F\x98\x80")
+            << QByteArray("\xE2\x82\xAC caf\xC3\xA9 \xF0\x9F\x98\x80");
         QTest::newRow("terminal title and clear")
             << QByteArray("\x1b]0;x\x07\x1b[2J") << QByteArray("\\e]0;x\\x07\\e[2J");
         QTest::newRow("line ends and tab") << QByteArray("a\r\nb\tc") << QByteArray("a\\r\\nb\\tc");
-        QTest::newRow("NUL, unit separator, DEL") << QByteArray("\x00\x1f\x7f", 3) << QByteArray("\\x00\\x1f\\x7f");
+        QTest::newRow("NUL, unit separator, DEL")
+            << QByteArray("\x00\x1f\x7f", 3) << QByteArray("\\x00\\x1f\\x7f");
         QTest::newRow("space, the first printable") << QByteArray(" ~") << QByteArray(" ~");
-        QTest::newRow("C1: U+0080 and U+009F") << QByteArray("\xC2\x80\xC2\x9F") << QByteArray("\\u0080\\u009f");
+        QTest::newRow("C1: U+0080 and U+009F")
+            << QByteArray("\xC2\x80\xC2\x9F") << QByteArray("\\u0080\\u009f");
         QTest::newRow("U+00A0, the first after C1") << QByteArray("\xC2\xA0") << QByteArray("\xC2\xA0");
         QTest::newRow("a backslash is doubled") << QByteArray("a\\e") << QByteArray("a\\\\e");
         QTest::newRow("a byte that is not UTF-8") << QByteArray("M\xFCller") << QByteArray("M\\xfcller");
@@ -85,14 +88,16 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("unstorable");
         QTest::addColumn<int>("controls");
-        QTest::newRow("UTF-8 that fits") << QByteArray("Caf\xC3\xA9 \xE2\x82\xAC") << true
-                                         << QByteArray("Caf\xE9 \x80") << 0 << 0;
-        QTest::newRow("an emoji") << QByteArray("Fuel \xF0\x9F\x98\x80!") << true << QByteArray("Fuel ?!") << 1 << 0;
+        QTest::newRow("UTF-8 that fits")
+            << QByteArray("Caf\xC3\xA9 \xE2\x82\xAC") << true << QByteArray("Caf\xE9 \x80") << 0 << 0;
+        QTest::newRow("an emoji") << QByteArray("Fuel \xF0\x9F\x98\x80!") << true << QByteArray("Fuel ?!")
+                                  << 1 << 0;
         QTest::newRow("ESC and BEL") << QByteArray("\x1b]0;x\x07") << true << QByteArray("?]0;x?") << 0 << 2;
         QTest::newRow("line breaks and tab are spaces")
-            << QByteArray("a\r\nb\nc\td") << true << QByteArray("a b c d") << 0 << 3;
+            << QByteArray("a\r\nb\nc\td") << true << QByteArray("a b c d") << 0 << 4;
         QTest::newRow("a UTF-8 C1 control") << QByteArray("x\xC2\x81") << true << QByteArray("x?") << 0 << 1;
-        QTest::newRow("a byte that is not UTF-8") << QByteArray("M\xFC") << true << QByteArray("M?") << 1 << 0;
+        QTest::newRow("a byte that is not UTF-8")
+            << QByteArray("M\xFC") << true << QByteArray("M?") << 1 << 0;
         QTest::newRow("Windows-1252 printable 0x80 to 0x9F stay")
             << QByteArray("\x80\x85\x9F\xE9") << false << QByteArray("\x80\x85\x9F\xE9") << 0 << 0;
         QTest::newRow("Windows-1252 unassigned bytes and ESC")

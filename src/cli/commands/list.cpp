@@ -4,10 +4,10 @@
 #include "cli/clirun.h"
 #include "cli/jsontext.h"
 #include "cli/rangeargs.h"
-#include "store/safetext.h"
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "cli/jsontext.h"
 #include "maint/setupcore.h"
 #include "store/cp1252.h"
-#include "store/safetext.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <cstring>

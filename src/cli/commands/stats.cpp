@@ -41,7 +41,8 @@ int CmdStatsAll(CliContext& ctx, const StatsArgs& args) {
         return 1;
     }
     // The list refuses names and folders with control characters; a hand-edited one is still not printed raw.
-    const std::string text = args.json ? HouseholdJson(household) : ControlsShown(HouseholdText(household), true);
+    const std::string text =
+        args.json ? HouseholdJson(household) : ControlsShown(HouseholdText(household), true);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::perror("milebook-cli: writing the statistics failed");
         return 1;
