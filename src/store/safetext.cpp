@@ -130,6 +130,15 @@ StoreReplacements TextToStore(std::string_view text, bool utf8, std::string& sto
     stored.clear();
     stored.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // A run of printable ASCII, the same in both encodings.
+        const size_t start = i;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5Fu) {
+            ++i;
+        }
+        if (i > start) {
+            stored.append(text.substr(start, i - start));
+            continue;
+        }
         char32_t c = 0;
         int byte = -1;
         if (!utf8) {
