@@ -118,12 +118,13 @@ private slots:
         header.SetVehicleName("\x1b]0;car\x07");
         WriteDatabaseFile(
             Db(),
-            {MakeTrip({.entryDate = PackDate(2024, 3, 1), .note1 = "\x1b]0;x\x07\x1b[2J\nA\\B\x9D\x80"})},
+            {MakeTrip({.entryDate = PackDate(2024, 3, 1), .note1 = "\x1b]0;x\x07\x1b[2J\nA\\B\x7F\x9D\x80"})},
             header);
         const Run list = Cli({"list"});
         QCOMPARE(list.status, 0);
         QCOMPARE(list.out.count('\n'), 1); // one line per fill-up
-        QVERIFY2(list.out.endsWith("\\e]0;x\\x07\\e[2J\\nA\\\\B\\u009d\xE2\x82\xAC\n"), list.out.constData());
+        QVERIFY2(list.out.endsWith("\\e]0;x\\x07\\e[2J\\nA\\\\B\\x7f\\u009d\xE2\x82\xAC\n"),
+                 list.out.constData());
         const Run show = Cli({"show", "1"});
         QCOMPARE(show.status, 0);
         QVERIFY2(show.out.startsWith("\\e]0;car\\x07"), show.out.constData());
@@ -137,7 +138,19 @@ private slots:
             QVERIFY2(NoRawControls(r.out.replace("\r\n", "\n")), qPrintable(args.join(' ')));
             QVERIFY2(NoRawControls(r.err), qPrintable(args.join(' ')));
         }
-        QVERIFY(Cli({"list", "--json"}).out.contains("\\u001b]0;x\\u0007\\u001b[2J\\nA\\\\B\\u009d"));
+        QVERIFY(Cli({"list", "--json"}).out.contains("\\u001b]0;x\\u0007\\u001b[2J\\nA\\\\B\\u007f\\u009d"));
+    }
+
+    // A vehicle name typed for the log's header is checked as a note is.
+    void TypedVehicleName() {
+        WriteOne();
+        const std::string before = ReadFileBytes(Db());
+        const Run r = Cli({"settings", "vehicle=\x1b[2JCar"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("vehicle '\\e[2JCar' holds a control character (\\e)"), r.err.constData());
+        QVERIFY(ReadFileBytes(Db()) == before);
+        QCOMPARE(Cli({"settings", "vehicle=Caf\xC3\xA9 \xE2\x82\xAC"}).status, 0);
+        QVERIFY(Cli({"settings"}).out.startsWith("vehicle=Caf\xC3\xA9 \xE2\x82\xAC\n"));
     }
 
     // The import's messages go to a terminal: the file's texts escaped, fields cut to 60 characters,
