@@ -135,8 +135,8 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         }
         if (!ok) {
             // Said by the log itself.
-            out.error = Outcome("the new database in " + vehicle.folder + " could not be made whole", made,
-                                vehicle);
+            out.error =
+                Outcome("the new database in " + vehicle.folder + " could not be made whole", made, vehicle);
             return out;
         }
         out.newLog = true;
