@@ -572,6 +572,29 @@ private slots:
         QCOMPARE(RecordsIn(b->folder), 1);
     }
 
+    // Run on a folder whose path the list cannot hold: refused as a whole before anything is made.
+    void AllVehiclesFromAFolderTheListCannotHold() {
+        for (const bool withRecords : {false, true}) {
+            QTemporaryDir dir;
+            const std::string home = dir.path().toStdString();
+            const std::string first = home + "/cars\nold/Milebook";
+            QDir().mkpath(QString::fromStdString(first));
+            WriteDatabaseFile(first + "/" + DatabaseFileName, withRecords
+                                                                  ? std::vector<TripRecord>{MakeTrip({})}
+                                                                  : std::vector<TripRecord>{});
+            ScriptedSeam seam;
+            GarageFile garage(home + "/config");
+            AllVehiclesImport all(garage, first, seam);
+            QVERIFY(!all.Plan(Fixture("household.csv"), {}));
+            QVERIFY2(QString::fromStdString(all.Error()).contains(QStringLiteral("control character")),
+                     all.Error().c_str());
+            QCOMPARE(QDir(QString::fromStdString(home + "/cars\nold"))
+                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("Milebook")});
+            QVERIFY(!QFileInfo::exists(QString::fromStdString(home + "/config")));
+        }
+    }
+
     // No list yet, and the log run on is one of the file's vehicles: it is listed first, takes that
     // vehicle's rows, and the file's other vehicles are made new.
     void AllVehiclesIntoAFirstLogOfOneOfThem() {
