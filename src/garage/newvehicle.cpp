@@ -170,9 +170,6 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         return out;
     }
     out.error = Outcome(error, made, vehicle);
-    out.newLog = out.newLog && made.log && [&] {
-        struct stat left {};
-        return stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &left) == 0;
-    }();
+    out.newLog = out.newLog && stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) == 0;
     return out;
 }

@@ -11,10 +11,8 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
