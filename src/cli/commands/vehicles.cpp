@@ -5,16 +5,15 @@
 #include "cli/jsontext.h"
 #include "cli/typedvalues.h"
 #include "garage/garage.h"
+#include "garage/newvehicle.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
 #include "store/safetext.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -93,59 +92,19 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     }
     const std::string beside =
         garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
-    const std::string folder = dir.empty() ? NewVehicleFolder(beside, name) : AbsoluteFolder(dir);
-    if (const Vehicle* other = garage.InFolder(folder)) {
-        return Fail(folder + " is already the folder of " + other->name);
-    }
-    if (const int made = MakeVehicleFolder(folder); made != 0) {
-        return Fail(made == ENOTDIR ? folder + " is not a folder"
-                                    : "cannot make the folder " + folder + ": " + ErrorText(made));
-    }
-    // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name.
+    const std::string folder = dir.empty() ? NewVehicleFolder(beside, name, garage) : AbsoluteFolder(dir);
     ConsoleSeam seam(folder);
-    bool created = false;
-    struct stat st {};
-    if (stat((folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
-        Database db(folder, seam);
-        if (!db.CreateDatabase()) {
-            return 1;
-        }
-        created = true;
-        db.OpenDatabase();
-        if (!db.IsOpen()) {
-            return 1;
-        }
-        NameLog(db.Header, name);
-        if (tankSize > 0) {
-            db.Header.SetTankSize(tankSize);
-        }
-        db.CloseDatabase();
-        if (!db.IoOk || seam.failed) {
-            return 1;
-        }
-    }
-    const std::optional<Vehicle> first = FirstVehicle(ctx);
-    const std::string error =
-        GarageFile(GarageFolder())
-            .Apply(
-                [&](Garage& list) -> std::string {
-                    if (NameTaken(list, name)) {
-                        return "the vehicle list already has a vehicle named " + name;
-                    }
-                    if (list.InFolder(folder) != nullptr) {
-                        return folder + " is already the folder of " + list.InFolder(folder)->name;
-                    }
-                    list.vehicles.push_back({name, folder});
-                    return {};
-                },
-                first && first->folder != folder ? first : std::nullopt);
-    if (!error.empty()) {
-        return Fail(error + (created ? "; the new database in " + folder +
-                                           " has been made and stays: add the vehicle again to list it"
-                                     : ""));
+    GarageFile list(GarageFolder());
+    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, FirstVehicle(ctx), seam);
+    if (!added.added) {
+        return added.error.empty() ? 1 : Fail(added.error);
     }
     std::printf("%s added, with its data in %s%s\n", EscapedText(name).c_str(), EscapedText(folder).c_str(),
-                created ? " (a new database)" : "");
+                added.newLog ? " (a new database)" : "");
+    if (!added.error.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(added.error).c_str());
+    }
     return 0;
 }
 
