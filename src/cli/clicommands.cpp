@@ -3,6 +3,7 @@
 #include "cli/clirun.h"
 #include "garage/garage.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,7 +54,8 @@ private:
 };
 
 int UsageFailure(const std::string& problem) {
-    std::fprintf(stderr, "milebook-cli: %s\nTry 'milebook-cli --help'.\n", problem.c_str());
+    // The slip may quote what was typed: its control characters are shown, not sent to the terminal.
+    std::fprintf(stderr, "milebook-cli: %s\nTry 'milebook-cli --help'.\n", ControlsShown(problem).c_str());
     return 2;
 }
 

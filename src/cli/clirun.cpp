@@ -5,6 +5,7 @@
 #include "garage/garage.h"
 #include "maint/maintcounts.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <optional>
@@ -65,7 +66,7 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "milebook-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(message).c_str());
     return 1;
 }
 

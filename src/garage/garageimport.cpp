@@ -1,6 +1,7 @@
 #include "garage/garageimport.h"
 
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +81,8 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     }
     for (const std::string& name : names) {
         if (const std::string why = VehicleNameProblem(name); !why.empty()) {
-            error_ = "the file's vehicle \"" + name + "\" cannot be a vehicle of the list: " + why;
+            error_ =
+                "the file's vehicle \"" + EscapedCut(name, 60) + "\" cannot be a vehicle of the list: " + why;
             return false;
         }
     }
@@ -261,8 +263,8 @@ bool AllVehiclesImport::Write() {
 std::string AllVehiclesImport::Summary(const SummaryNumbers& numbers) const {
     std::string text;
     for (const VehicleImport& v : vehicles_) {
-        text += (text.empty() ? "" : "\n") + v.name + (v.listed ? "" : " (a new vehicle)") + ", in " +
-                v.folder + ":\n" + ImportSummary(v.plan, 5, numbers);
+        text += (text.empty() ? "" : "\n") + EscapedText(v.name) + (v.listed ? "" : " (a new vehicle)") +
+                ", in " + EscapedText(v.folder) + ":\n" + ImportSummary(v.plan, 5, numbers);
     }
     return text;
 }

@@ -174,7 +174,7 @@ private slots:
                  qPrintable(two.err));
         const Run one = Cli({"import", QString::fromStdString(fuelly), "--vehicle", "Civic"});
         QCOMPARE(one.status, 0);
-        QVERIFY2(one.out.contains("Layout: Fuelly\nVehicle: Civic\n"), qPrintable(one.out));
+        QVERIFY2(one.out.contains("Layout: Fuelly\nEncoding: UTF-8\nVehicle: Civic\n"), qPrintable(one.out));
         QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
 
         // Units that no header names, and the fill-ups of a vehicle other than the log's.

@@ -6,6 +6,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ void PrintSettings(const HeaderRecord& h, int records, bool json) {
     const std::string backup = DateText(h.LastBackupDate(), 0);
     std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
                 "cost-mode=%s\ntotals-in-km=%s\nlast-backup=%s\ncurrent-record=%d\nrecords=%d\n",
-                Cp1252ToUtf8(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
+                EscapedStored(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
                 PlainFixed(8, 2, h.MpgHigh(), ".").c_str(), PlainFixed(8, 2, h.MpgLow(), ".").c_str(),
                 PlainFixed(8, 2, h.CostHigh(), ".").c_str(), PlainFixed(8, 2, h.CostLow(), ".").c_str(),
                 h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
@@ -103,11 +104,16 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
             *it->second = value;
         } else if (name == "vehicle") {
             std::string stored;
+            const std::string shown = "vehicle '" + EscapedCut(value, 60) + "'";
+            if (const std::string control = FirstControl(value); !control.empty()) {
+                return Fail(shown + " holds a control character (" + control +
+                            "); a vehicle name is printable text; nothing was changed");
+            }
             if (!Utf8ToCp1252(value, stored)) {
-                return Fail("vehicle '" + value + "' holds a character that Milebook.dbf cannot store");
+                return Fail(shown + " holds a character that Milebook.dbf cannot store");
             }
             if (stored.size() > HeaderRecord::VehicleNameCapacity) {
-                return Fail("vehicle '" + value + "' is longer than 12 characters");
+                return Fail(shown + " is longer than 12 characters");
             }
             entry.vehicle = stored;
         } else if (name == "dist-unit" && (value == "miles" || value == "km")) {

@@ -10,6 +10,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <memory>
@@ -50,8 +51,8 @@ int ListVehicles(CliContext& ctx, bool json) {
             list.push_back(std::move(j));
             continue;
         }
-        text += v.name + (v.name == garage.last ? "  (last used)" : "") + "\n  " + v.folder + "\n  " +
-                VehicleStatusText(s);
+        text += EscapedText(v.name) + (v.name == garage.last ? "  (last used)" : "") + "\n  " +
+                EscapedText(v.folder) + "\n  " + VehicleStatusText(s);
         if (s.status == VehicleStatus::Present && s.firstDate != 0) {
             text += ", " + DateText(s.firstDate, 0) + " to " + DateText(s.lastDate, 0) + ", " +
                     PlainFixed(8, 2, s.milesPerGallon, ".") + " mpg";
@@ -65,7 +66,7 @@ int ListVehicles(CliContext& ctx, bool json) {
     } else if (garage.vehicles.empty()) {
         text = "No vehicles listed yet; add one with: milebook-cli vehicles add NAME [DIR]\n";
     }
-    std::fputs(text.c_str(), stdout);
+    std::fputs(ControlsShown(text, true).c_str(), stdout);
     return 0;
 }
 
@@ -98,11 +99,11 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     if (!added.added) {
         return added.error.empty() ? 1 : Fail(added.error);
     }
-    std::printf("%s added, with its data in %s%s\n", name.c_str(), folder.c_str(),
+    std::printf("%s added, with its data in %s%s\n", EscapedText(name).c_str(), EscapedText(folder).c_str(),
                 added.newLog ? " (a new database)" : "");
     if (!added.error.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "milebook-cli: warning: %s\n", added.error.c_str());
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(added.error).c_str());
     }
     return 0;
 }
@@ -126,7 +127,8 @@ int RemoveVehicle(const std::string& name) {
     if (!error.empty()) {
         return Fail(error);
     }
-    std::printf("%s is off the vehicle list; its data stays in %s\n", listed.c_str(), folder.c_str());
+    std::printf("%s is off the vehicle list; its data stays in %s\n", EscapedText(listed).c_str(),
+                EscapedText(folder).c_str());
     return 0;
 }
 
