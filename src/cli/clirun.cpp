@@ -69,7 +69,19 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+namespace {
+std::string writerNote; // one run, one note
+} // namespace
+
+void SetWriterNote(std::string note) {
+    writerNote = std::move(note);
+}
+
 bool OpenWriter(Database& db) {
+    if (!writerNote.empty()) {
+        std::fprintf(stderr, "milebook-cli: %s\n", writerNote.c_str());
+        writerNote.clear();
+    }
     db.OpenDatabase();
     return db.IsOpen();
 }
