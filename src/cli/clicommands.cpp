@@ -179,7 +179,7 @@ CLI::Option* BuildLine(CLI::App& app, CliContext& ctx) {
     RegisterCommands(app, ctx);
     auto words = std::make_shared<std::vector<std::string>>();
     CLI::App* help = app.add_subcommand("help", "print this overview, or the help of COMMAND")->group("");
-    help->add_option("COMMAND", *words, "a command, such as list or vehicles add")->expected(0, 2);
+    help->add_option("COMMAND", *words, "a command, such as list or vehicles add");
     help->callback([&ctx, &app, words] {
         ctx.run = [&app, &ctx, words] {
             if (words->empty()) {
@@ -206,8 +206,8 @@ CLI::Option* BuildLine(CLI::App& app, CliContext& ctx) {
     return folder;
 }
 
-// A command whose first argument is another command's name ("export backup") is taken for two commands
-// typed on one line and refused; a file of that name is still reached as ./backup.
+// A command whose first argument is a command's name ("export backup", "vehicles add check") is taken for
+// two commands typed on one line and refused; a file of that name is still reached as ./backup.
 std::string SecondCommandProblem(const CLI::App& app, const CLI::App& command) {
     const std::vector<const CLI::Option*> positionals =
         command.get_options([](const CLI::Option* o) { return o->get_positional(); });
@@ -215,12 +215,12 @@ std::string SecondCommandProblem(const CLI::App& app, const CLI::App& command) {
         return {};
     }
     const std::string& word = positionals.front()->results().front();
-    if (word == "help" ||
-        app.get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; }).empty()) {
+    if (app.get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; }).empty()) {
         return {};
     }
-    return command.get_name() + ": " + word + " is a command, and milebook-cli runs one command at a time" +
-           " (a file of that name is ./" + word + ")";
+    return CommandPath(&command) + ": " + word +
+           " is a command, and milebook-cli runs one command at a time" + " (a file of that name is ./" +
+           word + ")";
 }
 
 bool HoldsLog(const std::string& folder) {
@@ -357,9 +357,13 @@ int RunCliCommand(int argc, char** argv) {
             "no command given; usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]");
     }
     CLI::App& command = *app.get_subcommands().front();
-    // Help only prints: no folder is looked at.
-    if (command.get_name() != "help") {
-        if (const std::string problem = SecondCommandProblem(app, command); !problem.empty()) {
+    // Help only prints: no vehicle list or log is looked at, only a folder named that cannot be one.
+    if (command.get_name() == "help" && folder->count() > 0) {
+        if (const std::string problem = DataFolderProblem(ctx.folder); !problem.empty()) {
+            return Fail(problem);
+        }
+    } else if (command.get_name() != "help") {
+        if (const std::string problem = SecondCommandProblem(app, *ChosenCommand(app)); !problem.empty()) {
             return UsageFailure(problem);
         }
         if (const int status = ChooseFolder(ctx, command, folder->count() > 0); status >= 0) {
