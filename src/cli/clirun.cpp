@@ -31,12 +31,13 @@ std::string CliContext::Overview() const {
     std::string text =
         "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n"
         "       milebook-cli help [COMMAND]\n\n"
-        "Runs one command on a log, Milebook.dbf, and never opens a window. The log is DIR's with -C, or\n"
-        "that of the vehicle NAME of the vehicle list with --vehicle. Without either it is the working\n"
-        "directory's when there is one, else the one the window opens: the vehicle used last in the\n"
-        "vehicle list ($XDG_CONFIG_HOME/milebook/garage), else ~/Milebook. A command that changes a log\n"
-        "found outside the working directory names its folder; init without -C makes its log in the\n"
-        "working directory. help COMMAND (or COMMAND --help) prints its options and an example.\n\n"
+        "Runs one command on a log, Milebook.dbf, and never opens a window. The log is DIR's with -C,\n"
+        "or that of the vehicle NAME of the vehicle list with --vehicle. Without either it is the\n"
+        "working directory's when there is one (or a Milebook.Bak there), else the one the window opens:\n"
+        "the vehicle used last in the vehicle list ($XDG_CONFIG_HOME/milebook/garage), else ~/Milebook.\n"
+        "A command that changes a log found outside the working directory names its folder; init\n"
+        "without -C makes its log in the working directory. help COMMAND (or COMMAND --help) prints its\n"
+        "options and an example.\n\n"
         "Commands:\n";
     constexpr size_t Column = 30;
     for (const HelpEntry& entry : help) {

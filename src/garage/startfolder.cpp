@@ -25,8 +25,11 @@ DefaultFolder FindDefaultFolder(const std::string& workingDir, const std::string
                                 const GarageLoad& list) {
     DefaultFolder found;
     // Any entry of that name counts, a dangling link as well: the command then says what is wrong with it.
+    // A backup without its log is a data folder that lost its log: a restore there must not bring back
+    // another folder's.
     struct stat st {};
-    if (lstat((workingDir + "/" + DatabaseFileName).c_str(), &st) == 0) {
+    if (lstat((workingDir + "/" + DatabaseFileName).c_str(), &st) == 0 ||
+        lstat((workingDir + "/" + BackupFileName).c_str(), &st) == 0) {
         found.source = FolderSource::WorkingDirectory;
         found.folder = workingDir;
         return found;

@@ -20,7 +20,7 @@ std::string HomeDataFolder();
 const Vehicle* LastVehicleToOpen(const GarageLoad& load);
 
 enum class FolderSource {
-    WorkingDirectory, // it holds a Milebook.dbf
+    WorkingDirectory, // it holds a Milebook.dbf (or a Milebook.Bak)
     LastVehicle,      // the vehicle used last, as the window opens it
     HomeFolder,       // ~/Milebook, the window's own
     DamagedList,      // the list that would name the vehicle used last is damaged or unreadable
@@ -35,7 +35,8 @@ struct DefaultFolder {
     std::vector<std::string> looked; // what was looked at before `folder` was chosen, in order
 };
 
-// The folder a run given no folder works on: `workingDir` when it holds a Milebook.dbf; else the folder
+// The folder a run given no folder works on: `workingDir` when it holds a Milebook.dbf (or a Milebook.Bak,
+// the copy of a log gone missing); else the folder
 // the window opens (LastVehicleToOpen, else HomeDataFolder), whether or not it holds one yet. `list` is the
 // vehicle list at `listPath` ("" when there is no configuration folder). A damaged or unreadable list is
 // never passed over, since the vehicle it would name is unknown.

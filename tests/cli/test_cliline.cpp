@@ -259,6 +259,20 @@ private slots:
                  qPrintable(r.err));
     }
 
+    // A working directory that lost its log but keeps its backup stays the data folder: a restore there
+    // never brings back the window's log from the window's own backup.
+    void ABackupKeepsTheWorkingDirectory() {
+        WriteDatabaseFile(Work() + "/" + BackupFileName, {MakeTrip({.note1 = "backup"})});
+        WriteLog(HomeLog(), "home");
+        WriteDatabaseFile(HomeLog() + "/" + BackupFileName, {});
+        const auto before = TreeSnapshot(Root());
+        const Run r = Cli({"restore"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QString("no database: ./Milebook.dbf does not exist (milebook-cli init")),
+                 qPrintable(r.err));
+        QCOMPARE(TreeSnapshot(Root()), before);
+    }
+
     // A command that changes the log says which one when it is not the working directory's; init without
     // -C still makes its log in the working directory.
     void ChangesSayWhereAndInitStaysHere() {
