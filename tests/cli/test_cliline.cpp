@@ -209,6 +209,9 @@ private slots:
         QTest::newRow("a list without a vehicle used last: ~/Milebook")
             << false << both << true << true << "home";
         QTest::newRow("no list: ~/Milebook") << false << "" << true << true << "home";
+        QTest::newRow("the vehicle used last has no folder: ~/Milebook, as the window opens")
+            << false << "vehicle\tCivic\tHOME\nvehicle\tGolf\tGONE\nlast\tGolf\n"
+            << true << true << "home";
         QTest::newRow("nothing anywhere") << false << "" << false << false << "";
         QTest::newRow("the vehicle used last has no log, as the window would find it")
             << false << both + "last\tGolf\n"
@@ -231,6 +234,7 @@ private slots:
             WriteLog(HomeLog(), "home");
         }
         if (!list.isEmpty()) {
+            list.replace("GONE", QString::fromStdString(Root() + "/gone"));
             list.replace("HOME", QString::fromStdString(HomeLog()))
                 .replace("GOLF", QString::fromStdString(Golf()));
             WriteList(list.toStdString());
