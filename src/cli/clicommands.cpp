@@ -5,6 +5,7 @@
 #include "garage/startfolder.h"
 #include "store/datasets.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -219,8 +220,8 @@ std::string SecondCommandProblem(const CLI::App& app, const CLI::App& command) {
         return {};
     }
     return CommandPath(&command) + ": " + word +
-           " is a command, and milebook-cli runs one command at a time" + " (a file of that name is ./" +
-           word + ")";
+           " is a command, and milebook-cli runs one command at a time (a file of that name is ./" + word +
+           ")";
 }
 
 bool HoldsLog(const std::string& folder) {
