@@ -1,5 +1,7 @@
 #include "cli/consoleseam.h"
 
+#include "cli/clirun.h"
+
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/safetext.h"
@@ -89,8 +91,10 @@ void ConsoleSeam::ShowCreatePrompt(Database& db) {
     // Only init creates a database.
     db.CreateDeclined = true;
     failed = true;
-    std::fprintf(stderr, "milebook-cli: no database: %s does not exist (milebook-cli init creates one)\n",
-                 EscapedText(db.PathOf(DatabaseFileName)).c_str());
+    // init without -C makes its log in the working directory, so the advice names any other folder.
+    std::fprintf(stderr, "milebook-cli: no database: %s does not exist (milebook-cli %s%sinit creates one)\n",
+                 db.PathOf(DatabaseFileName).c_str(), folder_ == "." ? "" : "-C ",
+                 folder_ == "." ? "" : (folder_ + " ").c_str());
 }
 
 void ConsoleSeam::SetClipboardText(const std::string& text) {

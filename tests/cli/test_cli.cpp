@@ -49,6 +49,7 @@ class TestCli : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    QTemporaryDir home_; // HOME, so that a run without a log here never finds the user's own
     std::string Folder() const { return dir_.path().toStdString(); }
     std::string Db() const { return Folder() + "/Milebook.dbf"; }
 
@@ -108,6 +109,11 @@ class TestCli : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid() && home_.isValid());
+        PinHomeAndConfig(home_.path().toStdString());
+    }
+
     void init() {
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
             QFile::remove(dir_.filePath(name));
@@ -298,7 +304,7 @@ private slots:
         for (const char* command : {"list", "calc", "settings", "backup", "check"}) {
             const Run r = command == std::string("calc") ? Cli({command, "1", "1", "1"}) : Cli({command});
             QCOMPARE(r.status, 1);
-            QVERIFY2(r.err.contains("does not exist"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("no database"), qPrintable(r.err));
         }
         QVERIFY(!QFile::exists(QString::fromStdString(Db())));
         QCOMPARE(Cli({"init"}).status, 0);

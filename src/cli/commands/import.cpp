@@ -41,7 +41,7 @@ std::string Advice(ImportQuestion question) {
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
               bool dryRun, const std::string& vehicle) {
     // A dry run only reads: read-only, without the writer's lock, and nothing written at its close.
-    if (dryRun ? !OpenReader(db) : (db.OpenDatabase(), !db.IsOpen())) {
+    if (dryRun ? !OpenReader(db) : !OpenWriter(db)) {
         return 1;
     }
     ImportPlan plan = PlanImportFile(db, file, options);
