@@ -140,8 +140,13 @@ _milebook_cli() {
             if [[ $cur == -* ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "-C --vehicle --help --version" -- "$cur")
             else
-                mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
             fi
+            return
+            ;;
+        help)
+            # One command's help: its name, once.
+            ((cword == i + 1)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
             return
             ;;
         calc) options="--km --per-litre" ;;

@@ -107,6 +107,12 @@ private slots:
         QTest::newRow("import --vehicle")
             << "milebook-cli import f.csv --vehicle 'G" << QStringList{cli, "import", "f.csv", v, "'G"}
             << QStringList{"Golf"};
+        QTest::newRow("help as a command")
+            << "milebook-cli he" << QStringList{cli, "he"} << QStringList{"help"};
+        QTest::newRow("help COMMAND")
+            << "milebook-cli help re" << QStringList{cli, "help", "re"} << QStringList{"restore", "rebuild"};
+        QTest::newRow("nothing after help COMMAND")
+            << "milebook-cli help restore " << QStringList{cli, "help", "restore", ""} << QStringList{};
     }
     void CompletesVehicleNames() {
         QFETCH(QString, line);
