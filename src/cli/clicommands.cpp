@@ -221,9 +221,12 @@ std::string SecondCommandProblem(const CLI::App& app, const CLI::App& command) {
     if (app.get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; }).empty()) {
         return {};
     }
+    // Only a file has another way to be named; a vehicle cannot be named after a command.
+    const bool file = positionals.front()->get_name() == "FILE";
     return CommandPath(&command) + ": " + word +
-           " is a command, and milebook-cli runs one command at a time (a file of that name is ./" + word +
-           ")";
+           " is a command, and milebook-cli runs one command at a time" +
+           (file ? " (a file of that name is ./" + word + ")"
+                 : std::string(" (a vehicle cannot take a command's name)"));
 }
 
 bool HoldsLog(const std::string& folder) {
