@@ -218,9 +218,12 @@ bool CarryOut(FileIo& io, const std::vector<ChangeSet::Step>& steps, std::string
             continue;
         }
         CrashTestPoint("delete");
+        // A file that stays is no harm (the next pruning removes it): only a disk that takes no change
+        // now keeps the step for the next open.
         if (io.Unlink(step.to.c_str()) != 0 && errno != ENOENT) {
-            note("cannot remove", step.to, errno);
-            complete = false;
+            const int error = errno;
+            note("cannot remove", step.to, error);
+            complete = complete && error != EROFS && error != EIO;
         }
         touched(step.to);
     }
@@ -281,6 +284,9 @@ unsigned freshSerial = 0;
 std::string UnfinishedText(const std::string& done, const ChangeEnd& end) {
     if (end.kind != ChangeEnd::Kind::DoneWithWarning) {
         return {};
+    }
+    if (!end.pending) {
+        return done + ", but " + end.remains; // a copy left for the next pruning
     }
     return done + ", but it is not finished yet: " + end.remains +
            "\nIt will be finished when the data folder is next opened.";
@@ -426,6 +432,12 @@ bool ChangeSet::StageLink(const std::string& linked, const std::string& target, 
         CrashTestPoint("link");
         if (io_.Link(from.c_str(), fresh.c_str()) == 0) {
             staged_.push_back({fresh, target, -1});
+            // A folder in the way would stop the rename after the commit point: refused before it.
+            struct stat st {};
+            if (io_.Lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                failure.Set("cannot replace", target, "it is a folder");
+                return false;
+            }
             return true;
         }
         const int error = errno;
@@ -589,10 +601,8 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     staged_.clear();
     madeFolders_.clear();
     later_.clear();
-    end.kind = ChangeEnd::Kind::Done;
-    if (!CarryOut(io_, steps, end.remains) || !RemoveIntent(io_, folder_, end.remains)) {
-        end.kind = ChangeEnd::Kind::DoneWithWarning;
-    }
+    end.pending = !CarryOut(io_, steps, end.remains) || !RemoveIntent(io_, folder_, end.remains);
+    end.kind = end.remains.empty() ? ChangeEnd::Kind::Done : ChangeEnd::Kind::DoneWithWarning;
     return end;
 }
 

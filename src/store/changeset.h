@@ -23,12 +23,14 @@ struct ChangeEnd {
         DoneWithWarning, // the change is made; `remains` says what is left for the next open to finish
     };
     Kind kind = Kind::Failed;
-    std::string remains; // "cannot rename A to B: Read-only file system."
+    std::string remains;  // "cannot rename A to B: Read-only file system."
+    bool pending = false; // the intent record stays: the next open of the folder finishes the change
     bool Made() const { return kind != Kind::Failed; }
 };
 
 // "<done>, but it is not finished yet: <remains>\nIt will be finished when the data folder is next
-// opened." for a change that ended DoneWithWarning; "" otherwise.
+// opened." for a change that ended DoneWithWarning ("<done>, but <remains>" when nothing is pending: an
+// old copy that could not be pruned); "" otherwise.
 std::string UnfinishedText(const std::string& done, const ChangeEnd& end);
 
 class ChangeSet {
