@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -554,6 +555,20 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
         steps.push_back({'R', s.fresh, s.final, 0, {}});
     }
     steps.insert(steps.end(), later_.begin(), later_.end());
+    // What an earlier change staged before a crash stopped it short of its commit point is never read:
+    // removed with this change (only this folder's writer, under its lock, stages here).
+    for (const std::string& folder : {folder_, PathIn(folder_, DatedFolderName)}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const std::string path = PathIn(folder, name);
+            if (name.starts_with(".") && name.find(".staged-") != std::string::npos &&
+                std::none_of(staged_.begin(), staged_.end(),
+                             [&path](const Staged& s) { return s.fresh == path; })) {
+                steps.push_back({'D', {}, path, 0, {}});
+            }
+        }
+    }
     const std::string intent = PathIn(folder_, IntentFileName);
     const std::string record = Encode(folder_, steps);
     std::string fresh;

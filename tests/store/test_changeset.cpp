@@ -87,6 +87,7 @@ private slots:
     void TornIntentIsNotCommitted_data();
     void TornIntentIsNotCommitted();
     void LinkStaysALinkAndModeAndGroupAreKept();
+    void WhatACrashStagedGoesWithTheNextChange();
 };
 
 // Before the commit point a failure leaves the folder byte for byte as it was; after it the change is
@@ -239,6 +240,21 @@ void TestChangeSet::LinkStaysALinkAndModeAndGroupAreKept() {
     QCOMPARE(st.st_gid, group);
     QCOMPARE(RecordingFileIo::Snapshot(d + "/real").size(), size_t(1));
     QVERIFY(!std::filesystem::exists(d + "/" + IntentFileName));
+}
+
+// Staged files that a crash before the commit point left are removed by the next change, after its own
+// commit point.
+void TestChangeSet::WhatACrashStagedGoesWithTheNextChange() {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    Prepare(d);
+    const Files before = RecordingFileIo::Snapshot(d);
+    std::filesystem::create_directory(d + "/Backups");
+    WriteFileBytes(d + "/.a.dat.staged-1-1", "cut short");
+    WriteFileBytes(d + "/Backups/.b.dat.staged-1-2", "cut short");
+    FileFailure failure;
+    QVERIFY(Change(PosixFileIo(), d, failure).kind == ChangeEnd::Kind::Done);
+    QCOMPARE(RecordingFileIo::Snapshot(d), After(before));
 }
 
 QTEST_APPLESS_MAIN(TestChangeSet)
