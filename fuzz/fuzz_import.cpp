@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,6 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort(); // a row outside what the window would store passed the checks
         }
     }
-    (void)ImportSummary(plan, 10);
+    for (const TripRecord& r : plan.rows) {
+        for (int k = 1; k <= 3; ++k) {
+            for (const char c : r.Note(k)) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+                    std::abort(); // a control character of the file reached the log
+                }
+            }
+        }
+    }
+    // The summary goes to a terminal: no control character of the file may be in it raw.
+    const std::string summary = ImportSummary(plan, 10);
+    for (size_t i = 0; i < summary.size(); ++i) {
+        const auto b = static_cast<unsigned char>(summary[i]);
+        const auto next = i + 1 < summary.size() ? static_cast<unsigned char>(summary[i + 1]) : 0;
+        if ((b < 0x20 && b != '\n') || b == 0x7F || (b == 0xC2 && next >= 0x80 && next < 0xA0)) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -1,36 +1,131 @@
 # bash completion for milebook-cli: its commands, each command's options, the -C folder, setting names,
-# the vehicle names of the vehicle list.
+# the vehicle names of the vehicle list (in any case, quoted for the shell, also after an opening quote).
 # Plain bash, so it also works where the bash-completion helpers are not loaded.
 
-# The names of the vehicle list that start with $1, each quoted for the shell.
+# The shell words of the line up to the cursor, as the shell will read them: _milebook_words gets each
+# word as typed (quotes and backslashes kept), so that a name with a space, ':' or '=' is one word. bash's
+# own COMP_WORDS splits at ':' and '='; COMP_LINE and COMP_POINT are read when bash gives them.
+# Sets _milebook_words, _milebook_quote (the quote left open in the last word: ', " or empty) and
+# _milebook_lead (how much of the last word, as typed, comes before the part bash will replace: the text
+# up to an open quote, or up to the last ':' or '=' outside quotes).
+_milebook_split() {
+    local line
+    if [[ -v COMP_LINE ]]; then
+        line=${COMP_LINE:0:${COMP_POINT:-${#COMP_LINE}}}
+    else
+        line="${COMP_WORDS[*]:0:COMP_CWORD+1}"
+    fi
+    _milebook_words=()
+    _milebook_quote=""
+    _milebook_lead=0
+    local word="" in=0 c i
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1}
+        if [[ $_milebook_quote == "'" ]]; then
+            [[ $c == "'" ]] && _milebook_quote=""
+        elif [[ $_milebook_quote == '"' ]]; then
+            if [[ $c == '\' ]]; then
+                word+=$c
+                ((i++))
+                c=${line:i:1}
+            elif [[ $c == '"' ]]; then
+                _milebook_quote=""
+            fi
+        elif [[ $c == '\' ]]; then
+            word+=$c
+            ((i++))
+            c=${line:i:1}
+        elif [[ $c == [[:blank:]] ]]; then
+            ((in)) && _milebook_words+=("$word")
+            word="" in=0 _milebook_lead=0
+            continue
+        elif [[ $c == "'" || $c == '"' ]]; then
+            _milebook_quote=$c
+            _milebook_lead=$((${#word} + 1))
+        elif [[ $c == [:=] ]]; then
+            _milebook_lead=$((${#word} + 1))
+        fi
+        word+=$c
+        in=1
+    done
+    _milebook_words+=("$word")
+}
+
+# A word as typed, without its quotes and backslashes: what the program will be given.
+_milebook_unquote() {
+    local word=$1 text="" quote="" c i
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $c == "'" ]] && quote="" || text+=$c
+        elif [[ $quote == '"' ]]; then
+            if [[ $c == '"' ]]; then
+                quote=""
+            elif [[ $c == '\' && ${word:i+1:1} == [\"\\\$\`] ]]; then
+                ((i++))
+                text+=${word:i:1}
+            else
+                text+=$c
+            fi
+        elif [[ $c == '\' ]]; then
+            ((i++))
+            text+=${word:i:1}
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+        else
+            text+=$c
+        fi
+    done
+    printf '%s' "$text"
+}
+
+# The names of the vehicle list that start with the last word typed, in any case, each as it is to be put
+# in place of the part of that word bash replaces: quoted for the shell, or, inside an open quote, escaped
+# for that quote (the shell closes it).
 _milebook_vehicles() {
     local list=${XDG_CONFIG_HOME:-$HOME/.config}/milebook/garage kind name rest
     [[ -r $list ]] || return
+    local typed lead
+    typed=$(_milebook_unquote "${_milebook_words[-1]}")
+    lead=$(_milebook_unquote "${_milebook_words[-1]:0:_milebook_lead}")
+    [[ -n $_milebook_quote ]] && lead=${lead%"$_milebook_quote"}
     while IFS=$'\t' read -r kind name rest; do
-        if [[ $kind == vehicle && $name == "$1"* ]]; then
-            printf '%q\n' "$name"
-        fi
+        [[ $kind == vehicle && ${name,,} == "${typed,,}"* ]] || continue
+        rest=${name:${#lead}}
+        case $_milebook_quote in
+            "'") printf '%s\n' "${rest//\'/\'\\\'\'}" ;;
+            '"')
+                rest=${rest//\\/\\\\}
+                rest=${rest//\"/\\\"}
+                rest=${rest//\$/\\\$}
+                printf '%s\n' "${rest//\`/\\\`}"
+                ;;
+            *) printf '%q\n' "$rest" ;;
+        esac
     done <"$list"
 }
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="init calc add list show average stats export amend mark note settings backup backups restore rebuild check import vehicles"
+    local _milebook_words _milebook_quote _milebook_lead
+    _milebook_split
+    local words=("${_milebook_words[@]}") cword=$((${#_milebook_words[@]} - 1))
     local i command=""
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        case ${COMP_WORDS[i]} in
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
             -C | --vehicle) ((i++)) ;;
             -*) ;;
             *)
-                command=${COMP_WORDS[i]}
+                command=${words[i]}
                 break
                 ;;
         esac
     done
     COMPREPLY=()
 
-    if [[ $prev == --vehicle ]]; then
-        mapfile -t COMPREPLY < <(_milebook_vehicles "$cur")
+    if ((cword > 0)) && [[ ${words[cword - 1]} == --vehicle ]]; then
+        mapfile -t COMPREPLY < <(_milebook_vehicles)
         return
     fi
     if [[ $prev == -C ]]; then
@@ -45,8 +140,13 @@ _milebook_cli() {
             if [[ $cur == -* ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "-C --vehicle --help --version" -- "$cur")
             else
-                mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
             fi
+            return
+            ;;
+        help)
+            # One command's help: its name, once.
+            ((cword == i + 1)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
             return
             ;;
         calc) options="--km --per-litre" ;;
@@ -56,15 +156,15 @@ _milebook_cli() {
         vehicles)
             options="--json --tank"
             local action="" j
-            for ((j = i + 1; j < COMP_CWORD; j++)); do
-                [[ ${COMP_WORDS[j]} == add || ${COMP_WORDS[j]} == remove ]] && action=${COMP_WORDS[j]}
+            for ((j = i + 1; j < cword; j++)); do
+                [[ ${words[j]} == add || ${words[j]} == remove ]] && action=${words[j]}
             done
             if [[ -z $action && $cur != -* ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "add remove" -- "$cur")
                 return
             fi
-            if [[ $action == remove && $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(_milebook_vehicles "$cur")
+            if [[ $action == remove && ${words[cword]} != -* ]]; then
+                mapfile -t COMPREPLY < <(_milebook_vehicles)
                 return
             fi
             if [[ $action == add ]]; then

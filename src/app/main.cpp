@@ -3,6 +3,7 @@
 #include "browse/dataunit.h"
 #include "calc/calcunit.h"
 #include "garage/garageimport.h"
+#include "garage/startfolder.h"
 #include "garage/vehicleswindow.h"
 #include "maint/backuprestore.h"
 #include "maint/backups.h"
@@ -304,8 +305,7 @@ int main(int argc, char** argv) {
     GarageFile garage(GarageFolder());
     if (options.lastVehicle) {
         const GarageLoad load = garage.Load();
-        const Vehicle* last = load.state == GarageState::Read ? load.garage.Find(load.garage.last) : nullptr;
-        if (last != nullptr && DataFolderProblem(last->folder).empty()) {
+        if (const Vehicle* last = LastVehicleToOpen(load)) {
             folder = last->folder;
         }
     }

@@ -128,10 +128,10 @@ std::optional<long long> ReadRecordNumber(std::string_view text) {
 }
 
 std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
-                          std::string_view dateText) {
+                          std::string_view dateText, std::optional<std::string> vehicleName) {
     const ResultsSet& r = shown.Results;
     const std::string lines[15] = {
-        PadRight(header.VehicleName(), 19) + std::string(dateText),
+        PadRight(vehicleName.value_or(header.VehicleName()), 19) + std::string(dateText),
         "---------- Totals ----------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
             PaddedFixed(12, 2, shown.StoredDistance),

@@ -64,6 +64,7 @@ int StartRecordNo(int currentRecord, int lastRecord);
 // when the text is not a whole number; otherwise the number, not yet clamped.
 std::optional<long long> ReadRecordNumber(std::string_view text);
 
-// The fifteen-line report, each line ending in CR LF. dateText is today as "dd mmm yyyy".
+// The fifteen-line report, each line ending in CR LF. dateText is today as "dd mmm yyyy". `vehicleName`,
+// when given, stands for the header's (the command line gives it escaped).
 std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
-                          std::string_view dateText);
+                          std::string_view dateText, std::optional<std::string> vehicleName = std::nullopt);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace CLI {
 class App;
 }
@@ -10,6 +13,8 @@ class CliContext;
 int RunCli(int argc, char** argv);
 // The same without the final check and close of standard output, for a run inside another program.
 int RunCliCommand(int argc, char** argv);
+// Every command of the line, in the order of --help; a command of a command as "vehicles add".
+std::vector<std::string> CliCommandNames();
 
 // Each command adds itself to the line with one of these (see RunCli for the list).
 void RegisterInit(CLI::App& app, CliContext& ctx);

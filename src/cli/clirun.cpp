@@ -5,8 +5,11 @@
 #include "garage/garage.h"
 #include "maint/maintcounts.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 
@@ -29,9 +32,15 @@ Database& CliContext::Db() {
 
 std::string CliContext::Overview() const {
     std::string text =
-        "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n\n"
-        "Works on DIR/Milebook.dbf (default: the working directory), or on the data folder of the vehicle\n"
-        "NAME of the vehicle list, and never opens a window.\n\n"
+        "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n"
+        "       milebook-cli help [COMMAND]\n\n"
+        "Runs one command on a log, Milebook.dbf, and never opens a window. The log is DIR's with -C,\n"
+        "or that of the vehicle NAME of the vehicle list with --vehicle. Without either it is the\n"
+        "working directory's when there is one (or a Milebook.Bak there), else the one the window opens:\n"
+        "the vehicle used last in the vehicle list ($XDG_CONFIG_HOME/milebook/garage), else ~/Milebook.\n"
+        "A command that changes a log found outside the working directory names its folder; init\n"
+        "without -C makes its log in the working directory. help COMMAND (or COMMAND --help) prints its\n"
+        "options and an example.\n\n"
         "Commands:\n";
     constexpr size_t Column = 30;
     for (const HelpEntry& entry : help) {
@@ -65,11 +74,23 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "milebook-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(message).c_str());
     return 1;
 }
 
+namespace {
+std::string writerNote; // one run, one note
+} // namespace
+
+void SetWriterNote(std::string note) {
+    writerNote = std::move(note);
+}
+
 bool OpenWriter(Database& db) {
+    if (!writerNote.empty()) {
+        std::fprintf(stderr, "milebook-cli: %s\n", writerNote.c_str());
+        writerNote.clear();
+    }
     db.OpenDatabase();
     return db.IsOpen();
 }
@@ -163,4 +184,17 @@ bool LoadGarage(CliContext& ctx, Garage& garage) {
         }
     }
     return true;
+}
+
+std::string ShellWord(const std::string& word) {
+    for (char c : word) {
+        if (std::strchr("/._-+,:@", c) == nullptr && !std::isalnum(static_cast<unsigned char>(c))) {
+            std::string quoted = "'";
+            for (char q : word) {
+                quoted += q == '\'' ? std::string("'\\''") : std::string(1, q);
+            }
+            return quoted + "'";
+        }
+    }
+    return word;
 }

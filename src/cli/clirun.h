@@ -64,8 +64,11 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 int Fail(const std::string& message);
 
 // Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
-// be opened, also when another Milebook holds it.
+// be opened, also when another Milebook holds it. The writer's note, when there is one, is said first.
 bool OpenWriter(Database& db);
+// Which log a command that changes it works on, said on standard error as it opens, when the run found
+// that log outside the working directory without being told.
+void SetWriterNote(std::string note);
 
 // Opens the database for a command that only reads it: read-only, also while another Milebook holds it
 // (said on standard error, since that one may not have written its settings yet).
@@ -91,3 +94,6 @@ std::optional<Vehicle> FirstVehicle(CliContext& ctx);
 // The vehicle list as it stands; one not written yet holds FirstVehicle. False (said) when the list is
 // damaged or cannot be read.
 bool LoadGarage(CliContext& ctx, Garage& garage);
+
+// A word for the shell's advice, quoted when it holds more than letters, digits and /._-+,:@.
+std::string ShellWord(const std::string& word);

@@ -1,9 +1,13 @@
 #include "cli/consoleseam.h"
 
+#include "cli/clirun.h"
+
 #include "store/cp1252.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 #include "store/showmess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -54,7 +58,7 @@ void ConsoleSeam::ShowInfo(const std::string& text, int code) {
     } else if (IsQuietNotice(text)) {
         return;
     }
-    std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(OneLine(text)).c_str());
 }
 
 std::string ConsoleSeam::AskYesNo(const std::string&, int) {
@@ -67,27 +71,30 @@ std::string ConsoleSeam::AskYesNo(const std::string&, int) {
 }
 
 std::string ConsoleSeam::AskYesNoDetails(const std::string& text, const std::string& details) {
-    std::fprintf(stderr, "milebook-cli: %s\n%s", text.c_str(), details.c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n%s", ControlsShown(OneLine(text)).c_str(),
+                 ControlsShown(details, true).c_str());
     return AskYesNo(text, 0);
 }
 
 void ConsoleSeam::ShowErrorBox(const std::string& text) {
     failed = true;
     lastMessage = text;
-    std::fprintf(stderr, "milebook-cli: %s\n", OneLine(text).c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(OneLine(text)).c_str());
 }
 
 void ConsoleSeam::ShowFileError(int recordNo, const std::string& reason) {
     ShowErrorBox(FileErrorText(recordNo));
-    std::fprintf(stderr, "milebook-cli: %s\n", reason.c_str());
+    std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(reason).c_str());
 }
 
 void ConsoleSeam::ShowCreatePrompt(Database& db) {
     // Only init creates a database.
     db.CreateDeclined = true;
     failed = true;
-    std::fprintf(stderr, "milebook-cli: no database: %s does not exist (milebook-cli init creates one)\n",
-                 db.PathOf(DatabaseFileName).c_str());
+    // init without -C makes its log in the working directory, so the advice names any other folder.
+    std::fprintf(stderr, "milebook-cli: no database: %s does not exist (milebook-cli %s%sinit creates one)\n",
+                 db.PathOf(DatabaseFileName).c_str(), folder_ == "." ? "" : "-C ",
+                 folder_ == "." ? "" : (folder_ + " ").c_str());
 }
 
 void ConsoleSeam::SetClipboardText(const std::string& text) {
@@ -102,16 +109,24 @@ CivilDate ConsoleSeam::Today() {
 }
 
 void ConsoleSeam::PrintReport(const std::string& report) {
-    std::string text = Cp1252ToUtf8(report);
-    if (isatty(STDOUT_FILENO)) {
-        std::string plain;
-        for (char c : text) {
-            if (c != '\r') {
-                plain += c;
-            }
+    const std::string utf8 = Cp1252ToUtf8(report);
+    const std::string_view lineEnd = isatty(STDOUT_FILENO) ? "\n" : "\r\n";
+    std::string text;
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t end = std::min(utf8.find("\r\n", at), utf8.size());
+        text += ControlsShown(std::string_view(utf8).substr(at, end - at));
+        if (end < utf8.size()) {
+            text += lineEnd;
         }
-        text = plain;
+        at = end + 2;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+std::string ConsoleSeam::ReportName(const std::string& storedName) {
+    // The escaped text holds only printable Windows-1252 characters and ASCII escapes.
+    std::string name;
+    Utf8ToCp1252(EscapedStored(storedName), name);
+    return name;
 }

@@ -34,8 +34,11 @@ public:
     CivilDate Today() override;
 
     // Prints a report (Windows-1252, CR LF lines) to standard output as UTF-8; on a terminal the lines
-    // end in a plain line feed.
+    // end in a plain line feed. A control character within a line is printed escaped.
     static void PrintReport(const std::string& report);
+    // A stored vehicle name as a report prints it: Windows-1252, its control characters and backslashes
+    // escaped (see EscapedText).
+    static std::string ReportName(const std::string& storedName);
 
 private:
     std::string folder_;

@@ -23,6 +23,26 @@ int FigureDecimals(std::string_view key, std::string_view holder) {
     return price ? 3 : 2;
 }
 
+// A string in JSON. The library escapes the C0 controls; DEL and the C1 controls (U+0080 to U+009F),
+// which it leaves raw, are escaped here too, so that no control character reaches a terminal.
+void WriteString(const Json& value, std::string& out) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (b == 0x7F || (b == 0xC2 && next >= 0x80 && next < 0xA0)) {
+            const unsigned c = b == 0x7F ? b : next;
+            out += "\\u00";
+            out += Hex[c >> 4];
+            out += Hex[c & 0xF];
+            i += b == 0x7F ? 0 : 1;
+        } else {
+            out += text[i];
+        }
+    }
+}
+
 // `key` is the name the value stands under, `holder` the name its object stands under; the items of an
 // array stand under their array's name.
 void Write(const Json& value, std::string_view key, std::string_view holder, std::string& out) {
@@ -69,7 +89,7 @@ void Write(const Json& value, std::string_view key, std::string_view holder, std
         out += "null";
         break;
     default: // a string
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        WriteString(value, out);
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 
 #include <CLI/CLI.hpp>
 
@@ -72,12 +73,18 @@ bool TypedAmount(const std::string& name, const std::string& text, std::string& 
 }
 
 bool NoteToStore(const std::string& note, std::string& stored, std::string& error) {
+    const std::string shown = "note '" + EscapedCut(note, 60) + "'";
+    if (const std::string control = FirstControl(note); !control.empty()) {
+        error = shown + " holds a control character (" + control +
+                "); a note is printable text; nothing was stored";
+        return false;
+    }
     if (!Utf8ToCp1252(note, stored)) {
-        error = "note '" + note + "' holds a character that Milebook.dbf cannot store";
+        error = shown + " holds a character that Milebook.dbf cannot store";
         return false;
     }
     if (stored.size() > TripRecord::NoteCapacity) {
-        error = "note '" + note + "' is longer than 60 characters";
+        error = shown + " is longer than 60 characters";
         return false;
     }
     return true;

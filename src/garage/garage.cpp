@@ -6,6 +6,7 @@
 #include "store/replace.h"
 #include "trends/trendscore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,23 +14,23 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+// A name as names are compared: decomposed, case folded in full, composed again. Text that is not UTF-8
+// (never a listed name) is compared as it is.
+std::string Folded(std::string_view name) {
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t size = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(name.data()), static_cast<utf8proc_ssize_t>(name.size()),
+        &folded, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    if (size < 0) {
+        return std::string(name);
     }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    std::string text(reinterpret_cast<const char*>(folded), static_cast<size_t>(size));
+    std::free(folded);
+    return text;
 }
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
@@ -44,21 +45,6 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
         }
         start = tab + 1;
     }
-}
-
-std::string FolderProblem(std::string_view folder) {
-    if (folder.empty() || folder.front() != '/') {
-        return "the folder is not an absolute path";
-    }
-    if (!IsValidUtf8(folder)) {
-        return "the folder is not UTF-8";
-    }
-    for (char c : folder) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return "the folder holds a control character";
-        }
-    }
-    return {};
 }
 
 // The lock beside the list, held while a change reads and writes it.
@@ -137,9 +123,14 @@ public:
 
 } // namespace
 
+bool SameVehicleName(std::string_view a, std::string_view b) {
+    return a == b || Folded(a) == Folded(b);
+}
+
 bool NameTaken(const Garage& garage, std::string_view name) {
+    const std::string folded = Folded(name);
     for (const Vehicle& v : garage.vehicles) {
-        if (SameIgnoringCase(v.name, name)) {
+        if (Folded(v.name) == folded) {
             return true;
         }
     }
@@ -152,9 +143,10 @@ const Vehicle* Garage::Find(std::string_view name) const {
             return &v;
         }
     }
+    const std::string folded = Folded(name);
     const Vehicle* found = nullptr;
     for (const Vehicle& v : vehicles) {
-        if (SameIgnoringCase(v.name, name)) {
+        if (Folded(v.name) == folded) {
             if (found != nullptr) {
                 return nullptr;
             }
@@ -167,6 +159,16 @@ const Vehicle* Garage::Find(std::string_view name) const {
 const Vehicle* Garage::InFolder(std::string_view folder) const {
     for (const Vehicle& v : vehicles) {
         if (v.folder == folder) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+const Vehicle* Garage::SameFolder(std::string_view folder) const {
+    const std::string real = RealFolder(std::string(folder));
+    for (const Vehicle& v : vehicles) {
+        if (v.folder == folder || RealFolder(v.folder) == real) {
             return &v;
         }
     }
@@ -194,6 +196,23 @@ std::string VehicleNameProblem(std::string_view name) {
     }
     if (name.front() == ' ' || name.back() == ' ') {
         return "a vehicle name cannot start or end with a space";
+    }
+    return {};
+}
+
+std::string VehicleFolderProblem(std::string_view folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return "the folder is not an absolute path";
+    }
+    if (!IsValidUtf8(folder)) {
+        return "the folder is not UTF-8";
+    }
+    for (size_t i = 0; i < folder.size();) {
+        char32_t c = 0;
+        NextUtf8(folder, i, c);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            return "the folder holds a tab, a line break or another control character";
+        }
     }
     return {};
 }
@@ -244,7 +263,7 @@ std::string ParseGarage(std::string_view text, Garage& garage) {
                 fail(why);
                 continue;
             }
-            if (const std::string why = FolderProblem(fields[2]); !why.empty()) {
+            if (const std::string why = VehicleFolderProblem(fields[2]); !why.empty()) {
                 fail(why);
                 continue;
             }
@@ -351,6 +370,12 @@ GarageLoad GarageFile::Load() const {
 }
 
 std::string GarageFile::Write(const Garage& garage) {
+    // A list that would not read back would lock every later run out: refused before anything is written.
+    Garage again;
+    if (const std::string fault = ParseGarage(GarageText(garage), again); !fault.empty()) {
+        return "the vehicle list cannot take this change (" + fault.substr(fault.find(": ") + 2) +
+               "); the vehicle list is as it was";
+    }
     ReplacementFile file(io_);
     int error = file.Create(path_);
     if (error == 0) {
@@ -479,7 +504,15 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
     std::vector<std::string> names;
     std::vector<Trends> all;
     bool ok = true;
+    // Two entries for one folder on disk (written through a link, say) are one vehicle's log: counted once.
+    std::vector<std::string> real;
     for (const Vehicle& vehicle : garage.vehicles) {
+        real.push_back(RealFolder(vehicle.folder));
+        if (const auto at = std::find(real.begin(), real.end() - 1, real.back()); at != real.end() - 1) {
+            notes.push_back(vehicle.name + ": the same folder as " +
+                            garage.vehicles[static_cast<size_t>(at - real.begin())].name + ", counted once");
+            continue;
+        }
         names.push_back(vehicle.name);
         all.push_back(Trends{range});
         const VehicleStatus status = OnDisk(vehicle);
@@ -538,7 +571,20 @@ std::string AbsoluteFolder(const std::string& folder) {
     return path;
 }
 
-std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name) {
+std::string RealFolder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(AbsoluteFolder(folder), error);
+    if (error) {
+        return AbsoluteFolder(folder);
+    }
+    std::string path = real.lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name, const Garage& garage) {
     std::string safe;
     for (char c : name) {
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -551,7 +597,10 @@ std::string NewVehicleFolder(const std::string& besideFolder, std::string_view n
     const std::string base = (parent == "/" ? std::string() : parent) + "/Milebook-" + safe;
     // A name is free when nothing has it, or an empty folder (one made for a vehicle by a run that was cut
     // short).
-    auto taken = [](const std::string& path) {
+    auto taken = [&garage](const std::string& path) {
+        if (garage.SameFolder(path) != nullptr) {
+            return true;
+        }
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) {
             return false;

@@ -38,17 +38,32 @@ struct Garage {
     std::vector<Vehicle> vehicles; // in the order they were added
     std::string last;              // a vehicle's name, or empty
 
-    // The vehicle of that name: the exact name, else the only one that matches it ignoring ASCII case.
+    // The vehicle of that name: the exact name, else the only one that matches it as SameVehicleName does.
     const Vehicle* Find(std::string_view name) const;
+    // The vehicle listed with exactly this folder text.
     const Vehicle* InFolder(std::string_view folder) const;
+    // The vehicle whose folder is, on disk, the same folder as `folder` (RealFolder of both), whatever
+    // links, "." or ".." either is written with.
+    const Vehicle* SameFolder(std::string_view folder) const;
 };
 
-// True when a vehicle of the list has this name, ignoring ASCII case: two such names would be one to type.
+// True when two names are one to type: the same once both are case folded in full (so "Straße" and
+// "STRASSE", "Škoda" and "škoda") and composed (NFC), so that an accent typed as one character or as two
+// is the same.
+bool SameVehicleName(std::string_view a, std::string_view b);
+
+// True when a vehicle of the list has this name, as SameVehicleName compares: two such names would be one
+// to type.
 bool NameTaken(const Garage& garage, std::string_view name);
 
 // Why a vehicle name cannot be used, or "" when it can: empty, longer than MaxVehicleNameChars characters,
 // not UTF-8, holding a tab or another control character, or blank at either end.
 std::string VehicleNameProblem(std::string_view name);
+
+// Why a folder cannot be a vehicle's folder in the list, or "" when it can: not an absolute path, not
+// UTF-8, or holding a tab, a line break or another control character (the list is one line a vehicle,
+// split by tabs).
+std::string VehicleFolderProblem(std::string_view folder);
 
 // The list as text, and back. Parse returns "" or the first fault ("line 3: ..."), with `garage` holding
 // every vehicle line that could be read up to the end of the file.
@@ -145,10 +160,16 @@ std::string VehicleStatusText(const VehicleSummary& summary);
 // `folder` as an absolute path without "." or ".." parts and without a trailing slash.
 std::string AbsoluteFolder(const std::string& folder);
 
+// Where `folder` really is: the part of it that exists with its links, "." and ".." resolved, the rest
+// appended without "." or ".." parts. The same for every way of writing one folder.
+std::string RealFolder(const std::string& folder);
+
 // A folder for a new vehicle: "Milebook-NAME" beside `besideFolder` (the first vehicle's folder), with
 // every character of the name that is not a letter, a digit, '-' or '_' written as '_'; "-2", "-3", ...
-// appended while that name is taken by a file or a folder that is not empty.
-std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name);
+// appended while that name is taken by a file, a folder that is not empty, or the folder of a vehicle of
+// `garage` (which may be missing or empty, and is still that vehicle's).
+std::string NewVehicleFolder(const std::string& besideFolder, std::string_view name,
+                             const Garage& garage = {});
 
 // Every vehicle's trends over `range`, read as SummariseVehicle reads them, put together in the garage's
 // order. A vehicle without a readable database stays in with nothing in it, and `notes` says why

@@ -1,6 +1,7 @@
 #include "garage/garageimport.h"
 
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +81,8 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     }
     for (const std::string& name : names) {
         if (const std::string why = VehicleNameProblem(name); !why.empty()) {
-            error_ = "the file's vehicle \"" + name + "\" cannot be a vehicle of the list: " + why;
+            error_ =
+                "the file's vehicle \"" + EscapedCut(name, 60) + "\" cannot be a vehicle of the list: " + why;
             return false;
         }
     }
@@ -108,9 +110,15 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
             garage.vehicles.push_back(*firstVehicle_);
         }
         probeDb.CloseFile();
+        if (const std::string why = VehicleFolderProblem(firstFolder_); !why.empty()) {
+            error_ = "the folder the program runs on cannot be listed as the first vehicle: " + why;
+            return false;
+        }
     }
 
-    std::vector<std::string> newFolders;
+    // The folders already given: the listed ones, and those of the new vehicles as they are planned, so
+    // that two names of one folder name ("Golf GTI", "Golf/GTI") each get a folder of their own.
+    Garage taken = garage;
     for (const std::string& name : names) {
         VehicleImport v;
         const Vehicle* listed = garage.Find(name);
@@ -122,12 +130,12 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
             v.folder = *emptyFirst;
             emptyFirst.reset();
         } else {
-            v.folder = NewVehicleFolder(base, name);
-            for (int n = 2; std::find(newFolders.begin(), newFolders.end(), v.folder) != newFolders.end();
-                 ++n) {
-                v.folder = NewVehicleFolder(base, name + "-" + std::to_string(n));
-            }
-            newFolders.push_back(v.folder);
+            v.folder = NewVehicleFolder(base, name, taken);
+            taken.vehicles.push_back({name, v.folder});
+        }
+        if (const std::string why = VehicleFolderProblem(v.folder); !why.empty()) {
+            error_ = v.name + ": its folder cannot be listed: " + why;
+            return false;
         }
         if (listed != nullptr && !IsFolder(v.folder)) {
             error_ = v.name + ": its folder " + v.folder + " is missing";
@@ -187,7 +195,7 @@ bool AllVehiclesImport::Write() {
         error_ = garage_.Apply(
             [&toList](Garage& garage) -> std::string {
                 for (const Vehicle& v : toList) {
-                    if (garage.InFolder(v.folder) != nullptr) {
+                    if (garage.SameFolder(v.folder) != nullptr) {
                         continue;
                     }
                     if (NameTaken(garage, v.name)) {
@@ -255,8 +263,8 @@ bool AllVehiclesImport::Write() {
 std::string AllVehiclesImport::Summary(const SummaryNumbers& numbers) const {
     std::string text;
     for (const VehicleImport& v : vehicles_) {
-        text += (text.empty() ? "" : "\n") + v.name + (v.listed ? "" : " (a new vehicle)") + ", in " +
-                v.folder + ":\n" + ImportSummary(v.plan, 5, numbers);
+        text += (text.empty() ? "" : "\n") + EscapedText(v.name) + (v.listed ? "" : " (a new vehicle)") +
+                ", in " + EscapedText(v.folder) + ":\n" + ImportSummary(v.plan, 5, numbers);
     }
     return text;
 }

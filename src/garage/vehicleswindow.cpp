@@ -126,7 +126,7 @@ void TVehiclesForm::NewBtnClick() {
             if (NameTaken(g, chosen.vehicle.name)) {
                 return "The list already has a vehicle named " + chosen.vehicle.name + ".";
             }
-            if (const Vehicle* other = g.InFolder(chosen.vehicle.folder)) {
+            if (const Vehicle* other = g.SameFolder(chosen.vehicle.folder)) {
                 return chosen.vehicle.folder + " is already the folder of " + other->name + ".";
             }
             g.vehicles.push_back(chosen.vehicle);
@@ -192,11 +192,12 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
                             QStringLiteral("The folder of the vehicle's log; made when missing."));
     FolderEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FolderEdit->setFont(Look::ArialFont(12, false));
-    FolderEdit->setText(QString::fromStdString(NewVehicleFolder(besideFolder, "Vehicle")));
+    FolderEdit->setText(QString::fromStdString(NewVehicleFolder(besideFolder, "Vehicle", garage)));
     auto* browse = Look::Button(panel, "BrowseBtn", QStringLiteral("&Browse..."), QRect(340, 114, 100, 30),
                                 QStringLiteral("Choose the folder."), QStyle::SP_DirOpenIcon);
     connect(NameEdit, &QLineEdit::textEdited, this, [this, besideFolder](const QString& name) {
-        FolderEdit->setText(QString::fromStdString(NewVehicleFolder(besideFolder, name.toStdString())));
+        FolderEdit->setText(
+            QString::fromStdString(NewVehicleFolder(besideFolder, name.toStdString(), garage_)));
     });
     QFrame* bar = Look::GroupPanel(this, QRect(4, 158, 452, 50), "ButtonPanel");
     auto* ok = Look::Button(bar, "OkBtn", QStringLiteral("&OK"), QRect(228, 8, 104, 34),
@@ -238,7 +239,11 @@ void TNewVehicleForm::OkBtnClick() {
         return;
     }
     const std::string folder = AbsoluteFolder(typed);
-    if (const Vehicle* other = garage_.InFolder(folder)) {
+    if (const std::string why = VehicleFolderProblem(folder); !why.empty()) {
+        seam_.ShowErrorBox("The data folder cannot be used: " + why + ".");
+        return;
+    }
+    if (const Vehicle* other = garage_.SameFolder(folder)) {
         seam_.ShowErrorBox(folder + " is already the folder of " + other->name + ".");
         return;
     }

@@ -67,7 +67,7 @@ bool ApplyColumnOptions(std::span<const std::string_view> first, bool utf8, cons
             eq == std::string::npos ? std::nullopt : OptionField(mapping.substr(eq + 1));
         if (!field) {
             plan.fileError =
-                "--column " + mapping + ": give NAME=FIELD, where FIELD is one of " + ImportFieldNames;
+                "--column " + Shown(mapping) + ": give NAME=FIELD, where FIELD is one of " + ImportFieldNames;
             return false;
         }
         const std::string name = NormalName(mapping.substr(0, eq));
@@ -81,7 +81,7 @@ bool ApplyColumnOptions(std::span<const std::string_view> first, bool utf8, cons
             }
         }
         if (!found) {
-            plan.fileError = "--column " + mapping + ": the header line has no column named " +
+            plan.fileError = "--column " + Shown(mapping) + ": the header line has no column named " +
                              Quoted(mapping.substr(0, eq));
             return false;
         }

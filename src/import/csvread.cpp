@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 char Lower(char c) {
@@ -254,6 +255,68 @@ bool IsTitle(const CsvRow& row) {
     return false;
 }
 
+// The characters of more than one byte that are UTF-8, and the bytes that are not: one pass, plain ASCII
+// eight bytes at a time.
+struct Utf8Count {
+    size_t multiByte = 0;
+    size_t invalid = 0;
+};
+Utf8Count CountUtf8(std::string_view bytes) {
+    Utf8Count count;
+    size_t i = 0;
+    char32_t c = 0;
+    while (i < bytes.size()) {
+        uint64_t eight = 0;
+        if (i + 8 <= bytes.size() &&
+            (std::memcpy(&eight, bytes.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        } else if (NextUtf8(bytes, i, c)) {
+            ++count.multiByte;
+        } else {
+            ++count.invalid;
+            ++i;
+        }
+    }
+    return count;
+}
+
+// A file is UTF-8 when every byte is, and also when a few stray bytes stand among at least twice as
+// many UTF-8 characters (an export from a UTF-8 app with one damaged byte): read as Windows-1252, every
+// "é" of it would be stored as "Ã©". A file with high bytes and no UTF-8 character at all is
+// Windows-1252.
+bool ReadAsUtf8(const Utf8Count& count) {
+    return count.invalid == 0 || count.multiByte >= 2 * count.invalid;
+}
+
+// Copies the bytes with each stray byte as '?', noting where the first ones are (lines as the rows
+// count them: CR, LF and CR LF each end one).
+void RepairStrayBytes(std::string_view bytes, CsvFile& file) {
+    file.repaired.reset(new char[bytes.size() + 1]);
+    char* out = file.repaired.get();
+    std::memcpy(out, bytes.data(), bytes.size());
+    int line = 1;
+    char32_t c = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\n' || (b == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+            ++line;
+        }
+        if (b < 0x80 || NextUtf8(bytes, i, c)) {
+            i += b < 0x80 ? 1 : 0;
+            continue;
+        }
+        if (file.strayAt.size() < MaxStrayNamed) {
+            file.strayAt.push_back({line, b});
+        }
+        ++file.strayBytes;
+        out[i++] = '?';
+    }
+}
+
 } // namespace
 
 bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error) {
@@ -265,13 +328,20 @@ bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
-    file.utf8 = IsValidUtf8(bytes);
     if (bytes.find('\0') != std::string_view::npos) {
         error = bytes.substr(0, 4) == "\x89PNG"
                     ? "the file is a PNG picture, not a CSV file"
                     : "the file is not text (it may be a picture or a spreadsheet): save it as a CSV file "
                       "and import that";
         return false;
+    }
+    const Utf8Count count = CountUtf8(bytes);
+    file.utf8 = ReadAsUtf8(count);
+    file.strayBytes = 0;
+    file.strayAt.clear();
+    if (file.utf8 && count.invalid > 0) {
+        RepairStrayBytes(bytes, file);
+        bytes = std::string_view(file.repaired.get(), bytes.size());
     }
     file.separator = DetectSeparator(bytes);
     int badLine = 0;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reading an import file: its encoding, separator and rows, and the sections some exports divide it
@@ -34,6 +35,10 @@ struct CsvFile {
     CsvFile& operator=(const CsvFile&) = delete;
 
     bool utf8 = true; // false: Windows-1252, where every byte is a character
+    // A file read as UTF-8 that holds a few bytes that are not: how many, and the first ones with their
+    // lines (each is read as '?').
+    size_t strayBytes = 0;
+    std::vector<std::pair<int, unsigned char>> strayAt;
     char separator = ',';
     std::vector<CsvSection> sections; // the untitled part first (it may be empty)
 
@@ -44,7 +49,12 @@ struct CsvFile {
     // The texts of quoted fields that are not the file's bytes as they stand (a doubled quote, text after
     // the closing quote). Sized once, so the views of it stay valid.
     std::unique_ptr<char[]> unquoted;
+    // The file's bytes with the stray bytes replaced, when it has some; the rows view these then.
+    std::unique_ptr<char[]> repaired;
 };
+
+// The stray bytes CsvFile names; the rest are counted.
+inline constexpr size_t MaxStrayNamed = 20;
 
 // Reads the file's bytes; false with the reason (one line, no full stop) when it cannot be read as text.
 bool ReadCsvFile(std::string_view bytes, CsvFile& file, std::string& error);

@@ -162,8 +162,9 @@ struct ImportPlan {
     bool takesVehicleName = false;     // an import into an empty log gives it the file's vehicle name,
     std::string newVehicleName;        // this one, as the header stores it (Windows-1252, cut to fit)
 
-    std::string layout;  // the recognised app, or empty
-    std::string vehicle; // the vehicle whose rows these are, when the file names it
+    std::string layout;   // the recognised app, or empty
+    std::string encoding; // what the file was read as: "UTF-8" or "Windows-1252"
+    std::string vehicle;  // the vehicle whose rows these are, when the file names it
     std::vector<ImportRowError> rowErrors;
     std::vector<std::string> warnings;        // UTF-8, one line each
     std::vector<std::string> ignoredColumns;  // UTF-8 header names, in file order
@@ -214,9 +215,17 @@ struct SummaryNumbers {
     std::string group; // between thousands; empty for none
 };
 
-// The dry run's text: layout and vehicle, rows to add, duplicates, merged and marked rows, first and last
-// date, totals, the ranges of mpg and price per litre, ignored columns and sections, then the first
-// `maxProblems` errors and warnings (all of them for a negative number). UTF-8, lines ended by \n.
+// The most row errors, and the most warnings, that a summary shows; each field of the file it quotes is
+// cut to ImportFieldShown characters.
+inline constexpr int MaxSummaryErrors = 20;
+inline constexpr int MaxSummaryWarnings = 20;
+
+// The dry run's text: layout, encoding and vehicle, rows to add, duplicates, merged and marked rows, first
+// and last date, totals, the ranges of mpg and price per litre, ignored columns and sections, then the
+// first row errors and the first warnings: at most `maxProblems` lines of them together (no limit for a
+// negative number), and at most MaxSummaryErrors and MaxSummaryWarnings, each group closed by a line
+// counting the rest. Texts of the file and of the user are escaped (EscapedText). UTF-8, lines ended by
+// \n.
 std::string ImportSummary(const ImportPlan& plan, int maxProblems = -1, const SummaryNumbers& numbers = {});
 
 // Reads the whole file at `path` into `bytes`; false with the reason in `error` when it cannot be read,

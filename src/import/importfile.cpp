@@ -7,6 +7,7 @@
 
 #include "store/cp1252.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,14 +92,26 @@ bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::strin
 // vehicle's records takes this one's rows only when the user names the vehicle.
 void SettleVehicle(const HeaderRecord& header, const ImportOptions& options, ImportPlan& plan) {
     std::string stored;
-    if (plan.vehicle.empty() || !VehicleNameToStore(plan.vehicle, stored)) {
+    if (plan.vehicle.empty()) {
         return;
     }
+    // A name with a control character is stored with it replaced, as a note is; one with a character
+    // the header cannot hold leaves the log's name as it is.
+    const StoreReplacements done = TextToStore(plan.vehicle, true, stored);
+    if (done.unstorable > 0) {
+        return;
+    }
+    stored.resize(std::min<size_t>(stored.size(), HeaderRecord::VehicleNameCapacity));
     const std::string logName = header.VehicleName();
     plan.logVehicle = Cp1252ToUtf8(logName);
     if (plan.existingRecords == 0) {
         plan.takesVehicleName = stored != logName;
         plan.newVehicleName = stored;
+        if (plan.takesVehicleName && done.controls > 0) {
+            plan.warnings.push_back("the file's vehicle name " + Quoted(plan.vehicle) +
+                                    " holds a control character; the log stores it as " +
+                                    Quoted(Cp1252ToUtf8(stored)));
+        }
         return;
     }
     if (Folded(stored) != Folded(logName) && options.vehicle.empty()) {

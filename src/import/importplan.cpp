@@ -24,6 +24,19 @@ std::vector<const CsvRow*> DataRows(const CsvSection& section, size_t firstData)
     return rows;
 }
 
+// A warning for each stray byte of a file read as UTF-8, up to the ones the file names.
+void NoteStrayBytes(const CsvFile& file, ImportPlan& plan) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    for (const auto& [line, byte] : file.strayAt) {
+        plan.warnings.push_back("line " + std::to_string(line) + ": the byte 0x" + Hex[byte >> 4] +
+                                Hex[byte & 0xF] + " is not UTF-8; it is read as '?'");
+    }
+    if (file.strayBytes > file.strayAt.size()) {
+        plan.warnings.push_back("bytes not UTF-8 beyond these: " +
+                                std::to_string(file.strayBytes - file.strayAt.size()) + ", each read as '?'");
+    }
+}
+
 } // namespace
 
 ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
@@ -39,6 +52,8 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
     if (!ReadCsvFile(bytes, file, plan.fileError)) {
         return plan;
     }
+    plan.encoding = file.utf8 ? "UTF-8" : "Windows-1252";
+    NoteStrayBytes(file, plan);
     FillUpTable table;
     if (!FindFillUpTable(file, table, plan)) {
         return plan;

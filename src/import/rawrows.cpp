@@ -6,6 +6,7 @@
 #include "store/cp1252.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -224,9 +225,9 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                                  0.5 * std::pow(10.0, -Decimals(volumeText)) * price +
                                  0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
             if (std::fabs(fromPrice - total) > slack) {
-                in.error = "the price " + in.FieldAsUtf8(priceText) + " times the fuel " +
-                           in.FieldAsUtf8(volumeText) + " is " + NumberText(fromPrice) + ", not the total " +
-                           in.FieldAsUtf8(totalText);
+                in.error = "the price " + Shown(in.FieldAsUtf8(priceText)) + " times the fuel " +
+                           Shown(in.FieldAsUtf8(volumeText)) + " is " + NumberText(fromPrice) +
+                           ", not the total " + Shown(in.FieldAsUtf8(totalText));
             }
         }
     } else if (hasPrice) {
@@ -266,6 +267,24 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
     }
 }
 
+// A note the log cannot hold as written is stored with its characters replaced, and said: a row is never
+// refused for its note.
+void NoteReplaced(const RowReader& in, std::string_view written, const std::string& stored,
+                  const StoreReplacements& done, int line, ImportPlan& plan) {
+    std::vector<std::string> what;
+    if (done.unstorable > 0) {
+        what.push_back(done.unstorable == 1
+                           ? "a character Milebook.dbf cannot store"
+                           : std::to_string(done.unstorable) + " characters Milebook.dbf cannot store");
+    }
+    if (done.controls > 0) {
+        what.push_back(done.controls == 1 ? "a control character"
+                                          : std::to_string(done.controls) + " control characters");
+    }
+    plan.warnings.push_back("line " + std::to_string(line) + ": the note " + Quoted(in.FieldAsUtf8(written)) +
+                            " holds " + ListText(what) + "; it is stored as " + Quoted(Cp1252ToUtf8(stored)));
+}
+
 // The app's own economy figure, when it is a positive number, and the note as Milebook.dbf stores it.
 void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r, ImportPlan& plan) {
     if (map.Has(Field::FuelKind)) {
@@ -280,15 +299,18 @@ void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r, ImportPl
     }
     if (in.error.empty() && map.Has(Field::Note)) {
         const std::string_view typed = in.Text(Field::Note);
-        // ASCII is the same in both encodings, and so is kept as it is.
-        const bool ascii = std::all_of(typed.begin(), typed.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // Printable ASCII is the same in both encodings, and so is kept as it is.
+        const bool plain = std::all_of(typed.begin(), typed.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        });
         std::string converted;
-        if (map.utf8 && !ascii && !Utf8ToCp1252(typed, converted)) {
-            in.error = "the note " + Quoted(typed) + " holds a character that Milebook.dbf cannot store";
-            return;
+        if (!plain) {
+            const StoreReplacements done = TextToStore(typed, map.utf8, converted);
+            if (done.Any()) {
+                NoteReplaced(in, typed, converted, done, r.line, plan);
+            }
         }
-        const std::string_view stored = map.utf8 && !ascii ? std::string_view(converted) : typed;
+        const std::string_view stored = plain ? typed : std::string_view(converted);
         if (!stored.empty()) {
             r.noteAt = plan.rows.AddNote(stored);
             r.noteSize = static_cast<uint32_t>(stored.size());

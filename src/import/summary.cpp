@@ -1,6 +1,7 @@
 // The dry run's text of a plan (ImportSummary, in importcore.h).
 
 #include "import/importcore.h"
+#include "import/messages.h"
 #include "import/outliers.h"
 
 #include "store/cp1252.h"
@@ -17,11 +18,11 @@ std::string Figure(double value, const SummaryNumbers& numbers) {
     return GroupedText(12, 2, value, numbers.decimal, numbers.group);
 }
 
-// "a, b, c".
+// "a, b, c", each as a message shows a text of the file.
 std::string CommaList(const std::vector<std::string>& items) {
     std::string list;
     for (size_t i = 0; i < items.size(); ++i) {
-        list += (i == 0 ? "" : ", ") + items[i];
+        list += (i == 0 ? "" : ", ") + Shown(items[i]);
     }
     return list;
 }
@@ -36,11 +37,14 @@ std::string CountsText(const ImportPlan& plan) {
             : plan.columnsChosen ? std::string("columns chosen by you")
                                  : std::string("columns matched by their names")) +
            "\n";
+    if (!plan.encoding.empty()) {
+        out += "Encoding: " + plan.encoding + "\n";
+    }
     if (!plan.vehicle.empty()) {
-        out += "Vehicle: " + plan.vehicle + "\n";
+        out += "Vehicle: " + Shown(plan.vehicle) + "\n";
     }
     if (plan.takesVehicleName) {
-        out += "The log takes the vehicle name " + Cp1252ToUtf8(plan.newVehicleName) + "\n";
+        out += "The log takes the vehicle name " + Shown(Cp1252ToUtf8(plan.newVehicleName)) + "\n";
     }
 
     if (plan.mergedPartials > 0) {
@@ -51,7 +55,7 @@ std::string CountsText(const ImportPlan& plan) {
         out += "Rows stored marked Invalid: " + std::to_string(plan.markedInvalid) + "\n";
     }
     if (!plan.currency.empty()) {
-        out += "Costs in " + plan.currency + " stored as they are\n";
+        out += "Costs in " + Shown(plan.currency) + " stored as they are\n";
     }
     if (plan.startLine > 0) {
         out += "Starting reading: line " + std::to_string(plan.startLine) + " (its fuel is not added)\n";
@@ -107,13 +111,9 @@ std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
     return out;
 }
 
-// The row errors, then the warnings, then the outliers: one line each.
-std::vector<std::string> Problems(const ImportPlan& plan, const SummaryNumbers& numbers) {
-    std::vector<std::string> problems;
-    for (const ImportRowError& e : plan.rowErrors) {
-        problems.push_back("line " + std::to_string(e.line) + ": " + e.reason);
-    }
-    problems.insert(problems.end(), plan.warnings.begin(), plan.warnings.end());
+// The warnings, then the outliers: one line each.
+std::vector<std::string> Warnings(const ImportPlan& plan, const SummaryNumbers& numbers) {
+    std::vector<std::string> problems = plan.warnings;
     for (const auto& [line, mpg] : plan.outliers) {
         problems.push_back("line " + std::to_string(line) + ": " + Figure(mpg, numbers) + " mpg is " +
                            (mpg > plan.medianMpg ? "over three times" : "under a third of") + " the median " +
@@ -143,13 +143,25 @@ std::string ImportSummary(const ImportPlan& plan, int maxProblems, const Summary
         out += "The database holds " + std::to_string(plan.existingRecords) + " records; with " +
                std::to_string(plan.rows.size()) + " more it would pass 65535, the most it can hold.\n";
     }
-    const std::vector<std::string> problems = Problems(plan, numbers);
-    const size_t most = maxProblems < 0 ? SIZE_MAX : static_cast<size_t>(maxProblems);
-    for (size_t i = 0; i < problems.size() && i < most; ++i) {
-        out += problems[i] + "\n";
+    // A file of bad rows gives a page, not a line for each: the first errors, then the first warnings, in
+    // the room `maxProblems` leaves.
+    size_t room = maxProblems < 0 ? SIZE_MAX : static_cast<size_t>(maxProblems);
+    const size_t errors = std::min({plan.rowErrors.size(), room, static_cast<size_t>(MaxSummaryErrors)});
+    for (size_t i = 0; i < errors; ++i) {
+        out += "line " + std::to_string(plan.rowErrors[i].line) + ": " + plan.rowErrors[i].reason + "\n";
     }
-    if (problems.size() > most) {
-        out += "... and " + std::to_string(problems.size() - most) + " more\n";
+    if (const size_t rest = plan.rowErrors.size() - errors; rest > 0) {
+        out += "... and " + std::to_string(rest) +
+               (rest == 1 ? " more row with errors\n" : " more rows with errors\n");
+    }
+    room -= errors;
+    const std::vector<std::string> warnings = Warnings(plan, numbers);
+    const size_t shown = std::min({warnings.size(), room, static_cast<size_t>(MaxSummaryWarnings)});
+    for (size_t i = 0; i < shown; ++i) {
+        out += warnings[i] + "\n";
+    }
+    if (const size_t rest = warnings.size() - shown; rest > 0) {
+        out += "... and " + std::to_string(rest) + (rest == 1 ? " more warning\n" : " more warnings\n");
     }
     return out;
 }

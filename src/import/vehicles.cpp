@@ -10,7 +10,7 @@ bool TakeOneVehicle(const ColumnMap& map, const ImportOptions& options, std::vec
         // The one vehicle a file's own section may name must be the one asked for.
         if (!options.vehicle.empty() && Folded(plan.vehicle) != Folded(options.vehicle)) {
             plan.fileError =
-                "--vehicle " + options.vehicle + ": " +
+                "--vehicle " + Shown(options.vehicle) + ": " +
                 (plan.vehicle.empty() ? std::string("the file names no vehicles")
                                       : "the file's fill-ups are of " + Quoted(plan.vehicle) + " only");
             return false;

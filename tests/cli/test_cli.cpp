@@ -49,6 +49,7 @@ class TestCli : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    QTemporaryDir home_; // HOME, so that a run without a log here never finds the user's own
     std::string Folder() const { return dir_.path().toStdString(); }
     std::string Db() const { return Folder() + "/Milebook.dbf"; }
 
@@ -108,6 +109,11 @@ class TestCli : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid() && home_.isValid());
+        PinHomeAndConfig(home_.path().toStdString());
+    }
+
     void init() {
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
             QFile::remove(dir_.filePath(name));
@@ -174,7 +180,7 @@ private slots:
                  qPrintable(two.err));
         const Run one = Cli({"import", QString::fromStdString(fuelly), "--vehicle", "Civic"});
         QCOMPARE(one.status, 0);
-        QVERIFY2(one.out.contains("Layout: Fuelly\nVehicle: Civic\n"), qPrintable(one.out));
+        QVERIFY2(one.out.contains("Layout: Fuelly\nEncoding: UTF-8\nVehicle: Civic\n"), qPrintable(one.out));
         QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
 
         // Units that no header names, and the fill-ups of a vehicle other than the log's.
@@ -298,7 +304,7 @@ private slots:
         for (const char* command : {"list", "calc", "settings", "backup", "check"}) {
             const Run r = command == std::string("calc") ? Cli({command, "1", "1", "1"}) : Cli({command});
             QCOMPARE(r.status, 1);
-            QVERIFY2(r.err.contains("does not exist"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("no database"), qPrintable(r.err));
         }
         QVERIFY(!QFile::exists(QString::fromStdString(Db())));
         QCOMPARE(Cli({"init"}).status, 0);

@@ -1,15 +1,18 @@
 // The vehicle list on disk (damaged, missing, unreadable, unwritable, changed by several programs at
 // once), the household's totals, and the import of a file of several vehicles with a fault at each call.
 #include "garage/garageimport.h"
+#include "garage/newvehicle.h"
 #include "store/datasets.h"
 #include "support/faultyfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -81,6 +84,25 @@ private slots:
                                                      << "line 2: the name civic is listed twice" << 1 << "";
         QTest::newRow("a folder twice") << QByteArray("vehicle\tCivic\t/a\nvehicle\tGolf\t/a\n")
                                         << "line 2: the folder /a is listed twice" << 1 << "";
+        QTest::newRow("a name twice, accented, in other case")
+            << QByteArray("vehicle\t\xc5\xa0koda\t/a\nvehicle\t\xc5\xa1koda\t/b\n")
+            << "line 2: the name \xc5\xa1koda is listed twice" << 1 << "";
+        QTest::newRow("a name twice, folded in full")
+            << QByteArray("vehicle\tStra\xc3\x9f"
+                          "e\t/a\nvehicle\tSTRASSE\t/b\n")
+            << "line 2: the name STRASSE is listed twice" << 1 << "";
+        QTest::newRow("folder with ESC") << QByteArray("vehicle\tCivic\t/a\x1b[2Jb\n")
+                                         << "line 1: the folder holds a tab, a line break" << 0 << "";
+        QTest::newRow("folder with a C1 control")
+            << QByteArray("vehicle\tCivic\t/a\xc2\x85\n") << "line 1: the folder holds a tab, a line break"
+            << 0 << "";
+        QTest::newRow("folder not UTF-8")
+            << QByteArray("vehicle\tCivic\t/a\xff\n") << "line 1: the folder is not UTF-8" << 0 << "";
+        QTest::newRow("accented folder") << QByteArray("vehicle\tCivic\t/\xc5\xa0koda b\n") << "" << 1 << "";
+        QTest::newRow("last in the case listed")
+            << QByteArray("vehicle\tCivic\t/a\nlast\tCivic\n") << "" << 1 << "Civic";
+        QTest::newRow("last in another case") << QByteArray("vehicle\tCivic\t/a\nlast\tcivic\n")
+                                              << "line 2: the last vehicle civic is not listed" << 1 << "";
         QTest::newRow("last names no vehicle") << QByteArray("vehicle\tCivic\t/a\nlast\tGolf\n")
                                                << "line 2: the last vehicle Golf is not listed" << 1 << "";
         QTest::newRow("unknown line, later ones kept")
@@ -106,6 +128,226 @@ private slots:
         }
         QCOMPARE(static_cast<int>(garage.vehicles.size()), vehicles);
         QCOMPARE(QString::fromStdString(garage.last), last);
+    }
+
+    // Names are one to type when they match in any case, accents included, and with full folding.
+    void MatchesNamesInAnyCase_data() {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("ASCII") << "Civic"
+                               << "CIVIC" << true;
+        QTest::newRow("ASCII, another name") << "Civic"
+                                             << "Civik" << false;
+        QTest::newRow("caron") << QString::fromUtf8("Škoda") << QString::fromUtf8("škoda") << true;
+        QTest::newRow("caron dropped") << QString::fromUtf8("Škoda") << "Skoda" << false;
+        QTest::newRow("umlaut") << QString::fromUtf8("ÄRGER") << QString::fromUtf8("ärger") << true;
+        QTest::newRow("umlaut dropped") << QString::fromUtf8("ÄRGER") << "arger" << false;
+        QTest::newRow("sharp s, folded in full") << QString::fromUtf8("Straße") << "STRASSE" << true;
+        QTest::newRow("sharp s, one s short") << QString::fromUtf8("Straße") << "STRASE" << false;
+        QTest::newRow("accent as two characters")
+            << QString::fromUtf8("Zoé") << QString::fromUtf8("ZOE\u0301") << true;
+        QTest::newRow("Greek final sigma")
+            << QString::fromUtf8("ΣΟΦΟΣ") << QString::fromUtf8("σοφος") << true;
+    }
+    void MatchesNamesInAnyCase() {
+        QFETCH(QString, listed);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        Garage garage;
+        garage.vehicles.push_back({"Golf", "/b"});
+        garage.vehicles.push_back({listed.toStdString(), "/a"});
+        QCOMPARE(SameVehicleName(listed.toStdString(), typed.toStdString()), same);
+        QCOMPARE(NameTaken(garage, typed.toStdString()), same);
+        const Vehicle* found = garage.Find(typed.toStdString());
+        QCOMPARE(found != nullptr, same);
+        if (found != nullptr) {
+            QCOMPARE(found->folder, std::string("/a"));
+        }
+    }
+
+    // A folder that the list cannot hold is refused before it is written; the list is left as it was.
+    void RefusesFoldersTheListCannotHold_data() {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("space") << QByteArray("/cars/my car") << "";
+        QTest::newRow("accents") << QByteArray("/cars/\xc5\xa0koda") << "";
+        QTest::newRow("tab") << QByteArray("/cars/a\tb") << "tab";
+        QTest::newRow("line break") << QByteArray("/cars/a\nb") << "tab";
+        QTest::newRow("CR") << QByteArray("/cars/a\rb") << "tab";
+        QTest::newRow("ESC") << QByteArray("/cars/a\x1b[31mb") << "tab";
+        QTest::newRow("DEL") << QByteArray("/cars/a\x7f") << "tab";
+        QTest::newRow("not UTF-8") << QByteArray("/cars/\xe9t\xe9") << "UTF-8";
+        QTest::newRow("relative") << QByteArray("cars/a") << "absolute";
+    }
+    void RefusesFoldersTheListCannotHold() {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, problem);
+        const std::string why = VehicleFolderProblem(folder.toStdString());
+        QCOMPARE(why.empty(), problem.isEmpty());
+        QVERIFY2(QString::fromStdString(why).contains(problem), why.c_str());
+
+        const std::string config = Config() + "-folders";
+        GarageFile file(config);
+        WriteFileBytes(file.Path(), "vehicle\tCivic\t/cars/civic\n");
+        const std::string error = file.Apply([&](Garage& g) {
+            g.vehicles.push_back({"Golf", folder.toStdString()});
+            return std::string();
+        });
+        QCOMPARE(error.empty(), problem.isEmpty());
+        QCOMPARE(file.Load().state, GarageState::Read);
+        if (!problem.isEmpty()) {
+            QVERIFY2(QString::fromStdString(error).endsWith(QStringLiteral("the vehicle list is as it was")),
+                     error.c_str());
+            QCOMPARE(ReadFileBytes(file.Path()), std::string("vehicle\tCivic\t/cars/civic\n"));
+        }
+    }
+
+    // One folder on disk, however it is written, is one vehicle's: found by SameFolder, never given to a
+    // new vehicle, and counted once in the household's totals when a list holds it twice.
+    void OneFolderOnDiskIsOneVehicle() {
+        const std::string base = Home() + "/real";
+        const std::string civic = base + "/Civic";
+        QDir().mkpath(QString::fromStdString(civic + "/sub"));
+        QVERIFY(symlink(civic.c_str(), (base + "/link").c_str()) == 0);
+        WriteDatabaseFile(civic + "/" + DatabaseFileName, {MakeTrip({})});
+        Garage garage;
+        garage.vehicles.push_back({"Civic", civic});
+        garage.vehicles.push_back({"Gone", base + "/gone"});
+        for (const std::string& same : {civic, base + "/link", base + "/link/", base + "/./Civic/sub/..",
+                                        base + "/link/sub/..", civic + "/../link"}) {
+            const Vehicle* v = garage.SameFolder(same);
+            QVERIFY2(v != nullptr && v->name == "Civic", same.c_str());
+        }
+        QCOMPARE(garage.SameFolder(base + "/link/sub"), nullptr);
+        QCOMPARE(garage.SameFolder(base + "/Golf"), nullptr);
+        QVERIFY(garage.SameFolder(base + "/x/../gone") != nullptr); // a missing folder, written another way
+        // "Milebook-Gone" beside Civic is free on disk, yet listed as another vehicle's folder.
+        garage.vehicles.push_back({"Other", base + "/Milebook-Gone"});
+        QCOMPARE(NewVehicleFolder(civic, "Gone", garage), base + "/Milebook-Gone-2");
+
+        garage.vehicles.push_back({"Civic again", base + "/link"});
+        Household h;
+        std::vector<std::string> notes;
+        QVERIFY(ReadHousehold(garage, {}, h, notes));
+        QCOMPARE(h.All.FillUps, 1);
+        QCOMPARE(h.All.Miles, 300.0);
+        QVERIFY(std::find(notes.begin(), notes.end(),
+                          "Civic again: the same folder as Civic, counted once") != notes.end());
+    }
+
+    // The list cannot be written after the new vehicle's folder and log were made: both are taken away
+    // again, and a second try is a run like any other (Milebook-Golf, not Milebook-Golf-2). A fault at each
+    // call of the list's own file calls, into a folder made new and into an empty folder that was there.
+    void FailedAddLeavesNothingBehind() {
+        for (const bool folderThere : {false, true}) {
+            for (int nth = 1;; ++nth) {
+                QTemporaryDir dir;
+                const std::string home = dir.path().toStdString();
+                const std::string first = home + "/Milebook";
+                QDir().mkpath(QString::fromStdString(first));
+                WriteDatabaseFile(first + "/" + DatabaseFileName, {MakeTrip({})});
+                const std::string golf = home + "/Milebook-Golf";
+                if (folderThere) {
+                    QDir().mkpath(QString::fromStdString(golf));
+                }
+                QCOMPARE(NewVehicleFolder(first, "Golf"), golf);
+                const Vehicle civic{"Civic", first};
+                ScriptedSeam seam;
+                FaultyFileIo io;
+                io.FailCall(nth);
+                GarageFile list(home + "/config", io);
+                const NewVehicleOutcome out = AddNewVehicle(list, {"Golf", golf}, 40, civic, seam);
+                const std::string at = "a fault at call " + std::to_string(nth) + ": " + out.error;
+                if (!out.added) {
+                    QVERIFY2(!out.error.empty(), at.c_str());
+                    QVERIFY2(QFileInfo::exists(QString::fromStdString(golf)) == folderThere, at.c_str());
+                    if (folderThere) {
+                        QVERIFY2(QDir(QString::fromStdString(golf)).isEmpty(), at.c_str());
+                    }
+                    const GarageLoad load = GarageFile(home + "/config").Load();
+                    QVERIFY(load.state == GarageState::Missing || load.garage.Find("Golf") == nullptr);
+                    GarageFile sound(home + "/config");
+                    const NewVehicleOutcome again = AddNewVehicle(sound, {"Golf", golf}, 40, civic, seam);
+                    QVERIFY2(again.added && again.newLog && again.error.empty(), again.error.c_str());
+                }
+                // Either way: Civic and Golf listed, Golf's new log named and sized, no second folder.
+                const GarageLoad load = GarageFile(home + "/config").Load();
+                QCOMPARE(load.state, GarageState::Read);
+                QCOMPARE(load.garage.vehicles.size(), size_t(2));
+                QCOMPARE(load.garage.vehicles[1].folder, golf);
+                Database db(golf, seam);
+                QVERIFY(db.OpenForReading());
+                QCOMPARE(db.Header.VehicleName(), std::string("Golf"));
+                QCOMPARE(db.Header.TankSize(), 40.0);
+                QCOMPARE(db.LastRecordNumber(), 0);
+                db.CloseFile();
+                QCOMPARE(QDir(QString::fromStdString(golf)).entryList(QDir::Files).size(), 1);
+                QCOMPARE(
+                    QDir(QString::fromStdString(home)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                    3);
+                if (io.injected.empty()) {
+                    QVERIFY(nth > 6);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The log made for the vehicle was written to by someone else before the list failed: it is not
+    // the run's to take away; it stays, the message names its folder, and adding with that folder lists it.
+    void FailedAddKeepsALogChangedMeanwhile() {
+        // The list's rename fails, after another program has added a record to the new log.
+        class ChangingIo : public FaultyFileIo {
+        public:
+            std::string log;
+            int Rename(const char* from, const char* to) override {
+                if (std::string(to).ends_with(GarageFileName)) {
+                    PutTripAt(log, 1);
+                    errno = EIO;
+                    return -1;
+                }
+                return FaultyFileIo::Rename(from, to);
+            }
+        };
+        QTemporaryDir dir;
+        const std::string home = dir.path().toStdString();
+        const std::string golf = home + "/Milebook-Golf";
+        ChangingIo io;
+        io.log = golf + "/" + DatabaseFileName;
+        ScriptedSeam seam;
+        GarageFile list(home + "/config", io);
+        const NewVehicleOutcome out = AddNewVehicle(list, {"Golf", golf}, 0, std::nullopt, seam);
+        QVERIFY(!out.added);
+        QVERIFY2(QString::fromStdString(out.error).endsWith(
+                     QString::fromStdString("add the vehicle again with the folder " + golf)),
+                 out.error.c_str());
+        QCOMPARE(RecordsIn(golf), 1);
+        GarageFile real(home + "/config");
+        const NewVehicleOutcome again = AddNewVehicle(real, {"Golf", golf}, 0, std::nullopt, seam);
+        QVERIFY2(again.added && !again.newLog, again.error.c_str());
+        QCOMPARE(RecordsIn(golf), 1);
+    }
+
+    // Refusals come before anything is made.
+    void AddRefusesBeforeMakingAnything() {
+        QTemporaryDir dir;
+        const std::string home = dir.path().toStdString();
+        GarageFile list(home + "/config");
+        WriteFileBytes(home + "/placeholder", "");
+        QDir().mkpath(QString::fromStdString(home + "/config"));
+        WriteFileBytes(list.Path(), "vehicle\tCivic\t" + home + "/civic\n");
+        ScriptedSeam seam;
+        const std::vector<Vehicle> refused = {{"civic", home + "/new"}, {"Golf", home + "/./civic"},
+                                              {"Golf", home + "/a\nb"}, {"Golf", home + "/a\tb"},
+                                              {"Golf", home + "/\xff"}, {"Go\x1b[2Jlf", home + "/golf"}};
+        for (const Vehicle& v : refused) {
+            const NewVehicleOutcome out = AddNewVehicle(list, v, 0, std::nullopt, seam);
+            QVERIFY(!out.added && !out.error.empty());
+            QCOMPARE(QDir(QString::fromStdString(home)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList({QStringLiteral("config"), QStringLiteral("placeholder")}));
+        }
+        QCOMPARE(ReadFileBytes(list.Path()), "vehicle\tCivic\t" + home + "/civic\n");
     }
 
     // What the user sees and what is kept: a missing list changes into one on the first change; a
@@ -298,6 +540,85 @@ private slots:
         QVERIFY(ReadHousehold(garage, {PackDate(2024, 4, 1), PackDate(2024, 4, 30)}, h, notes));
         QCOMPARE(h.All.FillUps, 2);
         QCOMPARE(h.All.Cost, 19.0);
+    }
+
+    // Two names that give one folder name each get a folder of their own.
+    void AllVehiclesOfOneFolderName() {
+        QTemporaryDir dir;
+        const std::string home = dir.path().toStdString();
+        const std::string first = home + "/Milebook";
+        QDir().mkpath(QString::fromStdString(first));
+        WriteDatabaseFile(first + "/" + DatabaseFileName, {MakeTrip({})});
+        const std::string csv = home + "/golf.csv";
+        const std::string header = ReadFileBytes(Fixture("household.csv")).substr(0, 200);
+        WriteFileBytes(csv,
+                       header.substr(0, header.find('\n') + 1) +
+                           "Golf GTI,VW,0,1000,0,10.000,3.000,50,01/05/2024 8:10,01/05/2024,,,0,0,,,\n"
+                           "Golf/GTI,VW,0,2000,0,10.000,3.000,50,01/06/2024 8:10,01/06/2024,,,0,0,,,\n"
+                           "Golf GTI,VW,30.0,1300,300,10.000,3.000,50,01/19/2024 8:10,01/19/2024,,,0,0,,,\n"
+                           "Golf/GTI,VW,30.0,2300,300,10.000,3.000,50,01/20/2024 8:10,01/20/2024,,,0,0,,,\n");
+        ScriptedSeam seam;
+        GarageFile garage(home + "/config");
+        AllVehiclesImport all(garage, first, seam);
+        QVERIFY2(all.Plan(csv, {}) && all.Write(), all.Error().c_str());
+        const GarageLoad load = garage.Load();
+        QCOMPARE(load.garage.vehicles.size(), size_t(3));
+        const Vehicle* a = load.garage.Find("Golf GTI");
+        const Vehicle* b = load.garage.Find("Golf/GTI");
+        QVERIFY(a != nullptr && b != nullptr);
+        QCOMPARE(a->folder, home + "/Milebook-Golf_GTI");
+        QCOMPARE(b->folder, home + "/Milebook-Golf_GTI-2");
+        QCOMPARE(RecordsIn(a->folder), 1);
+        QCOMPARE(RecordsIn(b->folder), 1);
+    }
+
+    // Run on a folder whose path the list cannot hold: refused as a whole before anything is made.
+    void AllVehiclesFromAFolderTheListCannotHold() {
+        for (const bool withRecords : {false, true}) {
+            QTemporaryDir dir;
+            const std::string home = dir.path().toStdString();
+            const std::string first = home + "/cars\nold/Milebook";
+            QDir().mkpath(QString::fromStdString(first));
+            WriteDatabaseFile(first + "/" + DatabaseFileName, withRecords
+                                                                  ? std::vector<TripRecord>{MakeTrip({})}
+                                                                  : std::vector<TripRecord>{});
+            ScriptedSeam seam;
+            GarageFile garage(home + "/config");
+            AllVehiclesImport all(garage, first, seam);
+            QVERIFY(!all.Plan(Fixture("household.csv"), {}));
+            QVERIFY2(QString::fromStdString(all.Error()).contains(QStringLiteral("control character")),
+                     all.Error().c_str());
+            QCOMPARE(QDir(QString::fromStdString(home + "/cars\nold"))
+                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("Milebook")});
+            QVERIFY(!QFileInfo::exists(QString::fromStdString(home + "/config")));
+        }
+    }
+
+    // No list yet, and the log run on is one of the file's vehicles: it is listed first, takes that
+    // vehicle's rows, and the file's other vehicles are made new.
+    void AllVehiclesIntoAFirstLogOfOneOfThem() {
+        QTemporaryDir dir;
+        const std::string home = dir.path().toStdString();
+        const std::string first = home + "/Milebook";
+        QDir().mkpath(QString::fromStdString(first));
+        HeaderRecord header = HeaderRecord::Defaults();
+        NameLog(header, "civic");
+        WriteDatabaseFile(first + "/" + DatabaseFileName, {MakeTrip({300, 40, 60, 0, PackDate(2023, 6, 1)})},
+                          header);
+        ScriptedSeam seam;
+        GarageFile garage(home + "/config");
+        AllVehiclesImport all(garage, first, seam);
+        QVERIFY2(all.Plan(Fixture("household.csv"), {}), all.Error().c_str());
+        QVERIFY2(all.Write(), all.Error().c_str());
+        const GarageLoad load = garage.Load();
+        QCOMPARE(load.state, GarageState::Read);
+        QCOMPARE(load.garage.vehicles.size(), size_t(3));
+        QCOMPARE(load.garage.vehicles[0].name, std::string("civic"));
+        QCOMPARE(load.garage.vehicles[0].folder, first);
+        QCOMPARE(RecordsIn(first), 3);
+        QCOMPARE(RecordsIn(load.garage.Find("Vespa")->folder), 1);
+        QCOMPARE(RecordsIn(load.garage.Find("Corsa")->folder), 2);
     }
 
     // A file of three vehicles into a log: the empty log takes the first, the other two are listed and

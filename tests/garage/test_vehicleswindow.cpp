@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -116,6 +117,57 @@ private slots:
         QCOMPARE(load.garage.vehicles.size(), size_t(2));
         QVERIFY(load.garage.Find("Vespa") == nullptr);
         QVERIFY(QFile::exists(QString::fromStdString(Path("Vespa") + "/" + DatabaseFileName)));
+    }
+
+    // New Vehicle... refuses a folder the list cannot hold, one listed already however it is written,
+    // and a name listed in another case, accents included; nothing is made or listed.
+    void NewVehicleRefusals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("error");
+        const QString golf = QString::fromStdString(Path("Polo"));
+        QTest::newRow("line break") << "Golf" << golf + "\nx"
+                                    << "The data folder cannot be used: the folder holds a tab";
+        QTest::newRow("tab") << "Golf" << golf + "\tx"
+                             << "The data folder cannot be used: the folder holds a tab";
+        QTest::newRow("ESC") << "Golf" << golf + "\x1b[2J"
+                             << "The data folder cannot be used: the folder holds a tab";
+        QTest::newRow("C1 control") << "Golf" << golf + QChar(0x85)
+                                    << "The data folder cannot be used: the folder holds";
+        QTest::newRow("listed, through ..")
+            << "Golf" << QString::fromStdString(Path("Polo/../Vespa"))
+            << QString::fromStdString(Path("Vespa") + " is already the folder of Vespa");
+        QTest::newRow("listed, through a link")
+            << "Golf" << QString::fromStdString(Path("vespa-link"))
+            << QString::fromStdString(Path("vespa-link") + " is already the folder of Vespa");
+        QTest::newRow("name in another case")
+            << QString::fromUtf8("VESPA") << golf << "The list already has a vehicle named VESPA.";
+    }
+    void NewVehicleRefusals() {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QFETCH(QString, error);
+        GarageFile file = Listed("config-refusals");
+        QFile::link(QString::fromStdString(Path("Vespa")), QString::fromStdString(Path("vespa-link")));
+        const std::string before = ReadFileBytes(file.Path());
+        ScriptedUiSeam seam;
+        seam.modalHandlers.push_back([&](QDialog& window) {
+            window.findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(name);
+            window.findChild<QLineEdit*>(QStringLiteral("FolderEdit"))->setText(folder);
+            static_cast<TNewVehicleForm&>(window).OkBtnClick();
+        });
+        TVehiclesForm form(file, {"Civic", Path("Civic")}, seam);
+        form.Reload();
+        form.NewBtnClick();
+        QVERIFY(!form.Choice());
+        QVERIFY(!seam.messages.empty());
+        QVERIFY2(QString::fromStdString(seam.messages.back().text).startsWith(error),
+                 seam.messages.back().text.c_str());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(Path("Polo"))));
+        if (!folder.contains(QStringLiteral("Vespa")) && !folder.contains(QStringLiteral("vespa"))) {
+            QVERIFY(!QFileInfo::exists(folder)); // the folder it would have made
+        }
+        QCOMPARE(ReadFileBytes(file.Path()), before);
     }
 
     // The backup window's All Vehicles: the log in use (open here, an empty log) takes the file's first

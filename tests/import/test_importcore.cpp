@@ -362,6 +362,7 @@ void TestImportCore::Summary() {
         QStringLiteral("Rows to add: 1\n"
                        "Duplicates skipped: 1\n"
                        "Layout: columns matched by their names\n"
+                       "Encoding: UTF-8\n"
                        "First date: 01 Jun 2024\n"
                        "Last date: 01 Jun 2024\n"
                        "Total miles: 300.00\n"
@@ -374,7 +375,7 @@ void TestImportCore::Summary() {
                        "Errors: 3\n"
                        "line 3: the date '31/06/2024' does not exist\n"
                        "line 4: the fuel is zero\n"
-                       "... and 1 more\n"));
+                       "... and 1 more row with errors\n"));
     // The window writes its figures as the locale does.
     SummaryNumbers german;
     german.decimal = ",";

@@ -3,6 +3,7 @@
 #include "import/importcore.h"
 #include "import/layouts.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -71,7 +72,8 @@ void TestImportQuirks::LineEnds() {
     const std::string file = "Date,Miles,Litres,Cost" + e + "2024-06-01,300,40,60" + e + "2024-06-08,\"3" +
                              e + "00\",40,60" + e + "2024-06-15,abc,40,60" + e;
     const ImportPlan plan = PlanImport(file, {});
-    QCOMPARE(FirstProblem(plan), std::string("line 3: the distance '3" + e + "00' is not a number"));
+    // A line end within a field is shown escaped: the message stays one line.
+    QCOMPARE(FirstProblem(plan), "line 3: the distance '3" + EscapedText(e) + "00' is not a number");
     QCOMPARE(plan.rowErrors.at(1).line, 5);
 }
 

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,4 +50,25 @@ void PutTripAt(const std::string& path, long long n) {
 
 std::string GoldenText(const std::string& name) {
     return ReadFileBytes(std::string(MILEBOOK_TEST_DATA_DIR) + "/" + name);
+}
+
+void PinHomeAndConfig(const std::string& home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+}
+
+std::map<std::string, std::string> TreeSnapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            tree[path] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            tree["/" + path] = "";
+        } else {
+            tree[path] = ReadFileBytes(entry.path().string());
+        }
+    }
+    return tree;
 }

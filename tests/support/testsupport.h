@@ -2,6 +2,7 @@
 
 #include "store/records.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 void PutTripAt(const std::string& path, long long n);
 // A golden file from tests/data.
 std::string GoldenText(const std::string& name);
+// Points HOME at `home` and XDG_CONFIG_HOME at `home`/config, for this process and the programs it starts,
+// so that no test reads or writes the vehicle list or the ~/Milebook of whoever runs it.
+void PinHomeAndConfig(const std::string& home);
+// Every file under `root` with its bytes, and every folder (as "/" + its path, holding ""), to tell that
+// a run changed nothing at all.
+std::map<std::string, std::string> TreeSnapshot(const std::string& root);

@@ -45,7 +45,7 @@ int CmdAverage(CliContext& ctx, const AverageArgs& args) {
     }
     const AveragesTexts texts = ResultTexts(run.state, ",");
     AveragesReportInput in;
-    in.VehicleName = db.Header.VehicleName();
+    in.VehicleName = ConsoleSeam::ReportName(db.Header.VehicleName());
     in.Today = ReportDateText(ctx.Seam().Today());
     in.TankSize = db.Header.TankSize();
     in.TotalsInKm = km;

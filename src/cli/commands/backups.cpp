@@ -4,6 +4,7 @@
 #include "cli/consoleseam.h"
 #include "maint/backuprestore.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <memory>
@@ -24,7 +25,7 @@ void RegisterBackups(CLI::App& app, CliContext& ctx) {
                            file.problem.empty() ? "" : "  (cannot be restored: " + file.problem + ")";
                        std::printf("%s  %5lld records  %9lld bytes  %s%s\n",
                                    LocalTimeText(file.time, "%Y-%m-%d %H:%M:%S").c_str(), file.records,
-                                   file.size, file.name.c_str(), problem.c_str());
+                                   file.size, EscapedText(file.name).c_str(), ControlsShown(problem).c_str());
                    }
                    return 0;
                });

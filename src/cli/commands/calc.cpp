@@ -23,8 +23,9 @@ int CmdCalc(CliContext& ctx, const TripArgs& trip) {
         return error.empty() ? 1 : Fail(error);
     }
     const CivilDate today = ctx.Seam().Today();
-    ConsoleSeam::PrintReport(CalcReport(db.Header.VehicleName(), today, SystemReportMonthName(today.month),
-                                        entry.distUnit, working, db.Header.TankSize()));
+    ConsoleSeam::PrintReport(CalcReport(ConsoleSeam::ReportName(db.Header.VehicleName()), today,
+                                        SystemReportMonthName(today.month), entry.distUnit, working,
+                                        db.Header.TankSize()));
     return 0;
 }
 

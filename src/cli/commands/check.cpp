@@ -3,6 +3,7 @@
 #include "cli/clirun.h"
 #include "store/damage.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 
@@ -13,13 +14,13 @@ void RegisterCheck(CLI::App& app, CliContext& ctx) {
                    if (!OpenReader(db)) {
                        return 1;
                    }
-                   const std::string path = db.PathOf(DatabaseFileName);
+                   const std::string path = EscapedText(db.PathOf(DatabaseFileName));
                    const DamageReport report = FindDamage(db.Io(), db.Descriptor());
                    for (const std::string& line : report.damage) {
-                       std::printf("%s\n", line.c_str());
+                       std::printf("%s\n", ControlsShown(line).c_str());
                    }
                    for (const std::string& line : report.notes) {
-                       std::printf("%s\n", line.c_str());
+                       std::printf("%s\n", ControlsShown(line).c_str());
                    }
                    if (!report.damage.empty()) {
                        std::fprintf(stderr, "milebook-cli: %s is damaged: %zu finding%s\n", path.c_str(),

@@ -5,6 +5,7 @@
 #include "garage/garageimport.h"
 #include "import/importcore.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <map>
@@ -40,7 +41,7 @@ std::string Advice(ImportQuestion question) {
 int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const ImportOptions& options,
               bool dryRun, const std::string& vehicle) {
     // A dry run only reads: read-only, without the writer's lock, and nothing written at its close.
-    if (dryRun ? !OpenReader(db) : (db.OpenDatabase(), !db.IsOpen())) {
+    if (dryRun ? !OpenReader(db) : !OpenWriter(db)) {
         return 1;
     }
     ImportPlan plan = PlanImportFile(db, file, options);
@@ -51,12 +52,13 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
         plan = PlanImportFile(db, file, named);
     }
     if (!plan.fileError.empty()) {
-        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", file.c_str(),
-                     plan.fileError.c_str(), Advice(plan.question).c_str());
+        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", EscapedText(file).c_str(),
+                     ControlsShown(plan.fileError).c_str(), Advice(plan.question).c_str());
         db.CloseFile();
         return 1;
     }
-    std::fputs(ImportSummary(plan).c_str(), stdout);
+    // The summary escapes the file's texts; the guard is for any that a message missed.
+    std::fputs(ControlsShown(ImportSummary(plan), true).c_str(), stdout);
     std::fflush(stdout);
     int status = 0;
     if (plan.Refused()) {
@@ -85,11 +87,11 @@ int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& 
     GarageFile garage(GarageFolder());
     AllVehiclesImport all(garage, AbsoluteFolder(ctx.folder), seam);
     if (!all.Plan(file, options)) {
-        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", file.c_str(), all.Error().c_str(),
-                     Advice(all.Question()).c_str());
+        std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", EscapedText(file).c_str(),
+                     ControlsShown(all.Error()).c_str(), Advice(all.Question()).c_str());
         return 1;
     }
-    std::fputs(all.Summary().c_str(), stdout);
+    std::fputs(ControlsShown(all.Summary(), true).c_str(), stdout);
     std::fflush(stdout);
     if (all.Refused()) {
         return Fail("nothing imported: the rows of a vehicle have errors or would not fit");

@@ -4,10 +4,10 @@
 #include "cli/clirun.h"
 #include "cli/jsontext.h"
 #include "cli/rangeargs.h"
-#include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,7 +63,7 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
                     PlainFixed(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
                     PlainFixed(8, 2, r.FuelLitres(), ".").c_str(),
                     PlainFixed(8, 2, r.FuelCost(), ".").c_str(), mpg.c_str(), Marks(r).c_str(),
-                    Cp1252ToUtf8(r.Note(1)).c_str());
+                    EscapedStored(r.Note(1)).c_str());
     }
     if (args.json) {
         std::printf("%s]\n", first ? "" : "\n");

@@ -6,6 +6,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/safetext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,11 +48,57 @@ void PrintSettings(const HeaderRecord& h, int records, bool json) {
     const std::string backup = DateText(h.LastBackupDate(), 0);
     std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
                 "cost-mode=%s\ntotals-in-km=%s\nlast-backup=%s\ncurrent-record=%d\nrecords=%d\n",
-                Cp1252ToUtf8(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
+                EscapedStored(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
                 PlainFixed(8, 2, h.MpgHigh(), ".").c_str(), PlainFixed(8, 2, h.MpgLow(), ".").c_str(),
                 PlainFixed(8, 2, h.CostHigh(), ".").c_str(), PlainFixed(8, 2, h.CostLow(), ".").c_str(),
                 h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
                 h.TotalsInKm() != 0 ? "yes" : "no", backup.c_str(), h.CurrentRecord(), records);
+}
+
+// Puts the typed values into the dialog's boxes: "" or why a value is refused. An unknown name or value
+// is a slip on the line.
+std::string ApplyChanges(SetupEntry& entry, const std::vector<std::pair<std::string, std::string>>& changes) {
+    const std::map<std::string, std::string*> numbers = {{"tank", &entry.tankSize},
+                                                         {"mpg-high", &entry.mpgHigh},
+                                                         {"mpg-low", &entry.mpgLow},
+                                                         {"cost-high", &entry.costHigh},
+                                                         {"cost-low", &entry.costLow}};
+    for (const auto& [name, value] : changes) {
+        if (const auto it = numbers.find(name); it != numbers.end()) {
+            std::string box;
+            for (char c : value) {
+                if (!SetupKeyAccepts(box, c)) {
+                    return (name + "=" + EscapedCut(value, 60) +
+                            " is not accepted: digits and one point, at most 999.999");
+                }
+                box += c;
+            }
+            *it->second = value;
+        } else if (name == "vehicle") {
+            std::string stored;
+            const std::string shown = "vehicle '" + EscapedCut(value, 60) + "'";
+            if (const std::string control = FirstControl(value); !control.empty()) {
+                return shown + " holds a control character (" + control +
+                       "); a vehicle name is printable text; nothing was changed";
+            }
+            if (!Utf8ToCp1252(value, stored)) {
+                return shown + " holds a character that Milebook.dbf cannot store";
+            }
+            if (stored.size() > HeaderRecord::VehicleNameCapacity) {
+                return shown + " is longer than 12 characters";
+            }
+            entry.vehicle = stored;
+        } else if (name == "dist-unit" && (value == "miles" || value == "km")) {
+            entry.distUnit = value == "km" ? 1 : 0;
+        } else if (name == "cost-mode" && (value == "total" || value == "per-litre")) {
+            entry.costMode = value == "per-litre" ? 1 : 0;
+        } else if (name == "totals-in-km" && (value == "yes" || value == "no")) {
+            entry.totalsInKm = value == "yes";
+        } else {
+            throw UsageError{"unknown setting or value: " + name + "=" + value};
+        }
+    }
+    return {};
 }
 
 int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
@@ -62,6 +109,11 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
             throw UsageError{"settings takes NAME=VALUE pairs, not '" + word + "'"};
         }
         changes.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+    }
+    // Every name and value is checked before the log is opened: a slip takes no lock.
+    SetupEntry scratch;
+    if (const std::string refused = ApplyChanges(scratch, changes); !refused.empty()) {
+        return Fail(refused);
     }
     Database& db = ctx.Db();
     if (changes.empty()) {
@@ -85,40 +137,8 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     entry.totalsInKm = h.TotalsInKm() != 0;
     entry.distUnit = h.DefaultDistUnit() != 0 ? 1 : 0;
     entry.costMode = h.DefaultCostMode() != 0 ? 1 : 0;
-    const std::map<std::string, std::string*> numbers = {{"tank", &entry.tankSize},
-                                                         {"mpg-high", &entry.mpgHigh},
-                                                         {"mpg-low", &entry.mpgLow},
-                                                         {"cost-high", &entry.costHigh},
-                                                         {"cost-low", &entry.costLow}};
-    for (const auto& [name, value] : changes) {
-        if (const auto it = numbers.find(name); it != numbers.end()) {
-            std::string box;
-            for (char c : value) {
-                if (!SetupKeyAccepts(box, c)) {
-                    return Fail(name + "=" + value +
-                                " is not accepted: digits and one point, at most 999.999");
-                }
-                box += c;
-            }
-            *it->second = value;
-        } else if (name == "vehicle") {
-            std::string stored;
-            if (!Utf8ToCp1252(value, stored)) {
-                return Fail("vehicle '" + value + "' holds a character that Milebook.dbf cannot store");
-            }
-            if (stored.size() > HeaderRecord::VehicleNameCapacity) {
-                return Fail("vehicle '" + value + "' is longer than 12 characters");
-            }
-            entry.vehicle = stored;
-        } else if (name == "dist-unit" && (value == "miles" || value == "km")) {
-            entry.distUnit = value == "km" ? 1 : 0;
-        } else if (name == "cost-mode" && (value == "total" || value == "per-litre")) {
-            entry.costMode = value == "per-litre" ? 1 : 0;
-        } else if (name == "totals-in-km" && (value == "yes" || value == "no")) {
-            entry.totalsInKm = value == "yes";
-        } else {
-            throw UsageError{"unknown setting or value: " + name + "=" + value};
-        }
+    if (const std::string refused = ApplyChanges(entry, changes); !refused.empty()) {
+        return Fail(refused);
     }
     const HeaderRecord before = db.Header;
     const SetupOutcome outcome = SaveSetup(db, entry);

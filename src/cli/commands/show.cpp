@@ -43,7 +43,8 @@ int CmdShow(CliContext& ctx, const ShowArgs& args) {
     WorkOutFigures(shown, db.RecordBuffer, db.Header.TankSize());
     const CivilDate today = ctx.Seam().Today();
     ConsoleSeam::PrintReport(BrowserReport(shown, db.RecordBuffer.DistUnit(), db.Header,
-                                           ReportDateText(today, SystemReportMonthName(today.month))));
+                                           ReportDateText(today, SystemReportMonthName(today.month)),
+                                           ConsoleSeam::ReportName(db.Header.VehicleName())));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/rangeargs.h"
 #include "garage/garage.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 #include "trends/trendscore.h"
 
 #include <cstdio>
@@ -34,12 +35,14 @@ int CmdStatsAll(CliContext& ctx, const StatsArgs& args) {
     std::vector<std::string> notes;
     const bool read = ReadHousehold(garage, {from, to}, household, notes);
     for (const std::string& note : notes) {
-        std::fprintf(stderr, "milebook-cli: %s\n", note.c_str());
+        std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(note).c_str());
     }
     if (!read) {
         return 1;
     }
-    const std::string text = args.json ? HouseholdJson(household) : HouseholdText(household);
+    // The list refuses names and folders with control characters; a hand-edited one is still not printed raw.
+    const std::string text =
+        args.json ? HouseholdJson(household) : ControlsShown(HouseholdText(household), true);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::perror("milebook-cli: writing the statistics failed");
         return 1;

@@ -5,15 +5,15 @@
 #include "cli/jsontext.h"
 #include "cli/typedvalues.h"
 #include "garage/garage.h"
+#include "garage/newvehicle.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ int ListVehicles(CliContext& ctx, bool json) {
             list.push_back(std::move(j));
             continue;
         }
-        text += v.name + (v.name == garage.last ? "  (last used)" : "") + "\n  " + v.folder + "\n  " +
-                VehicleStatusText(s);
+        text += EscapedText(v.name) + (v.name == garage.last ? "  (last used)" : "") + "\n  " +
+                EscapedText(v.folder) + "\n  " + VehicleStatusText(s);
         if (s.status == VehicleStatus::Present && s.firstDate != 0) {
             text += ", " + DateText(s.firstDate, 0) + " to " + DateText(s.lastDate, 0) + ", " +
                     PlainFixed(8, 2, s.milesPerGallon, ".") + " mpg";
@@ -66,7 +66,7 @@ int ListVehicles(CliContext& ctx, bool json) {
     } else if (garage.vehicles.empty()) {
         text = "No vehicles listed yet; add one with: milebook-cli vehicles add NAME [DIR]\n";
     }
-    std::fputs(text.c_str(), stdout);
+    std::fputs(ControlsShown(text, true).c_str(), stdout);
     return 0;
 }
 
@@ -92,59 +92,19 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     }
     const std::string beside =
         garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
-    const std::string folder = dir.empty() ? NewVehicleFolder(beside, name) : AbsoluteFolder(dir);
-    if (const Vehicle* other = garage.InFolder(folder)) {
-        return Fail(folder + " is already the folder of " + other->name);
-    }
-    if (const int made = MakeVehicleFolder(folder); made != 0) {
-        return Fail(made == ENOTDIR ? folder + " is not a folder"
-                                    : "cannot make the folder " + folder + ": " + ErrorText(made));
-    }
-    // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name.
+    const std::string folder = dir.empty() ? NewVehicleFolder(beside, name, garage) : AbsoluteFolder(dir);
     ConsoleSeam seam(folder);
-    bool created = false;
-    struct stat st {};
-    if (stat((folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
-        Database db(folder, seam);
-        if (!db.CreateDatabase()) {
-            return 1;
-        }
-        created = true;
-        db.OpenDatabase();
-        if (!db.IsOpen()) {
-            return 1;
-        }
-        NameLog(db.Header, name);
-        if (tankSize > 0) {
-            db.Header.SetTankSize(tankSize);
-        }
-        db.CloseDatabase();
-        if (!db.IoOk || seam.failed) {
-            return 1;
-        }
+    GarageFile list(GarageFolder());
+    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, FirstVehicle(ctx), seam);
+    if (!added.added) {
+        return added.error.empty() ? 1 : Fail(added.error);
     }
-    const std::optional<Vehicle> first = FirstVehicle(ctx);
-    const std::string error =
-        GarageFile(GarageFolder())
-            .Apply(
-                [&](Garage& list) -> std::string {
-                    if (NameTaken(list, name)) {
-                        return "the vehicle list already has a vehicle named " + name;
-                    }
-                    if (list.InFolder(folder) != nullptr) {
-                        return folder + " is already the folder of " + list.InFolder(folder)->name;
-                    }
-                    list.vehicles.push_back({name, folder});
-                    return {};
-                },
-                first && first->folder != folder ? first : std::nullopt);
-    if (!error.empty()) {
-        return Fail(error + (created ? "; the new database in " + folder +
-                                           " has been made and stays: add the vehicle again to list it"
-                                     : ""));
+    std::printf("%s added, with its data in %s%s\n", EscapedText(name).c_str(), EscapedText(folder).c_str(),
+                added.newLog ? " (a new database)" : "");
+    if (!added.error.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(added.error).c_str());
     }
-    std::printf("%s added, with its data in %s%s\n", name.c_str(), folder.c_str(),
-                created ? " (a new database)" : "");
     return 0;
 }
 
@@ -167,7 +127,8 @@ int RemoveVehicle(const std::string& name) {
     if (!error.empty()) {
         return Fail(error);
     }
-    std::printf("%s is off the vehicle list; its data stays in %s\n", listed.c_str(), folder.c_str());
+    std::printf("%s is off the vehicle list; its data stays in %s\n", EscapedText(listed).c_str(),
+                EscapedText(folder).c_str());
     return 0;
 }
 
