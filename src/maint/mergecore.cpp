@@ -1,6 +1,7 @@
 #include "maint/mergecore.h"
 
 #include "import/importcore.h"
+#include "maint/conflicts.h"
 #include "maint/datedcopies.h"
 #include "store/calendar.h"
 #include "store/changeset.h"
@@ -305,4 +306,45 @@ bool MoveIntoBackups(Database& db, const std::string& path, std::string& movedAs
         db.Ui().ShowNotice(UnfinishedText(name + " has been moved into " + DatedFolderName + "/", end));
     }
     return true;
+}
+
+bool OfferConflictMerges(Database& db) {
+    Seam& seam = db.Ui();
+    bool changed = false;
+    for (const ConflictCopy& copy : FindConflictCopies(db.Folder())) {
+        if (!db.IsOpen() || db.IsReadOnly()) {
+            break;
+        }
+        const std::string name = EscapedText(copy.name);
+        const MergePlan plan = PlanMerge(db, copy.path);
+        if (plan.Refused()) {
+            seam.ShowNotice(
+                "The conflict copy " + name + " cannot be merged: " +
+                (plan.tooMany ? std::string("the log would pass 65535 records") : plan.fileError) + ".");
+            continue;
+        }
+        const std::string details = ControlsShown(MergeSummary(plan), true);
+        if (plan.added.empty()) {
+            if (seam.AskYesNoDetails("The conflict copy " + name +
+                                         " holds no fill-up that the log lacks. Move it into Backups ?",
+                                     details) == "No") {
+                continue;
+            }
+        } else {
+            if (seam.AskYesNoDetails(std::string(ConflictToolName(copy.tool)) +
+                                         " has left a conflict copy of " + DatabaseFileName + " beside it: " +
+                                         name + ". Merge the fill-ups only the copy holds into the log ?",
+                                     details) == "No" ||
+                !WriteMerge(db, plan)) {
+                continue;
+            }
+            changed = true;
+            if (seam.AskYesNoDetails("Move the merged copy " + name + " into Backups ?", "") == "No") {
+                continue;
+            }
+        }
+        std::string movedAs;
+        MoveIntoBackups(db, copy.path, movedAs);
+    }
+    return changed;
 }

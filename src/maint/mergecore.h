@@ -54,3 +54,9 @@ bool WriteMerge(Database& db, const MergePlan& plan, const std::function<bool()>
 // Moves a merged copy beside the log into Backups/ under its own name (a number added when the name is
 // taken), as one change through the store. True when moved; a failure is reported.
 bool MoveIntoBackups(Database& db, const std::string& path, std::string& movedAs);
+
+// At the window's start: for each conflict copy beside the log (FindConflictCopies), asks whether to
+// merge it, merges it on a Yes, then offers to move it into Backups/; a copy that holds nothing new is
+// only offered the move, one that cannot be merged is named. A No leaves the copy for the next start.
+// True when the log was changed.
+bool OfferConflictMerges(Database& db);

@@ -355,6 +355,55 @@ private slots:
         QCOMPARE(ReadFileBytes(f.Path("Backups/" + Syncthing)), std::string("taken"));
         QVERIFY(FindConflictCopies(f.dir.path().toStdString()).empty());
     }
+
+    // The start's offer: a question a copy, the merge on a Yes, then the move; a No leaves all as it was.
+    void TheStartOffersEachCopy_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("merged");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("no") << QStringList{"No"} << false << false;
+        QTest::newRow("merged, kept beside") << QStringList{"Yes", "No"} << true << false;
+        QTest::newRow("merged and moved") << QStringList{"Yes", "Yes"} << true << true;
+    }
+    void TheStartOffersEachCopy() {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, merged);
+        QFETCH(bool, moved);
+        MaintFolder f;
+        WriteDivergedCopies(f, Syncthing);
+        f.Write("Milebook (conflicted copy 2026-12-15 101010).dbf", {FillUp(1)});
+        WriteFileBytes(f.Path("Milebook (Alice's conflicted copy 2026-12-15).dbf"), "xyz");
+        const Files before = Snapshot(f);
+        ScriptedSeam seam;
+        seam.answers.push_back("No"); // the copy that holds nothing new stays
+        for (const QString& answer : answers) {
+            seam.answers.push_back(answer.toStdString());
+        }
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        QCOMPARE(OfferConflictMerges(db), merged);
+        db.CloseDatabase();
+        const std::vector<std::string> texts = seam.Texts();
+        QVERIFY(
+            texts[0].starts_with("The conflict copy Milebook (Alice's conflicted copy 2026-12-15).dbf cannot "
+                                 "be merged: file: 3 bytes"));
+        QVERIFY(texts[1].starts_with(
+            "The conflict copy Milebook (conflicted copy 2026-12-15 101010).dbf holds no "
+            "fill-up that the log lacks. Move it into Backups ?"));
+        QVERIFY(texts[2].starts_with(
+            "Syncthing has left a conflict copy of Milebook.dbf beside it: " + Syncthing +
+            ". Merge the fill-ups only the copy holds into the log ?\n"));
+        QVERIFY(texts[2].find("To add: 2024-03-02") != std::string::npos);
+        if (!merged) {
+            QCOMPARE(texts.size(), size_t{3});
+            QCOMPARE(Snapshot(f), before);
+            return;
+        }
+        QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"d1", "d2", "d3", "d5", "d8", "d9"}));
+        QVERIFY(texts[4].starts_with("Move the merged copy " + Syncthing + " into Backups ?"));
+        QCOMPARE(f.Exists(Syncthing), !moved);
+        QCOMPARE(f.Exists("Backups/" + Syncthing), moved);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestMerge)
