@@ -286,7 +286,11 @@ private slots:
             db.OpenDatabase();
             db.SetFileIo(&io);
             const MergePlan plan = PlanMerge(db, f.Path(Syncthing));
+            // A copy that could not be read is the command's to say; a failed write is reported here.
             const bool made = plan.fileError.empty() && WriteMerge(db, plan);
+            if (!made && plan.fileError.empty()) {
+                seam.messages.push_back({"planned", "", 0});
+            }
             db.SetFileIo(nullptr);
             db.CloseDatabase();
             return made;
@@ -319,6 +323,8 @@ private slots:
                 });
             if (!made) {
                 ++failed;
+                const bool planned = !seam.messages.empty() && seam.messages.back().kind == "planned";
+                QVERIFY2(!planned || errorShown, what.c_str());
                 QVERIFY2(!doneShown, what.c_str());
                 QVERIFY2(Snapshot(f) == before, what.c_str());
                 continue;
@@ -334,6 +340,10 @@ private slots:
             QVERIFY2(ReadFileBytes(f.Path("Milebook.Sav")) == before.at("Milebook.dbf"), what.c_str());
             QVERIFY2(!f.Exists(DatabaseFileName + std::string(".new")), what.c_str());
             QVERIFY2(!f.Exists(IntentFileName), what.c_str());
+            const QStringList dated = QDir(QString::fromStdString(f.Path("Backups"))).entryList(QDir::Files);
+            QVERIFY2(dated.size() == 1 && ReadFileBytes(f.Path("Backups/" + dated[0].toStdString())) ==
+                                              before.at("Milebook.dbf"),
+                     what.c_str());
         }
         QVERIFY(failed > 0);
     }
