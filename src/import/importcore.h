@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,14 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
 // at which our export writes them) and counts them; notes the records already stored, the last one's date
 // and whether the rest still fits.
 void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored);
+
+// What makes two fill-ups the same one, for the import and the merge of a conflict copy: the date, and
+// the miles, litres and cost as our export writes them (to the hundredth).
+using FillUpKey = std::tuple<DateWord, std::string, std::string, std::string>;
+FillUpKey DuplicateKey(const TripRecord& r);
+
+// Reads every trip record of the open database; false with the reason in `error` when a read fails.
+bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::string& error);
 
 // How the summary writes its figures: the command line with a point, the window as the locale does.
 struct SummaryNumbers {

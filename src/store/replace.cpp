@@ -425,7 +425,7 @@ bool CloseForMaintenance(Database& db) {
 }
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
                            const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
-                           ChangeEnd& change) {
+                           ChangeEnd& change, const AlsoStage& alsoStage) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string saved = db.PathOf(SavedFileName);
     FileIo& io = db.Io();
@@ -487,6 +487,9 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
     }
     if (!buffer.empty()) {
         WriteOut(io, out, buffer.data(), buffer.size(), fresh, failure);
+    }
+    if (!failure.Failed() && alsoStage && !alsoStage(set, in.Get(), failure)) {
+        return giveUp();
     }
     in.Close(database, failure);
     if (failure.Failed()) {

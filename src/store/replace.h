@@ -9,6 +9,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+class ChangeSet;
 class Database;
 class Seam;
 struct ChangeEnd;
@@ -152,6 +153,9 @@ enum class ReplaceEnd {
     DoneWithWarning, // the new file is in place (the change is made); `change` says what is left (for
                      // the next open of the folder). Not reported: the caller says what was made.
 };
+// `alsoStage`, when given, stages more files into the same change before its commit point (a dated copy
+// of the old file, open as `in`); false after a failure, which ends the replacement.
+using AlsoStage = std::function<bool(ChangeSet& set, int in, FileFailure& failure)>;
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
                            const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
-                           ChangeEnd& change);
+                           ChangeEnd& change, const AlsoStage& alsoStage = {});
