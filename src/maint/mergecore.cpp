@@ -56,7 +56,7 @@ bool ReadCopy(FileIo& io, const std::string& path, HeaderRecord& header, std::ve
         return false;
     }
     std::memcpy(header.Data(), bytes.data(), RecordSize);
-    const long long used = UsedRecords(header.RecordCount(), records, [&bytes](long long n) {
+    const long long used = UsedRecords(records, [&bytes](long long n) {
         return IsAllZero(bytes.data() + static_cast<size_t>(n) * RecordSize, RecordSize);
     });
     trips.resize(static_cast<size_t>(used - 1));
