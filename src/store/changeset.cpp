@@ -280,6 +280,22 @@ bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
 
 unsigned freshSerial = 0;
 
+// The steps with every path made absolute: a record kept in another folder names the files of the
+// change's own folder from there.
+std::vector<ChangeSet::Step> Absolute(std::vector<ChangeSet::Step> steps) {
+    auto absolute = [](std::string& path) {
+        if (!path.empty() && !path.starts_with("/")) {
+            std::error_code error;
+            path = std::filesystem::absolute(path, error).lexically_normal().string();
+        }
+    };
+    for (ChangeSet::Step& step : steps) {
+        absolute(step.from);
+        absolute(step.to);
+    }
+    return steps;
+}
+
 } // namespace
 
 std::string UnfinishedText(const std::string& done, const ChangeEnd& end) {
@@ -475,6 +491,13 @@ bool ChangeSet::MakeFolder(const std::string& folder, FileFailure& failure) {
     return true;
 }
 
+void ChangeSet::AlsoRecordIn(const std::string& folder) {
+    if (folder != folder_ &&
+        std::find(recordFolders_.begin(), recordFolders_.end(), folder) == recordFolders_.end()) {
+        recordFolders_.push_back(folder);
+    }
+}
+
 void ChangeSet::Remove(const std::string& path) {
     later_.push_back({'D', {}, path, 0, {}});
 }
@@ -492,6 +515,12 @@ void ChangeSet::Abandon() {
         io_.Unlink(s.fresh.c_str());
     }
     staged_.clear();
+    for (const std::string& record : placedRecords_) {
+        CrashTestPoint("delete");
+        io_.Unlink(record.c_str());
+    }
+    placedRecords_.clear();
+    recordFolders_.clear();
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
         io_.Rmdir(it->c_str());
     }
@@ -569,6 +598,52 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
             }
         }
     }
+    // The copies of the record in the other folders first: a crash after one of them is in place leaves
+    // a change that its next open finishes (every staged file is whole by now); a failure before the
+    // last takes them away again.
+    if (!recordFolders_.empty()) {
+        const std::vector<Step> absolute = Absolute(steps);
+        for (const std::string& other : recordFolders_) {
+            const std::string otherIntent = PathIn(other, IntentFileName);
+            const std::string otherRecord = Encode(other, absolute);
+            std::string otherFresh;
+            int otherError = 0;
+            const int otherFd = CreateFresh(otherIntent, otherFresh, otherError);
+            if (otherFd < 0) {
+                failure.Set("cannot create", otherFresh, otherError);
+                return giveUp();
+            }
+            staged_.push_back({otherFresh, otherIntent, otherFd});
+            CrashTestPoint("write");
+            if (!WriteAll(io_, otherFd, otherRecord.data(), otherRecord.size(), 0, false)) {
+                failure.Set("cannot write", otherFresh, errno);
+                return giveUp();
+            }
+            CrashTestPoint("flush");
+            if (io_.Fdatasync(otherFd) != 0) {
+                failure.Set("cannot flush", otherFresh, errno);
+                return giveUp();
+            }
+            staged_.back().fd = -1;
+            CrashTestPoint("close");
+            if (io_.Close(otherFd) != 0) {
+                failure.Set("cannot close", otherFresh, errno);
+                return giveUp();
+            }
+            CrashTestPoint("rename");
+            if (io_.Rename(otherFresh.c_str(), otherIntent.c_str()) != 0) {
+                failure.Set("cannot rename " + otherFresh + " to", otherIntent, errno);
+                return giveUp();
+            }
+            staged_.pop_back();
+            placedRecords_.push_back(otherIntent);
+            CrashTestPoint("flush folder");
+            if (const int flushError = SyncFolder(io_, other); flushError != 0) {
+                failure.Set("cannot flush the folder", other, flushError);
+                return giveUp();
+            }
+        }
+    }
     const std::string intent = PathIn(folder_, IntentFileName);
     const std::string record = Encode(folder_, steps);
     std::string fresh;
@@ -608,7 +683,8 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
         if (io_.Unlink(intent.c_str()) == 0 || errno == ENOENT) {
             return giveUp();
         }
-        // The record stays: the change goes on from here.
+        // The record stays: the change goes on from here, the other folders' records with it.
+        placedRecords_.clear();
         failure = FileFailure();
     }
 
@@ -616,7 +692,17 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     staged_.clear();
     madeFolders_.clear();
     later_.clear();
-    end.pending = !CarryOut(io_, steps, end.remains) || !RemoveIntent(io_, folder_, end.remains);
+    placedRecords_.clear();
+    const std::vector<std::string> others = std::move(recordFolders_);
+    recordFolders_.clear();
+    bool complete = CarryOut(io_, steps, end.remains);
+    // The other folders' records before this folder's: a record left over names only steps done
+    // already, and the next open of its folder only removes it.
+    for (const std::string& other : others) {
+        complete = complete && RemoveIntent(io_, other, end.remains);
+    }
+    complete = complete && RemoveIntent(io_, folder_, end.remains);
+    end.pending = !complete;
     end.kind = end.remains.empty() ? ChangeEnd::Kind::Done : ChangeEnd::Kind::DoneWithWarning;
     return end;
 }

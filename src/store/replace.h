@@ -152,6 +152,12 @@ enum class ReplaceEnd {
     DoneWithWarning, // the new file is in place (the change is made); `change` says what is left (for
                      // the next open of the folder). Not reported: the caller says what was made.
 };
+// The same, staged in `set` for the caller to commit (a change of several data folders): false when a
+// step failed (`failure` says which, `keepFailed` set when it was Milebook.Sav's); nothing is reported.
+class ChangeSet;
+bool StageReplacement(Database& db, ChangeSet& set, const char* operation,
+                      const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                      FileFailure& failure, bool* keepFailed = nullptr);
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
                            const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
                            ChangeEnd& change);

@@ -111,17 +111,18 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
 int RemoveVehicle(const std::string& name) {
     std::string folder;
     std::string listed;
-    const std::string error = GarageFile(GarageFolder()).Apply([&](Garage& list) -> std::string {
-        const Vehicle* v = list.Find(name);
+    GarageFile list(GarageFolder());
+    const std::string error = list.Apply([&](Garage& garage) -> std::string {
+        const Vehicle* v = garage.Find(name);
         if (v == nullptr) {
             return "no vehicle named " + name + " in the vehicle list";
         }
         folder = v->folder;
         listed = v->name;
-        if (list.last == listed) {
-            list.last.clear();
+        if (garage.last == listed) {
+            garage.last.clear();
         }
-        std::erase_if(list.vehicles, [&](const Vehicle& x) { return x.name == listed; });
+        std::erase_if(garage.vehicles, [&](const Vehicle& x) { return x.name == listed; });
         return {};
     });
     if (!error.empty()) {
@@ -129,6 +130,10 @@ int RemoveVehicle(const std::string& name) {
     }
     std::printf("%s is off the vehicle list; its data stays in %s\n", EscapedText(listed).c_str(),
                 EscapedText(folder).c_str());
+    if (!list.Warning().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(list.Warning()).c_str());
+    }
     return 0;
 }
 
