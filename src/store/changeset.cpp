@@ -572,7 +572,11 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
         touched(made);
     }
     const std::string dataFolder = folder_.empty() ? std::string(".") : folder_;
-    std::erase(folders, dataFolder);
+    // The record's own flush makes the names of this folder last, unless another folder's record comes
+    // first.
+    if (recordFolders_.empty()) {
+        std::erase(folders, dataFolder);
+    }
     for (const std::string& folder : folders) {
         if (!FlushFolderAt(io_, folder, failure, "")) {
             return giveUp();
