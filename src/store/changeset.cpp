@@ -433,12 +433,14 @@ long long ChangeSet::StageCopy(int in, const std::string& from, const std::strin
     return asIs ? bytes : bytes / RecordSize;
 }
 
-bool ChangeSet::StageLink(const std::string& linked, const std::string& target, FileFailure& failure) {
-    // A second name of the file itself, not of a link to it (which would then name the new file).
+bool ChangeSet::StageLink(const std::string& linked, const std::string& linkTarget, FileFailure& failure) {
+    // A second name of the file itself, not of a link to it (which would then name the new file); and a
+    // link at the target stays a link, as for a staged file.
     int resolveError = 0;
     const std::string from = Resolve(linked, resolveError);
-    if (from.empty()) {
-        failure.Set("cannot look at", linked, resolveError);
+    const std::string target = from.empty() ? std::string() : Resolve(linkTarget, resolveError);
+    if (from.empty() || target.empty()) {
+        failure.Set("cannot look at", from.empty() ? linked : linkTarget, resolveError);
         return false;
     }
     const std::string folder = target.find('/') == std::string::npos ? std::string() : FolderOf(target);

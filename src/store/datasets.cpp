@@ -28,10 +28,9 @@ bool IsDataSetFileName(std::string_view name) {
     return name.starts_with("Milebook.") && name.ends_with(PassingSuffix);
 }
 
-long long UsedRecords(long long headerCount, long long fileRecords,
-                      const std::function<bool(long long)>& isZero) {
+long long UsedRecords(long long fileRecords, const std::function<bool(long long)>& isZero) {
     long long used = fileRecords;
-    while (used > std::max<long long>(headerCount, 1) && isZero(used - 1)) {
+    while (used > 1 && isZero(used - 1)) {
         --used;
     }
     return used;
@@ -257,7 +256,7 @@ bool Database::LoadHeader(int fd) {
         }
         return false;
     }
-    const long long records = UsedRecords(header.RecordCount(), st.st_size / RecordSize, [&](long long n) {
+    const long long records = UsedRecords(st.st_size / RecordSize, [&](long long n) {
         uint8_t data[RecordSize];
         return Io().Pread(fd, data, RecordSize, static_cast<off_t>(n) * RecordSize) == RecordSize &&
                IsAllZero(data, RecordSize);

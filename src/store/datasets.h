@@ -35,12 +35,13 @@ inline constexpr const char* Settings = "settings";
 inline constexpr const char* Trends = "trends";
 } // namespace HelpSection
 
-// The records of a file that hold data: all `fileRecords`, except the all-zero records at its end behind
-// the count its header holds. A power cut during an add can leave those: the file's new length reached the
-// disk, the record did not. `isZero(n)` tells whether record n is all zero bytes (false when unreadable).
-// (One with data behind it is read as a record; `check` reports it as damage.)
-long long UsedRecords(long long headerCount, long long fileRecords,
-                      const std::function<bool(long long)>& isZero);
+// The records of a file that hold data: all `fileRecords`, except the all-zero records at its end. A
+// power cut during an add can leave those, behind the header's count or even counted by it where the
+// header reached the disk and the record did not: the file's new length reached the disk, its data did
+// not. No add or import ever writes an all-zero record (a fill-up has its date), so none of them is a
+// fill-up. `isZero(n)` tells whether record n is all zero bytes (false when unreadable). (One with data
+// behind it is read as a record; `check` reports it as damage.)
+long long UsedRecords(long long fileRecords, const std::function<bool(long long)>& isZero);
 bool IsAllZero(const uint8_t* data, size_t size);
 
 // The message when no program could be started to show the help page at path.

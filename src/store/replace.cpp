@@ -474,9 +474,7 @@ bool StageReplacement(Database& db, ChangeSet& set, const char* operation,
         }
         return !failure.Failed();
     };
-    HeaderRecord oldHeader;
-    std::memcpy(oldHeader.Data(), old.data(), RecordSize);
-    const long long used = UsedRecords(oldHeader.RecordCount(), records, [&old](long long n) {
+    const long long used = UsedRecords(records, [&old](long long n) {
         return IsAllZero(old.data() + static_cast<size_t>(n) * RecordSize, RecordSize);
     });
     if (!build({old.data(), used}, put) || failure.Failed()) {

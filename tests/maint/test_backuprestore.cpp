@@ -128,6 +128,7 @@ private slots:
     void RenameOfRebuiltFileFails_data();
     void RenameOfRebuiltFileFails();
     void SavedCopyCannotBeMade();
+    void RebuildThroughALink();
     void cleanup();
 };
 
@@ -667,6 +668,29 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
     // Nothing of the failed rebuild stays behind.
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Milebook.dbf"}));
+}
+
+// A Milebook.dbf that is a link: the file it names is replaced beside itself and the link stays;
+// Milebook.Sav holds the log as it was, not a link to the new one.
+void TestBackupsCore::RebuildThroughALink() {
+    MaintFolder f;
+    QVERIFY(QDir().mkpath(QString::fromStdString(f.Path("real"))));
+    f.Write("real/log.dbf", MaintFolder::Trips({3, 1, 2}));
+    const std::string old = ReadFileBytes(f.Path("real/log.dbf"));
+    QVERIFY(::symlink("real/log.dbf", f.Path("Milebook.dbf").c_str()) == 0);
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, false, counts));
+    db.CloseDatabase();
+    struct stat st {};
+    QVERIFY(::lstat(f.Path("Milebook.dbf").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(f.Notes("real/log.dbf"), NoteList({"r2", "r3", "r1"}));
+    QVERIFY(::lstat(f.Path("Milebook.Sav").c_str(), &st) == 0 && S_ISREG(st.st_mode));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Sav")), old);
+    QCOMPARE(QDir(QString::fromStdString(f.Path("real"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"log.dbf"}));
 }
 
 QTEST_APPLESS_MAIN(TestBackupsCore)
