@@ -39,13 +39,13 @@ void AppendCsvRow(std::string& out, const TripRecord& record) {
     const double litres = record.FuelLitres();
     out += DateTextShort(record.EntryDate());
     out += ',';
-    out += PlainFixed(8, 2, miles, ".");
+    AppendPlainFixed(out, 8, 2, miles, ".");
     out += ',';
-    out += PlainFixed(8, 2, litres, ".");
+    AppendPlainFixed(out, 8, 2, litres, ".");
     out += ',';
-    out += PlainFixed(8, 2, record.FuelCost(), ".");
+    AppendPlainFixed(out, 8, 2, record.FuelCost(), ".");
     out += ',';
-    out += PlainFixed(6, 2, Round48(miles / litres * LitresPerGallon), ".");
+    AppendPlainFixed(out, 6, 2, Round48(miles / litres * LitresPerGallon), ".");
     out += "\r\n";
 }
 

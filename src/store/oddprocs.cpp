@@ -1,6 +1,7 @@
 #include "store/oddprocs.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -175,7 +176,10 @@ const std::string& DecimalSeparator() {
     return SeparatorStorage();
 }
 
-std::string PlainFixed(int precision, int decimals, double value, std::string_view separator) {
+namespace {
+
+// The exact decimal expansion, rounded as the text says: every value, at the cost of big numbers.
+std::string LongHandFixed(int precision, int decimals, double value, std::string_view separator) {
     if (!std::isfinite(value)) {
         return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
     }
@@ -226,6 +230,161 @@ std::string PlainFixed(int precision, int decimals, double value, std::string_vi
         }
     }
     return out;
+}
+
+// floor(m x 2^e x 10^s), exactly, while it fits in 128 bits; false when it would not.
+bool ScaledFloor(uint64_t m, int e, int s, unsigned __int128& out) {
+    unsigned __int128 x = m;
+    if (s >= 0) {
+        if (s > 32) { // 5^32 x 2^53 still fits
+            return false;
+        }
+        for (int i = 0; i < s; ++i) {
+            x *= 5;
+        }
+        const int shift = e + s;
+        if (shift >= 0) {
+            if (shift > 0 && (shift >= 128 || (x >> (128 - shift)) != 0)) {
+                return false;
+            }
+            out = x << shift;
+        } else {
+            out = -shift >= 128 ? 0 : x >> -shift;
+        }
+        return true;
+    }
+    if (s < -38) {
+        return false;
+    }
+    if (e >= 0) {
+        if (e > 70) {
+            return false;
+        }
+        x <<= e;
+    } else {
+        x = -e >= 128 ? 0 : x >> -e;
+    }
+    unsigned __int128 power = 1;
+    for (int i = 0; i < -s; ++i) {
+        power *= 10;
+    }
+    out = x / power;
+    return true;
+}
+
+constexpr uint64_t Powers10[] = {1ULL,
+                                 10ULL,
+                                 100ULL,
+                                 1000ULL,
+                                 10000ULL,
+                                 100000ULL,
+                                 1000000ULL,
+                                 10000000ULL,
+                                 100000000ULL,
+                                 1000000000ULL,
+                                 10000000000ULL,
+                                 100000000000ULL,
+                                 1000000000000ULL,
+                                 10000000000000ULL,
+                                 100000000000000ULL,
+                                 1000000000000000ULL,
+                                 10000000000000000ULL,
+                                 100000000000000000ULL,
+                                 1000000000000000000ULL,
+                                 10000000000000000000ULL};
+
+// The fixed form for the magnitudes that figures have, from the first precision + 1 significant digits
+// of the exact value (the only ones either rounding looks at) in integer arithmetic: the same text as
+// the long-hand path below, without its big numbers. False, with nothing written, where it does not
+// apply (zero, very large or small values, the exponent form).
+bool AppendFixedFast(std::string& out, int precision, int decimals, double value,
+                     std::string_view separator) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-6 && magnitude < 1e17) || precision > 17 || decimals < 0 ||
+        precision + decimals > 18 || separator.size() > 8) {
+        return false;
+    }
+    // magnitude = mantissa x 2^exp2, a normal number in this range.
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int exp2 = static_cast<int>(bits >> 52) - 1075;
+    // point: the number of integer digits, first estimated from the binary exponent (log10 2 per bit),
+    // then corrected against the exact digits.
+    int point = static_cast<int>(std::floor((exp2 + 52) * 0.30102999566398120)) + 1;
+    uint64_t first = 0; // the first precision + 1 significant digits, cut off
+    for (int attempt = 0;; ++attempt) {
+        unsigned __int128 scaled = 0;
+        if (attempt == 4 || !ScaledFloor(mantissa, exp2, precision + 1 - point, scaled)) {
+            return false;
+        }
+        if (scaled >= Powers10[precision + 1]) {
+            ++point;
+        } else if (scaled < Powers10[precision]) {
+            --point;
+        } else {
+            first = static_cast<uint64_t>(scaled);
+            break;
+        }
+    }
+    if (point > precision) {
+        return false; // exponent form
+    }
+    // To precision significant digits: the value is kept x 10^(point - precision).
+    uint64_t kept = first / 10 + (first % 10 >= 5 ? 1 : 0);
+    const int scale = point - precision;
+    if (kept == Powers10[precision] && point + 1 > precision) {
+        return false; // the carry makes the integer part too long: exponent form
+    }
+    // Then to `decimals` places: the value is hundredths (for two places) in `units`.
+    uint64_t units = 0;
+    if (scale + decimals >= 0) {
+        units = kept * Powers10[scale + decimals];
+    } else {
+        const int cut = -(scale + decimals);
+        if (cut <= 19) {
+            units = kept / Powers10[cut] + ((kept / Powers10[cut - 1]) % 10 >= 5 ? 1 : 0);
+        }
+    }
+    // Built in place and appended once: at most a sign, 19 digits, the separator and the decimals.
+    char text[64];
+    char* end = text;
+    if (value < 0 && units != 0) {
+        *end++ = '-';
+    }
+    end = std::to_chars(end, text + 24, units / Powers10[decimals]).ptr;
+    if (decimals > 0) {
+        end = std::copy(separator.begin(), separator.end(), end);
+        char* const places = end;
+        end = std::to_chars(places, places + 20, units % Powers10[decimals]).ptr;
+        const auto written = static_cast<int>(end - places);
+        if (written < decimals) {
+            // Leading zeros of the decimals: the digits move right.
+            std::copy_backward(places, end, places + decimals);
+            std::fill(places, places + (decimals - written), '0');
+            end = places + decimals;
+        }
+    }
+    out.append(text, end);
+    return true;
+}
+
+} // namespace
+
+std::string PlainFixed(int precision, int decimals, double value, std::string_view separator) {
+    std::string out;
+    AppendPlainFixed(out, precision, decimals, value, separator);
+    return out;
+}
+
+void AppendPlainFixed(std::string& text, int precision, int decimals, double value,
+                      std::string_view separator) {
+    if (precision < 1) {
+        precision = 1;
+    }
+    if (AppendFixedFast(text, precision, decimals, value, separator)) {
+        return;
+    }
+    text += LongHandFixed(precision, decimals, value, separator);
 }
 
 std::string PaddedFixed(int width, int decimals, double value, std::string_view separator) {

@@ -32,6 +32,9 @@ std::string PaddedFixed(int width, int decimals, double value);
 std::string PaddedFixed(int width, int decimals, double value, std::string_view separator);
 // The same text without the padding.
 std::string PlainFixed(int precision, int decimals, double value, std::string_view separator);
+// The same text appended to `text`, for a caller that writes many (the CSV export).
+void AppendPlainFixed(std::string& text, int precision, int decimals, double value,
+                      std::string_view separator);
 
 std::string PadLeft(std::string_view text, int width);
 std::string PadRight(std::string_view text, int width);

@@ -114,6 +114,7 @@ private slots:
         for (const Command& command : commands_) {
             names << command.name;
         }
+        names << QStringLiteral("help"); // in the usage line, not among the commands
         QStringList offered = Complete({QString()});
         offered.sort();
         names.sort();

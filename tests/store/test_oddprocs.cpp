@@ -3,7 +3,78 @@
 
 #include <QTest>
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <locale.h>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The fixed text from every digit of |value|, rounded to `precision` significant digits and then to
+// `decimals` places, halves away from zero; nothing for the exponent form.
+std::optional<std::string> ExactFixed(int precision, int decimals, double value) {
+    std::string digits;
+    int point = 0;
+    if (value != 0) {
+        std::vector<char> printed(1500);
+        std::snprintf(printed.data(), printed.size(), "%.1100f", std::fabs(value));
+        const std::string all(printed.data());
+        const size_t dot = all.find('.');
+        digits = all.substr(0, dot) + all.substr(dot + 1);
+        point = static_cast<int>(dot);
+        const size_t lead = digits.find_first_not_of('0');
+        digits.erase(0, lead);
+        point -= static_cast<int>(lead);
+    }
+    auto round = [&](int keep) {
+        if (keep >= static_cast<int>(digits.size())) {
+            return;
+        }
+        const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+        digits.resize(static_cast<size_t>(std::max(keep, 0)));
+        if (!up) {
+            return;
+        }
+        int i = keep - 1;
+        for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) {
+            digits[static_cast<size_t>(i)] = '0';
+        }
+        if (i >= 0) {
+            ++digits[static_cast<size_t>(i)];
+        } else {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        }
+    };
+    round(precision);
+    if (point > precision) {
+        return std::nullopt;
+    }
+    round(point + decimals);
+    auto at = [&](int i) {
+        return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+    };
+    std::string text = value < 0 && digits.find_first_not_of('0') != std::string::npos ? "-" : "";
+    if (point <= 0 || digits.empty()) {
+        text += '0';
+    }
+    for (int i = 0; i < point && !digits.empty(); ++i) {
+        text += at(i);
+    }
+    if (decimals > 0) {
+        text += '.';
+        for (int i = 0; i < decimals; ++i) {
+            text += at(point + i);
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 class TestOddProcs : public QObject {
     Q_OBJECT
@@ -153,6 +224,77 @@ private slots:
     void RoundsTheStoredValueTwice() {
         QVERIFY(Round48(1.005) < 1.005);
         QCOMPARE(QString::fromStdString(PlainFixed(8, 2, Round48(1.005), ".")), QString("1.01"));
+    }
+
+    // Each side of every rounding and of the magnitudes that take the integer path (1e-6 to 1e17).
+    void FormatsPlainFixed_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2.675 lies below the half, lifted by eight digits") << 8 << 2 << 2.675 << "2.68";
+        QTest::newRow("seventeen digits see below the half") << 17 << 2 << 2.675 << "2.67";
+        QTest::newRow("negative half away from zero") << 8 << 2 << -12345.675 << "-12345.68";
+        QTest::newRow("negative rounded to zero has no sign") << 8 << 2 << -0.004 << "0.00";
+        QTest::newRow("negative just past the half") << 8 << 2 << -0.005 << "-0.01";
+        QTest::newRow("carry to a new integer digit") << 8 << 2 << 99999.9999 << "100000.00";
+        QTest::newRow("carry past the precision") << 6 << 2 << 999999.7 << "1.00000E+06";
+        QTest::newRow("no decimals") << 8 << 0 << 2.5 << "3";
+        QTest::newRow("nine decimals") << 6 << 9 << 1.5 << "1.500000000";
+        QTest::newRow("more places than the integer path takes") << 12 << 8 << 1234.5678 << "1234.56780000";
+        QTest::newRow("just below 1e17") << 17 << 0 << 99999999999999984.0 << "99999999999999984";
+        QTest::newRow("1e17") << 17 << 0 << 1e17 << "1.0000000000000000E+17";
+        QTest::newRow("1e-6") << 8 << 9 << 1e-6 << "0.000001000";
+        QTest::newRow("just below 1e-6") << 8 << 9 << 9.99e-7 << "0.000000999";
+    }
+    void FormatsPlainFixed() {
+        QFETCH(int, precision);
+        QFETCH(int, decimals);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(PlainFixed(precision, decimals, value, ".")), text);
+        std::string appended = "x,";
+        AppendPlainFixed(appended, precision, decimals, value, ".");
+        QCOMPARE(QString::fromStdString(appended), "x," + text);
+    }
+
+    // Against the exact decimal expansion (the C library prints every digit of a double) rounded twice
+    // by hand: values of every magnitude, random bit patterns and values a hair from a half.
+    void PlainFixedMatchesTheExactExpansion() {
+        std::mt19937_64 random(36);
+        const int precisions[] = {1, 6, 8, 12, 17};
+        int compared = 0;
+        for (int i = 0; i < 100000; ++i) {
+            double value = 0;
+            if (i % 3 == 0) {
+                value = std::pow(10.0, std::uniform_real_distribution<double>(-8, 19)(random));
+            } else if (i % 3 == 1) {
+                value = std::bit_cast<double>(random());
+            } else {
+                const double half = static_cast<double>(random() % 20000000 * 10 + 5) / 1000.0;
+                value = std::nextafter(half, random() % 2 == 0 ? 0.0 : 1e30);
+            }
+            if (!std::isfinite(value)) {
+                continue;
+            }
+            value = random() % 2 == 0 ? value : -value;
+            const int precision = precisions[random() % 5];
+            const int decimals = static_cast<int>(random() % 7);
+            const std::optional<std::string> exact = ExactFixed(precision, decimals, value);
+            if (!exact) {
+                continue; // exponent form
+            }
+            ++compared;
+            const std::string text = PlainFixed(precision, decimals, value, ".");
+            if (text != *exact) {
+                QFAIL(qPrintable(QString("PlainFixed(%1, %2, %3) gave %4, not %5")
+                                     .arg(precision)
+                                     .arg(decimals)
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(QString::fromStdString(text), QString::fromStdString(*exact))));
+            }
+        }
+        QVERIFY(compared > 50000);
     }
 
     void Pads() {
