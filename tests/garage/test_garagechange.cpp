@@ -26,8 +26,9 @@ std::string Fixture(const std::string& name) {
     return std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + name;
 }
 
-// Where a vehicle's log is to go before the add: no folder, an empty folder, a folder with a log.
-enum class Into { NewFolder, EmptyFolder, FolderWithLog };
+// Where a vehicle's log is to go before the add: no folder, an empty folder, a folder with a log; for the
+// import, the Vespa and the Corsa made new, or listed already with empty folders (the list unchanged).
+enum class Into { NewFolder, EmptyFolder, FolderWithLog, ListedFolders };
 
 // The household of every case: Civic's log, listed; for an add, Golf's folder as `into` says.
 void Prepare(const std::string& root, Into into) {
@@ -37,11 +38,20 @@ void Prepare(const std::string& root, Into into) {
     WriteDatabaseFile(root + "/Civic/" + DatabaseFileName, {MakeTrip({300, 40, 60, 0, PackDate(2023, 6, 1)})},
                       header);
     GarageFile list(root + "/config");
-    QVERIFY(list.Apply([&root](Garage& g) {
+    QVERIFY(list.Apply([&root, into](Garage& g) {
                     g.vehicles.push_back({"Civic", root + "/Civic"});
+                    if (into == Into::ListedFolders) {
+                        g.vehicles.push_back({"Vespa", root + "/Milebook-Vespa"});
+                        g.vehicles.push_back({"Corsa", root + "/Milebook-Corsa"});
+                    }
                     return std::string();
                 })
                 .empty());
+    if (into == Into::ListedFolders) {
+        QDir().mkpath(QString::fromStdString(root + "/Milebook-Vespa"));
+        QDir().mkpath(QString::fromStdString(root + "/Milebook-Corsa"));
+        return;
+    }
     if (into != Into::NewFolder) {
         QDir().mkpath(QString::fromStdString(root + "/Golf"));
     }
@@ -58,16 +68,17 @@ void Clear(const std::string& root) {
     }
 }
 
-// What a reader finds once the list has been read and every folder opened: a change cut short after its
-// commit point finished, and without what a crash before it leaves (staged files, a folder made for
-// them and still empty): nothing reads those.
-Files Settled(const std::string& root) {
-    GarageFile(root + "/config").Load();
-    for (const char* folder : {"Civic", "Golf", "Milebook-Vespa", "Milebook-Corsa"}) {
-        FinishPendingChange(PosixFileIo(), root + "/" + folder);
-    }
+const char* const DataFolders[] = {"Civic", "Golf", "Milebook-Vespa", "Milebook-Corsa"};
+
+// The files as a reader takes them: without what a crash before a commit point leaves (staged files, a
+// folder made for them and still empty) and without intent records of changes already done: nothing
+// reads those. Only those under `under` when it is given.
+Files Readable(const std::string& root, const std::string& under = {}) {
     Files files = RecordingFileIo::Snapshot(root);
-    std::erase_if(files, [](const auto& entry) { return entry.first.find(".staged-") != std::string::npos; });
+    std::erase_if(files, [&under](const auto& entry) {
+        return entry.first.find(".staged-") != std::string::npos || entry.first.ends_with(IntentFileName) ||
+               !entry.first.starts_with(under);
+    });
     std::erase_if(files, [&files](const auto& entry) {
         return entry.first.ends_with("/") &&
                std::none_of(files.begin(), files.end(), [&entry](const auto& other) {
@@ -75,6 +86,24 @@ Files Settled(const std::string& root) {
                });
     });
     return files;
+}
+
+// Finishes what a change left, as reading the list (folder "config") or opening a data folder does.
+void Open(const std::string& root, const std::string& folder) {
+    if (folder == "config") {
+        GarageFile(root + "/config").Load();
+    } else {
+        FinishPendingChange(PosixFileIo(), root + "/" + folder);
+    }
+}
+
+// What a reader finds once the list has been read and every folder opened.
+Files Settled(const std::string& root) {
+    Open(root, "config");
+    for (const char* folder : DataFolders) {
+        Open(root, folder);
+    }
+    return Readable(root);
 }
 
 struct Run {
@@ -181,8 +210,22 @@ class TestGarageChange : public QObject {
             for (const bool durableOnly : {false, true}) {
                 Clear(root);
                 RecordingFileIo::Materialize(io.StateAfter(count, durableOnly, durableOnly), root);
-                const Files state = Settled(root);
+                const Files crashed = io.StateAfter(count, durableOnly, durableOnly);
                 const std::string what = std::to_string(count) + (durableOnly ? " durable" : "");
+                // Whichever folder is opened first sees its files as they stay: no other folder's
+                // recovery changes them later.
+                for (const std::string folder :
+                     {"config", "Civic", "Golf", "Milebook-Vespa", "Milebook-Corsa"}) {
+                    Clear(root);
+                    RecordingFileIo::Materialize(crashed, root);
+                    Open(root, folder);
+                    const Files seen = Readable(root, folder + "/");
+                    Settled(root);
+                    QVERIFY2(Readable(root, folder + "/") == seen, (what + ", " + folder + " first").c_str());
+                }
+                Clear(root);
+                RecordingFileIo::Materialize(crashed, root);
+                const Files state = Settled(root);
                 QVERIFY2(state == before || state == after, what.c_str());
                 sawNew = sawNew || state == after;
                 sawOld = sawOld || state == before;
@@ -211,8 +254,14 @@ private slots:
         EachCallFailed(static_cast<Into>(into), AddGolf, QStringLiteral("the vehicle is added"));
     }
 
+    void ImportAllAtEachCall_data() {
+        QTest::addColumn<int>("into");
+        QTest::newRow("two new vehicles") << static_cast<int>(Into::NewFolder);
+        QTest::newRow("every vehicle listed") << static_cast<int>(Into::ListedFolders);
+    }
     void ImportAllAtEachCall() {
-        EachCallFailed(Into::NewFolder, ImportAll, QStringLiteral("have been imported"));
+        QFETCH(int, into);
+        EachCallFailed(static_cast<Into>(into), ImportAll, QStringLiteral("have been imported"));
     }
 
     void AddCrashStates_data() { AddAtEachCall_data(); }
@@ -221,7 +270,11 @@ private slots:
         EveryCrashState(static_cast<Into>(into), AddGolf);
     }
 
-    void ImportAllCrashStates() { EveryCrashState(Into::NewFolder, ImportAll); }
+    void ImportAllCrashStates_data() { ImportAllAtEachCall_data(); }
+    void ImportAllCrashStates() {
+        QFETCH(int, into);
+        EveryCrashState(static_cast<Into>(into), ImportAll);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGarageChange)
