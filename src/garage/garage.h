@@ -94,8 +94,8 @@ std::string GarageFolder();
 //
 // Every change of the list is a change set (ChangeSet) of the configuration folder: its intent record
 // there (Milebook.Intent) is the commit point. A change that adds files elsewhere as well (a new
-// vehicle's log, an import's logs) is one change set with the list: its record is kept in each data
-// folder too. Load, and every change, first finishes a change whose record the folder holds.
+// vehicle's log, an import's logs) is one change set with the list, a copy of its record in each data
+// folder. Load, and every change, first finishes a change whose record the folder holds.
 class ChangeSet;
 
 class GarageFile {

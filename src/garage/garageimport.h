@@ -16,9 +16,10 @@ class Seam;
 // vehicle's, a database named after the vehicle). Every vehicle's plan is checked before anything is
 // written; then the whole import is one change (ChangeSet): every vehicle's new log staged beside its
 // log (its old one kept as Milebook.Sav, as a single import keeps it), the new vehicles' folders made and
-// the list staged beside the list, under every folder's lock. Its commit point is one intent record,
-// kept alike in the list's folder (when the list changes) and in every vehicle's folder written to:
-// whoever next reads the list or opens one of the folders finishes the whole change before reading.
+// the list staged beside the list, under every folder's lock. Its commit point is the intent record in
+// the list's folder (in the first vehicle's folder written when the list does not change), with a copy
+// in every other vehicle's folder written to: whoever next reads the list or opens one of the folders
+// finishes the whole change before reading.
 
 struct VehicleImport {
     std::string name;         // UTF-8, as the file names the vehicle and the garage lists it

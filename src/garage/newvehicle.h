@@ -12,9 +12,9 @@ class Seam;
 
 // Adding a vehicle to the list with its data folder: the folder made when missing, a log of the vehicle's
 // name made when the folder holds none, and the vehicle listed, all one change (ChangeSet) of the list's
-// folder. Its commit point is the intent record, kept in the list's folder and in the vehicle's folder
-// alike, so that whoever next reads the list or opens the folder finishes it. Before it a failure leaves
-// no folder and no log of this run's making; after it the vehicle is added.
+// folder. Its commit point is the intent record in the list's folder; a copy of it in the vehicle's
+// folder makes whoever opens that folder first finish the change too. Before it a failure leaves no
+// folder and no log of this run's making; after it the vehicle is added.
 
 struct NewVehicleOutcome {
     bool added = false;

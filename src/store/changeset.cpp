@@ -99,6 +99,9 @@ std::string Encode(const std::string& folder, const std::vector<ChangeSet::Step>
             Put(body, Stored(folder, step.from));
         }
         Put(body, Stored(folder, step.to));
+        if (step.kind == 'H') {
+            Put(body, step.bytes);
+        }
         if (step.kind == 'P') {
             Put(body, std::to_string(step.offset));
             Put(body, step.bytes);
@@ -130,7 +133,7 @@ bool Decode(const std::string& folder, const std::string& record, std::vector<Ch
         ChangeSet::Step step;
         step.kind = body[at];
         if (at + 2 > body.size() || body[at + 1] != ' ' ||
-            (step.kind != 'R' && step.kind != 'D' && step.kind != 'P')) {
+            (step.kind != 'R' && step.kind != 'D' && step.kind != 'P' && step.kind != 'H')) {
             return false;
         }
         at += 2;
@@ -145,6 +148,9 @@ bool Decode(const std::string& folder, const std::string& record, std::vector<Ch
             return false;
         }
         step.to = Unstored(folder, field);
+        if (step.kind == 'H' && (!Take(body, at, step.bytes) || step.bytes.size() != 16)) {
+            return false;
+        }
         if (step.kind == 'P') {
             if (!Take(body, at, field) || field.empty() || field.size() > 18 ||
                 field.find_first_not_of("0123456789") != std::string::npos) {
@@ -279,6 +285,34 @@ bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
 }
 
 unsigned freshSerial = 0;
+
+// The hash of a whole file as Encode writes it: "-" when there is no such file, "" when it cannot be
+// read.
+std::string Fnv1aOfFile(FileIo& io, const std::string& path) {
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? "-" : "";
+    }
+    std::string bytes;
+    char buffer[4096];
+    bool whole = true;
+    for (off_t at = 0; bytes.size() < (1u << 24);) {
+        const ssize_t got = io.Pread(fd, buffer, sizeof buffer, at);
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    io.Close(fd); // only read
+    if (!whole) {
+        return {};
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(bytes)));
+    return hash;
+}
 
 // The steps with every path made absolute: a record kept in another folder names the files of the
 // change's own folder from there.
@@ -607,8 +641,16 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     // The copies of the record in the other folders first: a crash after one of them is in place leaves
     // a change that its next open finishes (every staged file is whole by now); a failure before the
     // last takes them away again.
+    const std::string intent = PathIn(folder_, IntentFileName);
+    const std::string record = Encode(folder_, steps);
     if (!recordFolders_.empty()) {
-        const std::vector<Step> absolute = Absolute(steps);
+        // Each names this folder's record, which alone commits the change: until it is in place, a copy
+        // found by the next open of its folder is only removed.
+        std::vector<Step> absolute = Absolute(steps);
+        char hash[32];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(record)));
+        absolute.insert(absolute.begin(),
+                        Step{'H', {}, Absolute({Step{'H', {}, intent, 0, {}}})[0].to, 0, hash});
         for (const std::string& other : recordFolders_) {
             const std::string otherIntent = PathIn(other, IntentFileName);
             const std::string otherRecord = Encode(other, absolute);
@@ -650,8 +692,6 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
             }
         }
     }
-    const std::string intent = PathIn(folder_, IntentFileName);
-    const std::string record = Encode(folder_, steps);
     std::string fresh;
     int error = 0;
     const int fd = CreateFresh(intent, fresh, error);
@@ -753,6 +793,25 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
         pending.found = false;
         pending.finished = RemoveIntent(io, dataFolder, pending.remains);
         return pending;
+    }
+    // A copy kept for another folder's change counts only while that folder's record, the one that
+    // commits it, is in place as it was written; without it the change never reached its commit point
+    // or is finished already.
+    for (const ChangeSet::Step& step : steps) {
+        if (step.kind != 'H') {
+            continue;
+        }
+        const std::string hash = Fnv1aOfFile(io, step.to);
+        if (hash.empty()) {
+            pending.finished = false;
+            pending.remains = "cannot read " + step.to + ": " + ErrorText(errno) + ".";
+            return pending;
+        }
+        if (hash != step.bytes) {
+            pending.found = false;
+            pending.finished = RemoveIntent(io, dataFolder, pending.remains);
+            return pending;
+        }
     }
     pending.finished = CarryOut(io, steps, pending.remains) && RemoveIntent(io, dataFolder, pending.remains);
     return pending;

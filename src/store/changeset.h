@@ -63,8 +63,9 @@ public:
     bool MakeFolder(const std::string& folder, FileFailure& failure);
     // A change that reaches into other data folders (a new vehicle's, each vehicle's of an import) also
     // keeps a copy of its intent record in each of them, written and flushed before the record of the
-    // set's own folder, and naming the whole change: whoever next opens any of the folders finishes it
-    // before reading. Once the last record is in place the change is made.
+    // set's own folder, naming the whole change and that record: whoever next opens any of the folders
+    // finishes the change before reading. The set's own record stays the commit point: a copy found
+    // without it (a crash before it, or a change finished from there) is only removed.
     void AlsoRecordIn(const std::string& folder);
     // After the commit point: `path` is removed (pruning). Never a failure of the change.
     void Remove(const std::string& path);
@@ -79,7 +80,9 @@ public:
     void Abandon();
 
     struct Step {
-        char kind = 'R';  // R: rename `from` to `to`; D: remove `to`; P: write `bytes` at `offset` of `to`
+        // R: rename `from` to `to`; D: remove `to`; P: write `bytes` at `offset` of `to`; H (in a copy of
+        // the record kept in another folder): `to` is the record that commits the change, `bytes` its hash
+        char kind = 'R';
         std::string from; // the staged file
         std::string to;   // the file it becomes
         long long offset = 0;
