@@ -626,7 +626,9 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     steps.insert(steps.end(), later_.begin(), later_.end());
     // What an earlier change staged before a crash stopped it short of its commit point is never read:
     // removed with this change (only this folder's writer, under its lock, stages here).
-    for (const std::string& folder : {folder_, PathIn(folder_, DatedFolderName)}) {
+    std::vector<std::string> cleaned = {folder_, PathIn(folder_, DatedFolderName)};
+    cleaned.insert(cleaned.end(), recordFolders_.begin(), recordFolders_.end()); // under their locks too
+    for (const std::string& folder : cleaned) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
             const std::string name = entry.path().filename().string();
