@@ -632,6 +632,14 @@ void TestBackupsCore::RenameOfRebuiltFileFails() {
                  seam.messages[1].text.c_str());
         QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
         QVERIFY(f.Exists("Milebook.Intent"));
+        // A reader leaves it alone (it holds no lock that would keep a writer out).
+        {
+            ScriptedSeam reading;
+            Database reader(f.dir.path().toStdString(), reading);
+            QVERIFY(reader.OpenForReading());
+            reader.CloseDatabase();
+            QVERIFY(f.Exists("Milebook.Intent"));
+        }
         // The next run finishes the rebuild before anything else.
         ScriptedSeam next;
         Database db(f.dir.path().toStdString(), next);
