@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,7 +97,17 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     const std::string folder = dir.empty() ? NewVehicleFolder(beside, name, garage) : AbsoluteFolder(dir);
     ConsoleSeam seam(folder);
     GarageFile list(GarageFolder());
-    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, FirstVehicle(ctx), seam);
+    // The folder run on is the list's first vehicle only while there is no list: its log is read only
+    // then, and one that cannot be read stops the add before anything is made.
+    std::optional<Vehicle> first;
+    if (list.Load().state == GarageState::Missing) {
+        struct stat st {};
+        first = FirstVehicle(ctx);
+        if (!first && stat((AbsoluteFolder(ctx.folder) + "/" + DatabaseFileName).c_str(), &st) == 0) {
+            return Fail(name + " has not been added; nothing has been changed");
+        }
+    }
+    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, first, seam);
     if (!added.added) {
         return added.error.empty() ? 1 : Fail(added.error);
     }
