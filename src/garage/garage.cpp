@@ -555,17 +555,6 @@ void NameLog(HeaderRecord& header, std::string_view name) {
     }
 }
 
-int MakeVehicleFolder(const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) {
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    }
-    if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
 VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures) {
     VehicleSummary summary;
     summary.status = OnDisk(vehicle);

@@ -153,10 +153,6 @@ std::string LogVehicleName(const HeaderRecord& header);
 // the header cannot store leaves the header's name as it is.
 void NameLog(HeaderRecord& header, std::string_view name);
 
-// Makes a vehicle's data folder when it is missing (the folder above it must exist): 0, ENOTDIR when the
-// name is something other than a folder, or the error.
-int MakeVehicleFolder(const std::string& folder);
-
 // What the vehicle list of the window and of `milebook-cli vehicles` shows of one vehicle.
 enum class VehicleStatus {
     Present,    // its Milebook.dbf was read
