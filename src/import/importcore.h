@@ -252,3 +252,10 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 // finish is a warning. `finish`, the command's last step (the command line closes the file), runs before
 // the success message; the file was only read since the import, so its failure loses nothing.
 bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});
+
+// The same import staged in `set` (a change of several logs, committed by the caller), with the caller
+// holding the database's lock (a LockHold): the database is closed, its new file staged beside it with
+// Milebook.Sav kept. False when it cannot be (`failure` says why, or the seam has said it).
+class ChangeSet;
+class FileFailure;
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure);
