@@ -120,8 +120,13 @@ void PrintCounts(const MaintCounts& counts, bool all) {
 }
 
 int FinishMaintenance(Database& db, bool done) {
+    if (done) {
+        // The change is made, its header included; the file was only read since: nothing to write.
+        db.CloseFile();
+        return 0;
+    }
     db.CloseDatabase();
-    return done && db.IoOk ? 0 : 1;
+    return 1;
 }
 
 // The folder this run works on, as the first vehicle of a list that is not written yet: only when it

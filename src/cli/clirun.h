@@ -80,8 +80,9 @@ int ChangeRecord(CliContext& ctx, const std::string& number, const std::function
 // and "Garbage").
 void PrintCounts(const MaintCounts& counts, bool all);
 
-// backup, restore and rebuild: leaving writes record 0, as leaving the program does, so the backup date
-// is kept. The exit status: 0 only when the command was done and the close succeeded.
+// backup, restore and rebuild: the exit status, 0 when the change was made (a warning may say what the
+// next open finishes), 1 when nothing was changed. The file was only read since the change, so its close
+// writes nothing.
 int FinishMaintenance(Database& db, bool done);
 
 // The folder this run works on, as the first vehicle of a vehicle list that is not written yet: only when

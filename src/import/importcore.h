@@ -229,7 +229,8 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 
 // Writes a plan that is not refused: the database's records followed by the rows, each with today's date as
 // its amend date, through a new file put in place of Milebook.dbf (the old one kept as Milebook.Sav). The
-// database is closed and reopened around it. A failure is reported through the seam and changes nothing.
-// `finish`, the command's last step (the command line closes the file), runs before the success message;
-// false when it failed (reported).
+// database is closed and reopened around it: one change (ChangeSet). A failure before its commit point is
+// reported and changes nothing (false); after it the records are imported (true), and what is left to
+// finish is a warning. `finish`, the command's last step (the command line closes the file), runs before
+// the success message; the file was only read since the import, so its failure loses nothing.
 bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});

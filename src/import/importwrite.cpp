@@ -1,5 +1,6 @@
 #include "import/importcore.h"
 
+#include "store/changeset.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/replace.h"
@@ -37,45 +38,55 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     if (!CloseForMaintenance(db)) {
         return false;
     }
-    const ReplaceEnd end = ReplaceDatabase(db, "Import", [&](const OldDatabase& old, const PutRecords& put) {
-        // And the file read now is the one counted: under the lock nothing else can have added any.
-        if (old.records != expected) {
-            return changed();
-        }
-        HeaderRecord header;
-        std::memcpy(header.Data(), old.data, RecordSize);
-        header.SetRecordCount(static_cast<uint16_t>(old.records + static_cast<long long>(plan.rows.size())));
-        if (plan.takesVehicleName) {
-            header.SetVehicleName(plan.newVehicleName);
-        }
-        if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
-            return false;
-        }
-        // The rows' records are made a chunk at a time into one buffer, each chunk put as a whole.
-        constexpr size_t ChunkRows = 256;
-        std::vector<uint8_t> chunk(ChunkRows * RecordSize);
-        for (size_t first = 0; first < plan.rows.size(); first += ChunkRows) {
-            const size_t count = std::min(ChunkRows, plan.rows.size() - first);
-            for (size_t k = 0; k < count; ++k) {
-                plan.rows.Fill(first + k, chunk.data() + k * RecordSize, today);
+    ChangeEnd change;
+    const ReplaceEnd end = ReplaceDatabase(
+        db, "Import",
+        [&](const OldDatabase& old, const PutRecords& put) {
+            // And the file read now is the one counted: under the lock nothing else can have added any.
+            if (old.records != expected) {
+                return changed();
             }
-            if (!put(chunk.data(), static_cast<long long>(count))) {
+            HeaderRecord header;
+            std::memcpy(header.Data(), old.data, RecordSize);
+            header.SetRecordCount(
+                static_cast<uint16_t>(old.records + static_cast<long long>(plan.rows.size())));
+            if (plan.takesVehicleName) {
+                header.SetVehicleName(plan.newVehicleName);
+            }
+            if (!put(header.Data(), 1) || !put(old.data + RecordSize, old.records - 1)) {
                 return false;
             }
-        }
-        return true;
-    });
-    // Every end but Done has been reported by the replacement; once the new file is in place, a failed
-    // reopening says that the records were imported.
-    if (end != ReplaceEnd::Done && end != ReplaceEnd::NotDurable) {
+            // The rows' records are made a chunk at a time into one buffer, each chunk put as a whole.
+            constexpr size_t ChunkRows = 256;
+            std::vector<uint8_t> chunk(ChunkRows * RecordSize);
+            for (size_t first = 0; first < plan.rows.size(); first += ChunkRows) {
+                const size_t count = std::min(ChunkRows, plan.rows.size() - first);
+                for (size_t k = 0; k < count; ++k) {
+                    plan.rows.Fill(first + k, chunk.data() + k * RecordSize, today);
+                }
+                if (!put(chunk.data(), static_cast<long long>(count))) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        change);
+    // Every end but Done has been reported by the replacement; once the new file is in place, the
+    // messages say that the records were imported, whatever is left to finish.
+    if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {
         db.OpenDatabase();
         return false;
     }
-    if (!db.Reopen(std::to_string(plan.rows.size()) + " records have been imported into " +
-                   DatabaseFileName) ||
-        end != ReplaceEnd::Done || (finish && !finish())) {
-        return false;
+    const std::string done =
+        std::to_string(plan.rows.size()) + " records have been imported into " + DatabaseFileName;
+    if (end == ReplaceEnd::DoneWithWarning) {
+        db.Ui().ShowNotice(UnfinishedText(done, change));
     }
-    db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);
+    if (db.ReopenAfterChange(done)) {
+        if (finish) {
+            finish(); // the caller's close: the file was only read since, nothing of the import is lost
+        }
+        db.Ui().ShowInfo(std::to_string(plan.rows.size()) + " Records Imported.", 0);
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "maint/backuprestore.h"
 
+#include "store/changeset.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -54,8 +55,7 @@ bool ConfirmRestore(Seam& seam) {
     return seam.AskYesNo("Restore Database Backup ?.", 0) != "No";
 }
 
-bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed,
-                    const FinishStep& finish) {
+bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& changed) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string backup = db.PathOf(BackupFileName);
     // Held from the first read until the database is open again: no other Milebook can get in between.
@@ -66,34 +66,42 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     counts = {};
     ShowCounts(changed, counts);
 
+    // One change: Milebook.Bak, the dated copy, the pruning and the log's new last-backup date.
+    FileIo& io = db.Io();
     FileFailure failure;
+    ChangeSet set(io, db.Folder());
     DatedCopy dated;
     long long copied = -1;
-    if (MakeDatedCopy(db, failure, dated)) {
-        copied = CopyRecords(db.Io(), database, PassingName(backup), failure);
+    FileHandle in(io, OpenForReading(io, database, failure));
+    if (in.Valid()) {
+        copied = set.StageCopy(in.Get(), database, backup, failure);
     }
-    if (failure.Failed() || !Replace(db, PassingName(backup), backup, failure)) {
-        // A failed backup removes nothing, and leaves no copy of its own behind.
-        TakeBackDatedCopy(db, dated);
+    if (!failure.Failed()) {
+        StageDatedCopy(db, set, in.Get(), false, failure, dated);
+    }
+    in.Close(database, failure);
+    const DateWord today = DateWordOf(db.Ui().Today());
+    HeaderRecord dated0;
+    dated0.SetLastBackupDate(today);
+    set.Patch(
+        database, HeaderRecord::LastBackupDateOffset,
+        std::string(reinterpret_cast<const char*>(dated0.Data()) + HeaderRecord::LastBackupDateOffset, 2));
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
+        // A failed backup changes nothing, and leaves no copy of its own behind.
         failure.Report(db.Ui(), "Backup", BackupFileName);
         db.OpenDatabase();
         return false;
     }
     counts.oldRecords = std::max(0LL, copied - 1);
     ShowCounts(changed, counts);
-    if (!db.Reopen(std::string("The backup ") + BackupFileName + " has been made")) {
-        return false; // and nothing pruned: a command that reports a failure removes no copy
+    const std::string done = std::string("The backup ") + BackupFileName + " has been made";
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        db.Ui().ShowNotice(UnfinishedText(done, end));
     }
-    // In memory only: Milebook.dbf gets it with the next write of record 0.
-    db.Header.SetLastBackupDate(DateWordOf(db.Ui().Today()));
-    if (finish && !finish()) {
-        return false;
-    }
-    FileFailure pruning;
-    if (!PruneDatedCopies(db, dated, pruning)) {
-        db.Ui().ShowErrorBox(std::string("The backup ") + BackupFileName + " has been made, but " +
-                             pruning.Reason());
-        return false;
+    if (!db.ReopenAfterChange(done)) {
+        db.Header.SetLastBackupDate(today);
+        return true; // made; the warning says what is left
     }
     db.Ui().ShowInfo("Backup File Created.", 0);
     return true;
@@ -103,8 +111,7 @@ bool RestoreBackup(Database& db, MaintCounts& counts, const CountsChanged& chang
     return RestoreCopy(db, db.PathOf(BackupFileName), counts, changed);
 }
 
-bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed,
-                 const FinishStep& finish) {
+bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
     if (!FileExists(db.Io(), source)) {
         db.Ui().ShowInfo("Backup File does not Exist.", 0);
         return false;
@@ -122,11 +129,10 @@ bool RestoreCopy(Database& db, const std::string& source, MaintCounts& counts, c
     if (db.Ui().AskYesNo("Are you SURE you want to Restore ?.", 0) == "No") {
         return false;
     }
-    return RestoreFrom(db, source, counts, changed, finish);
+    return RestoreFrom(db, source, counts, changed);
 }
 
-bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed,
-                 const FinishStep& finish) {
+bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, const CountsChanged& changed) {
     const std::string database = db.PathOf(DatabaseFileName);
     // A database whose header could not be read was never opened: it can only be replaced whole.
     const bool wasOpen = db.IsOpen();
@@ -150,18 +156,32 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
                         check.unreadable ? check.problem : "it is no Milebook database: " + check.problem);
         }
     }
-    // The database as it is now is kept first, so that no restore can lose it; a damaged one byte for
-    // byte.
+    // One change: the database as it is now kept as a dated copy (a damaged one byte for byte), so that no
+    // restore can lose it, the pruning, and the copy of the source in its place.
+    ChangeSet set(io, db.Folder());
     DatedCopy dated;
     if (!failure.Failed()) {
-        MakeDatedCopy(db, failure, dated);
+        FileHandle current(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (current.Valid()) {
+            StageDatedCopy(db, set, current.Get(), !wasOpen && db.HeaderDamaged(), failure, dated, source);
+            current.Close(database, failure);
+        } else if (errno != ENOENT) {
+            failure.Set("cannot open", database, errno);
+        }
     }
-    const long long copied =
-        failure.Failed() ? -1 : CopyFrom(io, in.Get(), source, PassingName(database), failure);
+    const long long copied = failure.Failed() ? -1 : set.StageCopy(in.Get(), source, database, failure);
+    // The restored file keeps the last-backup date the database had: the backup is still the one made then.
+    if (copied > 0 && wasOpen) {
+        HeaderRecord dated0;
+        dated0.SetLastBackupDate(lastBackup);
+        if (io.Pwrite(set.LastStaged(), dated0.Data() + HeaderRecord::LastBackupDateOffset, 2,
+                      HeaderRecord::LastBackupDateOffset) != 2) {
+            failure.Set("cannot write the new", database, errno);
+        }
+    }
     in.Close(source, failure);
-    if (failure.Failed() || !Replace(db, PassingName(database), database, failure)) {
-        io.Unlink(PassingName(database).c_str());
-        TakeBackDatedCopy(db, dated);
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
         failure.Report(db.Ui(), "Restore", DatabaseFileName);
         if (wasOpen) {
             db.OpenDatabase();
@@ -173,20 +193,11 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     ShowCounts(changed, counts);
     const std::string done = std::string(DatabaseFileName) + " has been restored from " +
                              source.substr(source.find_last_of('/') + 1);
-    if (!db.Reopen(done)) {
-        return false; // and nothing pruned: a command that reports a failure removes no copy
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        db.Ui().ShowNotice(UnfinishedText(done, end));
     }
-    if (wasOpen) {
-        db.Header.SetLastBackupDate(lastBackup);
-    }
-    if (finish && !finish()) {
-        return false;
-    }
-    // The source itself is never pruned.
-    FileFailure pruning;
-    if (!PruneDatedCopies(db, dated, pruning, source)) {
-        db.Ui().ShowErrorBox(done + ", but " + pruning.Reason());
-        return false;
+    if (!db.ReopenAfterChange(done)) {
+        return true; // made; the warning says what is left
     }
     db.Ui().ShowInfo("Backup File Restored.", 0);
     return true;

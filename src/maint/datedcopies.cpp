@@ -1,5 +1,6 @@
 #include "maint/datedcopies.h"
 
+#include "store/changeset.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -79,27 +80,13 @@ bool HoldsSameBytes(FileIo& io, int in, long long size, const std::string& path)
 
 } // namespace
 
-bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
+bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure& failure, DatedCopy& copy,
+                    const std::string& keep) {
     copy = {};
     FileIo& io = db.Io();
     const std::string database = db.PathOf(DatabaseFileName);
-    FileHandle in(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in.Valid()) {
-        if (errno == ENOENT) {
-            return true;
-        }
-        failure.Set("cannot open", database, errno);
-        return false;
-    }
     const std::string folder = db.PathOf(DatedFolderName);
-    CrashTestPoint("mkdir");
-    if (io.Mkdir(folder.c_str(), 0777) == 0) {
-        // The new folder's name must last before anything is kept in it.
-        if (!FlushFolder(db, failure, "")) {
-            return false;
-        }
-    } else if (errno != EEXIST) {
-        failure.Set("cannot create", folder, errno);
+    if (!set.MakeFolder(folder, failure)) {
         return false;
     }
     // Only a real folder: a link would put the copies (and their pruning) somewhere else.
@@ -113,15 +100,13 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
         return false;
     }
     io.Close(folderFd); // only read
-    const bool damaged = !db.IsOpen() && db.HeaderDamaged();
     struct stat st {};
-    if (io.Fstat(in.Get(), &st) != 0) {
+    if (io.Fstat(in, &st) != 0) {
         failure.Set("cannot read", database, errno);
         return false;
     }
-    const long long size = damaged
-                               ? static_cast<long long>(st.st_size)
-                               : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
+    const long long size = asIs ? static_cast<long long>(st.st_size)
+                                : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
     // A second copy within the same second takes the next free second.
     const std::time_t now = Now();
     std::string target;
@@ -141,54 +126,36 @@ bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy) {
         }
     }
     const std::string name = target.substr(folder.size() + 1);
-    // The newest copy (not one named in the future) may hold this very state already.
+    // The newest copy (not one named in the future) may hold this very state already; an older one that
+    // does is no copy of the state before this change.
     std::vector<std::string> copies;
     std::vector<std::string> stale;
     DatedCopiesIn(folder, copies, stale);
     for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
         if (*it < name) {
-            if (HoldsSameBytes(io, in.Get(), size, folder + "/" + *it)) {
+            if (HoldsSameBytes(io, in, size, folder + "/" + *it)) {
                 copy.name = *it;
-                return true;
             }
             break;
         }
     }
-    if (CopyFrom(io, in.Get(), database, PassingName(target), failure, damaged) < 0) {
-        return false;
+    if (copy.name.empty()) {
+        if (set.StageCopy(in, database, target, failure, asIs) < 0) {
+            return false;
+        }
+        copy.name = name;
+        copy.made = true;
     }
-    in.Close(database, failure);
-    CrashTestPoint("rename");
-    if (failure.Failed() || io.Rename(PassingName(target).c_str(), target.c_str()) != 0) {
-        failure.Set("cannot rename " + PassingName(target) + " to", target, errno);
-        io.Unlink(PassingName(target).c_str());
-        return false;
-    }
-    copy.name = name;
-    copy.made = true;
-    if (!FlushFolderAt(io, folder, failure, std::string(DatedFolderName) + "/" + name, false)) {
-        return false;
-    }
-    return true;
-}
 
-bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure, const std::string& keep) {
-    FileIo& io = db.Io();
-    const std::string folder = db.PathOf(DatedFolderName);
-    std::vector<std::string> copies;
-    std::vector<std::string> stale;
-    DatedCopiesIn(folder, copies, stale);
-    for (const std::string& name : stale) {
-        io.Unlink((folder + "/" + name).c_str()); // left by a copy cut short; harmless where it stays
+    // The pruning, done once the change is made. The copy of this change counts as the newest, one named
+    // with a later time than it (a clock that was ahead, copies from another machine) as older than every
+    // other. A file that is no valid copy is neither counted nor removed; one that cannot be read now is
+    // counted, as what it was.
+    for (const std::string& left : stale) {
+        set.Remove(folder + "/" + left); // left by a copy cut short
     }
-    // The copy just made counts as the newest, one named with a later time than it (a clock that was
-    // ahead, copies from another machine) as older than every other. A file that is no valid copy is
-    // neither counted nor removed; one that cannot be read now is counted, as what it was.
-    std::vector<std::string> present;
+    std::vector<std::string> present = {copy.name};
     std::vector<std::string> future;
-    if (!copy.name.empty()) {
-        present.push_back(copy.name);
-    }
     for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
         if (*it == copy.name) {
             continue;
@@ -197,29 +164,16 @@ bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure,
         if (!check.problem.empty() && !check.unreadable) {
             continue;
         }
-        (!copy.name.empty() && *it > copy.name ? future : present).push_back(*it);
+        (*it > copy.name ? future : present).push_back(*it);
     }
     present.insert(present.end(), future.begin(), future.end()); // newest first
     for (size_t i = DatedCopiesKept; i < present.size(); ++i) {
         const std::string path = folder + "/" + present[i];
-        if (path == keep) {
-            continue;
-        }
-        CrashTestPoint("delete");
-        if (io.Unlink(path.c_str()) != 0 && errno != ENOENT) {
-            failure.Set("cannot remove the old dated copy", path, errno);
-            return false;
+        if (path != keep) {
+            set.Remove(path);
         }
     }
-    // A removal that a power cut undoes is harmless: the next prune removes the copy again.
     return true;
-}
-
-void TakeBackDatedCopy(Database& db, const DatedCopy& copy) {
-    if (copy.made) {
-        CrashTestPoint("delete");
-        db.Io().Unlink((db.PathOf(DatedFolderName) + "/" + copy.name).c_str());
-    }
 }
 
 std::string LocalTimeText(std::time_t time, const char* format) {
@@ -241,17 +195,30 @@ bool KeepCopyAtExit(Database& db) {
     if (!db.WroteChanges() || db.IsOpen()) {
         return true;
     }
+    FileIo& io = db.Io();
+    const std::string database = db.PathOf(DatabaseFileName);
     FileFailure failure;
+    ChangeSet set(io, db.Folder());
     DatedCopy copy;
-    if (!MakeDatedCopy(db, failure, copy)) {
-        TakeBackDatedCopy(db, copy);
+    FileHandle in(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.Valid()) {
+        if (errno == ENOENT) {
+            return true; // nothing to keep
+        }
+        failure.Set("cannot open", database, errno);
+    } else {
+        StageDatedCopy(db, set, in.Get(), false, failure, copy);
+    }
+    in.Close(database, failure);
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
         failure.Report(db.Ui(), "Keeping a dated copy", "Every older copy");
         return false;
     }
-    if (!PruneDatedCopies(db, copy, failure)) {
-        db.Ui().ShowErrorBox("A dated copy of " + std::string(DatabaseFileName) + " has been kept as " +
-                             DatedFolderName + "/" + copy.name + ", but " + failure.Reason());
-        return false;
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        db.Ui().ShowNotice(UnfinishedText("A dated copy of " + std::string(DatabaseFileName) +
+                                              " has been kept as " + DatedFolderName + "/" + copy.name,
+                                          end));
     }
     return true;
 }

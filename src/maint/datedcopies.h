@@ -7,6 +7,7 @@
 #include <vector>
 
 class Database;
+class ChangeSet;
 class FileFailure;
 
 // Dated copies: every backup, every restore (of the database it replaces) and the end of a run that
@@ -22,7 +23,8 @@ using WallClock = std::time_t (*)();
 void SetDatedCopyClock(WallClock clock);
 
 // At the end of a run, with the database closed and its lock still held: keeps a dated copy when the run
-// changed the database. A failure is reported (nothing removed). True when nothing failed.
+// changed the database. A failure is reported (nothing removed). True when nothing failed or the copy was
+// kept (what could not be finished is a warning).
 bool KeepCopyAtExit(Database& db);
 
 // Milebook.Bak and the dated copies, as `milebook-cli backups` lists them.
@@ -44,16 +46,11 @@ struct DatedCopy {
     std::string name;  // "Milebook-20240305-140211.dbf"; "" when there was no database to keep
     bool made = false; // a new file; false when the newest copy already held the same bytes
 };
-// Keeps Milebook.dbf, closed and locked, as a new dated copy, flushed with its folder. When the newest
-// copy already holds the same bytes, that one is the copy and nothing is made, so that copies of one
-// state never push out older ones. A Milebook.dbf whose header could not be read is kept byte for byte.
-// No Milebook.dbf at all: nothing to keep. Nothing is removed here: the operation prunes once it has
-// succeeded, or takes back its copy when it failed.
-bool MakeDatedCopy(Database& db, FileFailure& failure, DatedCopy& copy);
-// After the operation succeeded: removes the oldest valid copies beyond the newest ten. The copy just
-// made counts as the newest and is never removed, nor is `keep` (the source of a restore). False when a
-// copy could not be removed (`failure` says which).
-bool PruneDatedCopies(Database& db, const DatedCopy& copy, FileFailure& failure,
-                      const std::string& keep = {});
-// After the operation failed: removes the copy it made, so that a failed run leaves no copy behind.
-void TakeBackDatedCopy(Database& db, const DatedCopy& copy);
+// Stages, in the operation's change set, Milebook.dbf (closed and locked, open as `in`) as a new dated
+// copy, and the pruning of the oldest valid copies beyond the newest ten that follows it. When the newest
+// copy already holds the same bytes, that one is the copy and nothing is staged, so that copies of one
+// state never push out older ones. With `asIs` (a Milebook.dbf whose header could not be read) it is kept
+// byte for byte. The copy just made or found counts as the newest and is never pruned, nor is `keep`
+// (the source of a restore). Nothing is removed before the change's commit point.
+bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure& failure, DatedCopy& copy,
+                    const std::string& keep = {});

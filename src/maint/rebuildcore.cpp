@@ -1,5 +1,6 @@
 #include "maint/rebuildcore.h"
 
+#include "store/changeset.h"
 #include "store/datasets.h"
 #include "store/replace.h"
 
@@ -27,67 +28,71 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
         return false;
     }
 
-    const ReplaceEnd end = ReplaceDatabase(db, "Rebuild", [&](const OldDatabase& old, const PutRecords& put) {
-        std::memcpy(db.Header.Data(), old.data, RecordSize);
-        counts = {};
-        std::vector<RebuildEntry> index;
-        index.reserve(static_cast<size_t>(old.records - 1));
-        for (long long n = 1; n < old.records; ++n) {
-            ++counts.oldRecords;
-            std::memcpy(db.RecordBuffer.Data(), old.data + n * RecordSize, RecordSize);
-            if (db.RecordBuffer.GarbageFlag() != 0) {
-                ++counts.garbage;
-                if (deleteGarbage) {
-                    continue;
+    ChangeEnd change;
+    const ReplaceEnd end = ReplaceDatabase(
+        db, "Rebuild",
+        [&](const OldDatabase& old, const PutRecords& put) {
+            std::memcpy(db.Header.Data(), old.data, RecordSize);
+            counts = {};
+            std::vector<RebuildEntry> index;
+            index.reserve(static_cast<size_t>(old.records - 1));
+            for (long long n = 1; n < old.records; ++n) {
+                ++counts.oldRecords;
+                std::memcpy(db.RecordBuffer.Data(), old.data + n * RecordSize, RecordSize);
+                if (db.RecordBuffer.GarbageFlag() != 0) {
+                    ++counts.garbage;
+                    if (deleteGarbage) {
+                        continue;
+                    }
                 }
+                ++counts.newRecords;
+                index.push_back({db.RecordBuffer.EntryDate(), static_cast<uint32_t>(n)});
             }
-            ++counts.newRecords;
-            index.push_back({db.RecordBuffer.EntryDate(), static_cast<uint32_t>(n)});
-        }
-        ShowCounts(changed, counts);
-        if (index.size() > 1) {
-            SortRebuildIndex(index);
-        }
-        // The new header counts the new file's records and points at its first record before the file
-        // takes its name: no moment shows a header that does not fit its file. The old file keeps its own.
-        HeaderRecord header;
-        std::memcpy(header.Data(), old.data, RecordSize);
-        header.SetCurrentRecord(1);
-        header.SetRecordCount(static_cast<uint16_t>(index.size() + 1));
-        if (!put(header.Data(), 1)) {
-            return false;
-        }
-        for (const RebuildEntry& entry : index) {
-            if (!put(old.data + static_cast<size_t>(entry.record) * RecordSize, 1)) {
+            ShowCounts(changed, counts);
+            if (index.size() > 1) {
+                SortRebuildIndex(index);
+            }
+            // The new header counts the new file's records and points at its first record before the file
+            // takes its name: no moment shows a header that does not fit its file. The old file keeps its
+            // own.
+            HeaderRecord header;
+            std::memcpy(header.Data(), old.data, RecordSize);
+            header.SetCurrentRecord(1);
+            header.SetRecordCount(static_cast<uint16_t>(index.size() + 1));
+            if (!put(header.Data(), 1)) {
                 return false;
             }
-        }
-        return true;
-    });
+            for (const RebuildEntry& entry : index) {
+                if (!put(old.data + static_cast<size_t>(entry.record) * RecordSize, 1)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        change);
     switch (end) {
     case ReplaceEnd::Done:
+    case ReplaceEnd::DoneWithWarning:
     case ReplaceEnd::Failed:
-    case ReplaceEnd::NotDurable:
         break;
     case ReplaceEnd::KeepFailed:
         db.Ui().ShowInfo("Error renaming Source file.", 10);
         // Without the saved copy the new file is not put in place.
         db.Ui().ShowInfo("Error renaming Saved file.", 10);
         break;
-    case ReplaceEnd::RenameFailed:
-        db.Ui().ShowInfo("Error renaming Saved file.", 10);
-        break;
     }
-    // Once the new file is in place the message says so, whatever fails after it.
-    const bool replaced = end == ReplaceEnd::Done || end == ReplaceEnd::NotDurable;
-    if (!replaced) {
+    if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {
         db.OpenDatabase();
         return false; // reported: no success
     }
-    if (!db.Reopen(std::string(DatabaseFileName) + " has been rebuilt") || end != ReplaceEnd::Done) {
-        return false;
+    // Once the new file is in place the message says so, whatever fails after it.
+    const std::string done = std::string(DatabaseFileName) + " has been rebuilt";
+    if (end == ReplaceEnd::DoneWithWarning) {
+        db.Ui().ShowNotice(UnfinishedText(done, change));
     }
-    db.Ui().ShowInfo("Database Rebuild Complete.", 0);
+    if (db.ReopenAfterChange(done)) {
+        db.Ui().ShowInfo("Database Rebuild Complete.", 0);
+    }
     return true;
 }
 

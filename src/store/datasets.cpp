@@ -1,5 +1,6 @@
 #include "store/datasets.h"
 
+#include "store/changeset.h"
 #include "store/showmess.h"
 
 #include <algorithm>
@@ -18,7 +19,8 @@ constexpr long long ScanRecords = 256; // records per read of a sequential scan
 } // namespace
 
 bool IsDataSetFileName(std::string_view name) {
-    for (const char* file : {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName}) {
+    for (const char* file :
+         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName}) {
         if (name == file) {
             return true;
         }
@@ -26,10 +28,9 @@ bool IsDataSetFileName(std::string_view name) {
     return name.starts_with("Milebook.") && name.ends_with(PassingSuffix);
 }
 
-long long UsedRecords(long long headerCount, long long fileRecords,
-                      const std::function<bool(long long)>& isZero) {
+long long UsedRecords(long long fileRecords, const std::function<bool(long long)>& isZero) {
     long long used = fileRecords;
-    while (used > std::max<long long>(headerCount, 1) && isZero(used - 1)) {
+    while (used > 1 && isZero(used - 1)) {
         --used;
     }
     return used;
@@ -186,6 +187,39 @@ bool Database::Reopen(const std::string& done) {
     return false;
 }
 
+bool Database::FinishPending() {
+    const PendingChange pending = FinishPendingChange(Io(), folder_);
+    if (pending.finished) {
+        return true;
+    }
+    std::string remains = pending.remains;
+    if (remains.ends_with(".")) {
+        remains.pop_back();
+    }
+    const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    OpenFailed("The last change to the data folder " + folder +
+                   " has been made, but it is not finished yet: " + remains +
+                   ".\nIt will be finished when the folder is next opened; nothing else has been changed.",
+               "the last change to the data folder is not finished yet (" + remains +
+                   "); it will be finished when the folder is next opened");
+    return false;
+}
+
+bool Database::ReopenAfterChange(const std::string& done) {
+    std::string reason;
+    reopenReason_ = &reason;
+    OpenDatabase();
+    reopenReason_ = nullptr;
+    if (IsOpen()) {
+        return true;
+    }
+    if (!reason.empty()) {
+        seam_.ShowNotice(done + ", but " + PathOf(DatabaseFileName) + " cannot be opened again: " + reason +
+                         ".");
+    }
+    return false;
+}
+
 bool Database::LoadHeader(int fd) {
     const std::string path = PathOf(DatabaseFileName);
     struct stat st {};
@@ -222,7 +256,7 @@ bool Database::LoadHeader(int fd) {
         }
         return false;
     }
-    const long long records = UsedRecords(header.RecordCount(), st.st_size / RecordSize, [&](long long n) {
+    const long long records = UsedRecords(st.st_size / RecordSize, [&](long long n) {
         uint8_t data[RecordSize];
         return Io().Pread(fd, data, RecordSize, static_cast<off_t>(n) * RecordSize) == RecordSize &&
                IsAllZero(data, RecordSize);
@@ -255,6 +289,10 @@ void Database::OpenDatabase() {
     recordsBeyondLimit_ = 0;
     lockedByOther_ = false;
     if (!TakeLock()) {
+        return;
+    }
+    if (!FinishPending()) {
+        ReleaseLockIfIdle();
         return;
     }
     const std::string path = PathOf(DatabaseFileName);
@@ -377,9 +415,9 @@ bool Database::CloseFile() {
     if (fd_ < 0) {
         return true;
     }
-    // A close can be where a delayed write error shows: of a descriptor nothing was written through,
-    // in a run that changed nothing, there is nothing to lose.
-    if (Io().Close(fd_) != 0 && !readOnly_ && (wroteThisOpen_ || wroteChanges_)) {
+    // A close can be where a delayed write error shows: of a descriptor nothing was written through
+    // there is nothing to lose (a file replaced whole was flushed and closed before it took its name).
+    if (Io().Close(fd_) != 0 && !readOnly_ && wroteThisOpen_) {
         Fail(errno);
     }
     fd_ = -1;

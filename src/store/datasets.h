@@ -16,9 +16,11 @@ inline constexpr const char* BackupFileName = "Milebook.Bak";
 inline constexpr const char* RebuildFileName = "Milebook.Tmp";
 inline constexpr const char* SavedFileName = "Milebook.Sav";
 inline constexpr const char* DatedFolderName = "Backups";
+// The intent record of a change of several files (ChangeSet) between its commit point and its end.
+inline constexpr const char* IntentFileName = "Milebook.Intent";
 // A file is written under its passing name, its own name with this after it, and renamed when complete.
 inline constexpr const char* PassingSuffix = ".new";
-// Milebook.dbf, .Bak, .Sav, .Tmp and the passing name of any Milebook file (the dated copies are in
+// Milebook.dbf, .Bak, .Sav, .Tmp, .Intent and the passing name of any Milebook file (the dated copies are in
 // their folder).
 bool IsDataSetFileName(std::string_view name);
 inline constexpr const char* HelpFileName = "Tankguide.chm";
@@ -33,12 +35,13 @@ inline constexpr const char* Settings = "settings";
 inline constexpr const char* Trends = "trends";
 } // namespace HelpSection
 
-// The records of a file that hold data: all `fileRecords`, except the all-zero records at its end behind
-// the count its header holds. A power cut during an add can leave those: the file's new length reached the
-// disk, the record did not. `isZero(n)` tells whether record n is all zero bytes (false when unreadable).
-// (One with data behind it is read as a record; `check` reports it as damage.)
-long long UsedRecords(long long headerCount, long long fileRecords,
-                      const std::function<bool(long long)>& isZero);
+// The records of a file that hold data: all `fileRecords`, except the all-zero records at its end. A
+// power cut during an add can leave those, behind the header's count or even counted by it where the
+// header reached the disk and the record did not: the file's new length reached the disk, its data did
+// not. No add or import ever writes an all-zero record (a fill-up has its date), so none of them is a
+// fill-up. `isZero(n)` tells whether record n is all zero bytes (false when unreadable). (One with data
+// behind it is read as a record; `check` reports it as damage.)
+long long UsedRecords(long long fileRecords, const std::function<bool(long long)>& isZero);
 bool IsAllZero(const uint8_t* data, size_t size);
 
 // The message when no program could be started to show the help page at path.
@@ -74,6 +77,9 @@ public:
     // when it cannot be opened the one message says both: `done` (what the operation did: "Milebook.dbf
     // has been rebuilt") and why the file could not be opened again. False then.
     bool Reopen(const std::string& done);
+    // The same after a change that is made (past its commit point): that it cannot be opened is a
+    // warning, since the change stays made.
+    bool ReopenAfterChange(const std::string& done);
     // For commands that only read: opens Milebook.dbf read-only (a 0444 file or a read-only mount will
     // do) and never writes anything; every write is refused as a file error. A writer holding the lock
     // does not stop it: LockedByOther() then says so. False (reported) when the file cannot be read.
@@ -166,6 +172,9 @@ private:
     void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
     bool TakeLock();
+    // Finishes a change of several files that an earlier run made but could not finish (its intent
+    // record), before anything else is opened; false (reported) when it still cannot be finished.
+    bool FinishPending();
     void ReleaseLockIfIdle();
     // Reads record 0 and the record count of a file just opened as fd; false (reported, fd closed and
     // the database left closed) when the header cannot be read whole.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -68,6 +69,18 @@ int FileIo::Stat(const char* path, struct stat* st) {
     return ::stat(path, st);
 }
 
+int FileIo::Lstat(const char* path, struct stat* st) {
+    return ::lstat(path, st);
+}
+
+int FileIo::Fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
+char* FileIo::Realpath(const char* path, char* resolved) {
+    return ::realpath(path, resolved);
+}
+
 int FileIo::Rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
@@ -82,6 +95,10 @@ int FileIo::Unlink(const char* path) {
 
 int FileIo::Mkdir(const char* path, mode_t mode) {
     return ::mkdir(path, mode);
+}
+
+int FileIo::Rmdir(const char* path) {
+    return ::rmdir(path);
 }
 
 int FileIo::Flock(int fd, int operation) {

@@ -23,10 +23,15 @@ public:
     virtual int Fstat(int fd, struct stat* st);
     virtual int Fchmod(int fd, mode_t mode);
     virtual int Stat(const char* path, struct stat* st);
+    virtual int Lstat(const char* path, struct stat* st);
+    virtual int Fchown(int fd, uid_t owner, gid_t group);
+    // realpath(3) into `resolved` (PATH_MAX bytes): `resolved`, or nullptr with errno set.
+    virtual char* Realpath(const char* path, char* resolved);
     virtual int Rename(const char* from, const char* to);
     virtual int Link(const char* from, const char* to);
     virtual int Unlink(const char* path);
     virtual int Mkdir(const char* path, mode_t mode);
+    virtual int Rmdir(const char* path);
     virtual int Flock(int fd, int operation);
     virtual void* Mmap(size_t size, int fd);
     virtual int Munmap(void* at, size_t size);

@@ -1,5 +1,6 @@
 #include "store/replace.h"
 
+#include "store/changeset.h"
 #include "store/datasets.h"
 
 #include <algorithm>
@@ -57,39 +58,6 @@ private:
     bool mapped_ = false;
     std::vector<uint8_t> copy_;
 };
-
-// Keeps the database as it is now under Milebook.Sav while Milebook.dbf stays in place: a second name
-// for the same file where the file system allows one, else a flushed copy. The second name is made under
-// a passing name first, so the previous Milebook.Sav stays until the new one exists.
-bool KeepAsSaved(const Database& db, const std::string& database, const std::string& saved,
-                 FileFailure& failure) {
-    FileIo& io = db.Io();
-    const std::string passing = PassingName(saved);
-    CrashTestPoint("delete");
-    if (io.Unlink(passing.c_str()) != 0 && errno != ENOENT) {
-        failure.Set("cannot replace", passing, errno);
-        return false;
-    }
-    CrashTestPoint("link");
-    if (io.Link(database.c_str(), passing.c_str()) != 0) {
-        const int error = errno;
-        if (error != EPERM && error != EXDEV && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS &&
-            error != EMLINK) {
-            failure.Set("cannot keep " + database + " as", saved, error);
-            return false;
-        }
-        if (CopyRecords(io, database, passing, failure) < 0) {
-            return false;
-        }
-    }
-    CrashTestPoint("rename");
-    if (io.Rename(passing.c_str(), saved.c_str()) != 0) {
-        failure.Set("cannot rename " + passing + " to", saved, errno);
-        io.Unlink(passing.c_str());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -456,16 +424,17 @@ bool CloseForMaintenance(Database& db) {
     return true;
 }
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
-                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build) {
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                           ChangeEnd& change) {
     const std::string database = db.PathOf(DatabaseFileName);
-    const std::string fresh = db.PathOf(RebuildFileName);
     const std::string saved = db.PathOf(SavedFileName);
     FileIo& io = db.Io();
 
     FileFailure failure;
+    ChangeSet set(io, db.Folder());
     auto giveUp = [&]() {
+        set.Abandon();
         failure.Report(db.Ui(), operation, DatabaseFileName);
-        io.Unlink(fresh.c_str());
         return ReplaceEnd::Failed;
     };
 
@@ -489,10 +458,11 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
     if (failure.Failed()) {
         return giveUp();
     }
-    FileHandle out(io, CreateFresh(io, fresh, mode, failure));
-    if (!out.Valid()) {
+    const int out = set.Stage(database, failure, mode);
+    if (out < 0) {
         return giveUp();
     }
+    const std::string fresh = "the new " + std::string(DatabaseFileName);
     constexpr size_t ChunkBytes = static_cast<size_t>(ChunkRecords) * RecordSize;
     std::vector<uint8_t> buffer;
     buffer.reserve(ChunkBytes);
@@ -503,50 +473,35 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
             buffer.insert(buffer.end(), data, data + take);
             data += take;
             if (buffer.size() == ChunkBytes &&
-                WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure)) {
+                WriteOut(io, out, buffer.data(), buffer.size(), fresh, failure)) {
                 buffer.clear();
             }
         }
         return !failure.Failed();
     };
-    HeaderRecord oldHeader;
-    std::memcpy(oldHeader.Data(), old.data(), RecordSize);
-    const long long used = UsedRecords(oldHeader.RecordCount(), records, [&old](long long n) {
+    const long long used = UsedRecords(records, [&old](long long n) {
         return IsAllZero(old.data() + static_cast<size_t>(n) * RecordSize, RecordSize);
     });
     if (!build({old.data(), used}, put) || failure.Failed()) {
         return giveUp();
     }
     if (!buffer.empty()) {
-        WriteOut(io, out.Get(), buffer.data(), buffer.size(), fresh, failure);
+        WriteOut(io, out, buffer.data(), buffer.size(), fresh, failure);
     }
-    if (!failure.Failed()) {
-        Flush(io, out.Get(), fresh, failure);
-    }
-    out.Close(fresh, failure);
     in.Close(database, failure);
     if (failure.Failed()) {
         return giveUp();
     }
-
-    // Milebook.dbf never goes missing: the old file gets its second name Milebook.Sav first, and the new
-    // one then takes the name Milebook.dbf in a single rename.
-    if (!KeepAsSaved(db, database, saved, failure)) {
+    // The old file keeps its second name Milebook.Sav, in the same change: Milebook.dbf never goes
+    // missing, and Milebook.Sav is only replaced by a change that is made.
+    if (!set.StageLink(database, saved, failure)) {
         giveUp();
         return ReplaceEnd::KeepFailed;
     }
-    CrashTestPoint("rename");
-    if (io.Rename(fresh.c_str(), database.c_str()) != 0) {
-        failure.Set("cannot rename " + fresh + " to", database, errno);
-        // Milebook.dbf still holds the old data: the saved copy goes back to being just that file.
-        io.Unlink(saved.c_str());
-        giveUp();
-        return ReplaceEnd::RenameFailed;
+    change = set.Commit(failure);
+    if (!change.Made()) {
+        return giveUp();
     }
     db.NoteChanges(); // so that the end of the run keeps a dated copy
-    if (!FlushFolder(db, failure, std::string("The new ") + DatabaseFileName)) {
-        failure.Report(db.Ui(), operation, DatabaseFileName);
-        return ReplaceEnd::NotDurable;
-    }
-    return ReplaceEnd::Done;
+    return change.kind == ChangeEnd::Kind::DoneWithWarning ? ReplaceEnd::DoneWithWarning : ReplaceEnd::Done;
 }

@@ -11,6 +11,7 @@
 
 class Database;
 class Seam;
+struct ChangeEnd;
 
 // The replacement of whole files in the data folder, as the rebuild, the import, the backup and the
 // restore do it: every new file is written under another name, flushed to the device, and only then
@@ -133,11 +134,11 @@ std::string PassingName(const std::string& target);
 bool CloseForMaintenance(Database& db);
 
 // Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
-// writes the new file's records (record 0 first) through `put` into Milebook.Tmp, which is flushed; the
-// old file is then kept as Milebook.Sav and the new one renamed into place, the folder flushed; a new
-// file in place counts as a change of this run (Database::WroteChanges). The database must be closed;
-// the caller reopens it. Trailing all-zero records behind the count of the old header are an add that
-// was cut short (see UsedRecords) and are not part of the old file.
+// writes the new file's records (record 0 first) through `put` into a file staged beside Milebook.dbf;
+// then one change (ChangeSet) puts it in place and keeps the old file as Milebook.Sav. A new file in place
+// counts as a change of this run (Database::WroteChanges). The database must be closed; the caller
+// reopens it. Trailing all-zero records behind the count of the old header are an add that was cut short
+// (see UsedRecords) and are not part of the old file.
 struct OldDatabase {
     const uint8_t* data = nullptr; // the old file's whole records, record 0 first
     long long records = 0;         // at least 1
@@ -146,11 +147,11 @@ struct OldDatabase {
 using PutRecords = std::function<bool(const uint8_t* data, long long records)>;
 enum class ReplaceEnd {
     Done,
-    Failed,       // reported with `operation` as "<operation> failed: ..."; nothing was replaced
-    KeepFailed,   // Milebook.Sav could not be made; nothing was replaced (Milebook.Tmp removed)
-    RenameFailed, // the new file could not take the name; Milebook.dbf still holds the old data
-    NotDurable,   // the new file is in place but the folder could not be flushed: reported, with
-                  // "<operation> failed"; it may not survive a power cut
+    Failed,          // reported with `operation` as "<operation> failed: ..."; nothing was replaced
+    KeepFailed,      // Milebook.Sav could not be made; nothing was replaced
+    DoneWithWarning, // the new file is in place (the change is made); `change` says what is left (for
+                     // the next open of the folder). Not reported: the caller says what was made.
 };
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
-                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build);
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                           ChangeEnd& change);

@@ -758,6 +758,40 @@ private slots:
         QVERIFY(beyond.out.contains("the header counts 7 records but the file holds 6"));
     }
 
+    // All-zero records behind the header's count, as a power cut during an add leaves them: at the end
+    // they are not read; with a record of data behind them they are damage, from the count itself on.
+    void CheckTellsZeroRecordsBehindTheCount_data() {
+        QTest::addColumn<QString>("records"); // after the header's count of 6: 0 all zero, d data
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("zero at the count, at the end")
+            << "0" << 0 << "record 6: all zero bytes behind the header's count";
+        QTest::newRow("zero at the count, data behind")
+            << "0d" << 1
+            << "record 6: all zero bytes behind the header's count, as a power cut during an add "
+               "leaves it, with records that hold data behind it up to record 7";
+        QTest::newRow("data at the count, zero behind it, data behind that")
+            << "d0d" << 1 << "record 7: all zero bytes behind the header's count";
+        QTest::newRow("data at the count, zero at the end") << "d0" << 0 << "it is not read";
+    }
+    void CheckTellsZeroRecordsBehindTheCount() {
+        QFETCH(QString, records);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        WriteSample();
+        std::string bytes = ReadFileBytes(Db());
+        QCOMPARE(int(ReadHeader(bytes).RecordCount()), 6);
+        const std::string data = bytes.substr(RecordSize, RecordSize);
+        for (const QChar c : records) {
+            bytes += c == '0' ? std::string(RecordSize, '\0') : data;
+        }
+        WriteFileBytes(Db(), bytes);
+        const Run check = Cli({"check"});
+        QCOMPARE(check.status, status);
+        QVERIFY2(check.out.contains(said), qPrintable(check.out));
+        QCOMPARE(check.out.contains("no damage found"), status == 0);
+    }
+
     void AmendChangesWhatIsGiven() {
         WriteSample();
         const Run r = Cli({"amend", "1", "--date", "020324", "--distance", "480", "--km"});

@@ -2,6 +2,7 @@
 // turn, and every state a power cut could leave rebuilt from its recorded writes, flushes and renames.
 #include "cli/clicommands.h"
 #include "maint/backuprestore.h"
+#include "store/changeset.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "support/faultyfileio.h"
@@ -28,22 +29,23 @@ struct Operation {
     const char* name;
     std::vector<std::string> args;
     const char* success; // what standard output says only on success
+    bool oneChange;      // a change set: before its commit point nothing changes, after it all
 };
 
 const std::vector<Operation>& Operations() {
     static const std::vector<Operation> ops = {
-        {"add", {"add", "300", "40", "60", "--date", "050324"}, "6\n"},
-        {"amend", {"amend", "1", "--distance", "310"}, ""},
-        {"mark", {"mark", "2", "--garbage"}, ""},
-        {"note", {"note", "1", "2", "a note"}, ""},
-        {"settings", {"settings", "vehicle=Kombi"}, ""},
-        {"backup", {"backup"}, ""},
-        {"restore", {"restore"}, ""},
-        {"restore --from", {"restore", "--from", "Milebook-20240101-120000.dbf"}, ""},
-        {"rebuild", {"rebuild"}, ""},
-        {"rebuild --delete-garbage", {"rebuild", "--delete-garbage"}, ""},
-        {"import", {"import", "@/in.csv"}, "Records Imported"},
-        {"export", {"export", "@/out.csv"}, ""},
+        {"add", {"add", "300", "40", "60", "--date", "050324"}, "6\n", false},
+        {"amend", {"amend", "1", "--distance", "310"}, "", false},
+        {"mark", {"mark", "2", "--garbage"}, "", false},
+        {"note", {"note", "1", "2", "a note"}, "", false},
+        {"settings", {"settings", "vehicle=Kombi"}, "", false},
+        {"backup", {"backup"}, "", true},
+        {"restore", {"restore"}, "", true},
+        {"restore --from", {"restore", "--from", "Milebook-20240101-120000.dbf"}, "", true},
+        {"rebuild", {"rebuild"}, "", true},
+        {"rebuild --delete-garbage", {"rebuild", "--delete-garbage"}, "", true},
+        {"import", {"import", "@/in.csv"}, "Records Imported", true},
+        {"export", {"export", "@/out.csv"}, "", false},
     };
     return ops;
 }
@@ -160,6 +162,22 @@ std::string ReadBack(const std::string& folder, const std::string& name = Databa
     return text;
 }
 
+// The dated copies of a folder as they read back, by name (what a cut-short copy leaves under a staged
+// name is no copy).
+std::map<std::string, std::string> Copies(const std::string& folder) {
+    std::map<std::string, std::string> copies;
+    if (!fs::exists(folder + "/Backups")) {
+        return copies;
+    }
+    for (const auto& entry : fs::directory_iterator(folder + "/Backups")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".")) {
+            copies["Backups/" + name] = ReadBack(folder, "Backups/" + name);
+        }
+    }
+    return copies;
+}
+
 } // namespace
 
 class TestSafety : public QObject {
@@ -177,8 +195,8 @@ private slots:
     // and no dated copy is lost; the next add works.
     void EveryCallFailsOnce() {
         int cases = 0;
-        int workedAround = 0;
-        int mixed = 0;
+        int made = 0;
+        int finishedLater = 0;
         for (const Operation& op : Operations()) {
             Prepare(Folder());
             const Files before = RecordingFileIo::Snapshot(Folder());
@@ -202,33 +220,40 @@ private slots:
                 const std::string what = std::string(op.name) + ", call " + std::to_string(k) + " (" +
                                          (faulty.injected.empty() ? calls[k - 1] : faulty.injected[0]) +
                                          "): status " + std::to_string(o.status) + "; " + o.err;
-                if (o.status == 0) {
+                const bool oneChange = op.oneChange;
+                if (o.status == 0 && !oneChange) {
                     // A failed call that changes nothing on the disk may be worked around (a map read
-                    // instead, a copy left out of the pruning, a close of a file only read), as long as the
-                    // result is exactly the finished one; a failed write, flush or name change never.
+                    // instead, a close of a file only read), as long as the result is exactly the finished
+                    // one; a failed write, flush or name change never.
                     static const std::set<std::string> changing = {
                         "write",  "pwrite", "fsync", "fdatasync", "ftruncate",
                         "fchmod", "rename", "link",  "unlink",    "mkdir"};
                     QVERIFY2(changing.count(calls[k - 1]) == 0, what.c_str());
-                    ++workedAround;
-                    QVERIFY2(now == after, what.c_str());
+                }
+                if (o.status == 0) {
+                    // The change is made: complete now, or once the next open has finished what a failed
+                    // step after the commit point left (and the warning says so).
+                    if (now != after) {
+                        QVERIFY2(oneChange, what.c_str());
+                        QVERIFY2(o.err.find("It will be finished when the data folder is next opened.") !=
+                                     std::string::npos,
+                                 what.c_str());
+                        QVERIFY2(FinishPendingChange(PosixFileIo(), Folder()).finished, what.c_str());
+                        ++finishedLater;
+                    }
+                    QVERIFY2(RecordingFileIo::Snapshot(Folder()) == after, what.c_str());
+                    ++made;
                 } else {
                     QVERIFY2(!o.err.empty(), what.c_str());
                     QVERIFY2(std::strlen(op.success) == 0 || o.out.find(op.success) == std::string::npos,
                              what.c_str());
-                    const Files main = Part(now, false);
-                    bool whole = main == Part(before, false) || main == Part(after, false);
-                    // Where a step after a replacement failed (the folder flush, the reopening), the
-                    // files already replaced stay: each file is then whole, as before or as after.
-                    if (!whole) {
-                        whole = true;
-                        for (const auto& [name, bytes] : main) {
-                            whole = whole && ((before.count(name) != 0 && before.at(name) == bytes) ||
-                                              (after.count(name) != 0 && after.at(name) == bytes));
-                        }
-                        mixed += whole;
+                    if (oneChange) {
+                        // Nothing changed, byte for byte, dated copies and all.
+                        QVERIFY2(now == before, what.c_str());
+                    } else {
+                        const Files main = Part(now, false);
+                        QVERIFY2(main == Part(before, false) || main == Part(after, false), what.c_str());
                     }
-                    QVERIFY2(whole, what.c_str());
                 }
                 // A failed command loses no dated copy (a finished one prunes the oldest, as above); a
                 // new copy keeps the database as it was before.
@@ -237,18 +262,13 @@ private slots:
                     QVERIFY2(o.status == 0 || (copies.count(name) != 0 && copies.at(name) == bytes),
                              (what + name).c_str());
                 }
-                for (const auto& [name, bytes] : copies) {
-                    QVERIFY2(before.count(name) != 0 || bytes == before.at("Milebook.dbf") ||
-                                 (after.count(name) != 0 && after.at(name) == bytes),
-                             (what + name).c_str());
-                }
                 const Outcome next = RunCli(Folder(), {"add", "200", "30", "40", "--date", "060324"});
                 QVERIFY2(next.status == 0, (what + " / next add: " + next.err).c_str());
             }
         }
-        std::printf("Every call fails once: %d cases; %d worked around with the finished result, %d failed "
-                    "with some files replaced\n",
-                    cases, workedAround, mixed);
+        std::printf("Every call fails once: %d cases; %d made (%d finished by the next open), the others "
+                    "changed nothing\n",
+                    cases, made, finishedLater);
     }
 
     // Every state a power cut could leave during each write command: every prefix of its recorded writes,
@@ -262,11 +282,7 @@ private slots:
             Prepare(Folder());
             const std::string oldDb = ReadBack(Folder());
             const std::string oldBak = ReadBack(Folder(), "Milebook.Bak");
-            std::map<std::string, std::string> oldCopies;
-            for (const auto& entry : fs::directory_iterator(Folder() + "/Backups")) {
-                const std::string name = "Backups/" + entry.path().filename().string();
-                oldCopies[name] = ReadBack(Folder(), name);
-            }
+            const std::map<std::string, std::string> oldCopies = Copies(Folder());
             RecordingFileIo recording(Folder());
             SetProcessFileIo(&recording);
             const Outcome o = RunCli(Folder(), op.args);
@@ -274,6 +290,7 @@ private slots:
             QVERIFY2(o.status == 0, qPrintable(QString(op.name) + ": " + QString::fromStdString(o.err)));
             const std::string newDb = ReadBack(Folder());
             const std::string newBak = ReadBack(Folder(), "Milebook.Bak");
+            const std::map<std::string, std::string> newCopies = Copies(Folder());
             const std::string state = dir_.path().toStdString() + "/state";
             for (size_t k = 0; k <= recording.ops.size(); ++k) {
                 struct Variant {
@@ -298,25 +315,23 @@ private slots:
                         (variant.durableOnly ? "flushed only" : "as done") +
                         (variant.zeroed ? ", unflushed data zeroed" : "") +
                         (variant.flip >= 0 ? ", but write " + std::to_string(variant.flip) : std::string());
+                    // The next open first finishes a change that was cut short after its commit point.
+                    QVERIFY2(FinishPendingChange(PosixFileIo(), state).finished, what.c_str());
                     QVERIFY2(fs::exists(state + "/Milebook.dbf"), what.c_str());
                     const std::string db = ReadBack(state);
-                    QVERIFY2(db == oldDb || db == newDb, (what + ": Milebook.dbf").c_str());
-                    if (fs::exists(state + "/Milebook.Bak")) {
-                        const std::string bak = ReadBack(state, "Milebook.Bak");
-                        QVERIFY2(bak == oldBak || bak == newBak || bak == oldDb,
-                                 (what + ": Milebook.Bak").c_str());
-                    }
-                    if (fs::exists(state + "/Backups")) {
-                        for (const auto& entry : fs::directory_iterator(state + "/Backups")) {
-                            const std::string name = "Backups/" + entry.path().filename().string();
-                            if (name.ends_with(".new")) {
-                                continue;
-                            }
-                            const std::string copy = ReadBack(state, name);
-                            QVERIFY2(copy == oldDb || (oldCopies.count(name) != 0 && copy == oldCopies[name]),
-                                     (what + ": " + name).c_str());
-                        }
-                    }
+                    const std::string bak = fs::exists(state + "/Milebook.Bak")
+                                                ? ReadBack(state, "Milebook.Bak")
+                                                : std::string("none");
+                    const std::map<std::string, std::string> copies = Copies(state);
+                    // The whole set as before, or as after.
+                    const bool old = db == oldDb && bak == oldBak && copies == oldCopies;
+                    const bool changed = db == newDb && bak == newBak && copies == newCopies;
+                    QVERIFY2(old || changed, (what + ": " +
+                                              (db == oldDb   ? "old"
+                                               : db == newDb ? "new"
+                                                             : "other") +
+                                              " Milebook.dbf, " + std::to_string(copies.size()) + " copies")
+                                                 .c_str());
                 }
             }
         }

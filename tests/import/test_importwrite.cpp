@@ -308,15 +308,17 @@ void TestImportWrite::FailedWriteChangesNothing_data() {
     QTest::newRow("size limit") << ""
                                 << "" << 0 << "cannot write";
     QTest::newRow("create") << "open"
-                            << "Milebook.Tmp" << ENOSPC << "cannot create";
+                            << ".Milebook.dbf.staged" << ENOSPC << "cannot create";
     QTest::newRow("write") << "write"
                            << "" << ENOSPC << "cannot write";
-    QTest::newRow("flush") << "fsync"
+    QTest::newRow("flush") << "fdatasync"
                            << "" << EIO << "cannot flush";
+    QTest::newRow("flush of the folder") << "fsync"
+                                         << "" << EIO << "cannot flush the folder";
     QTest::newRow("saved copy") << "link"
                                 << "" << EACCES << "Milebook.Sav: Permission denied";
-    QTest::newRow("rename") << "rename"
-                            << "Milebook.Tmp" << EIO << "cannot rename";
+    QTest::newRow("rename of the intent record") << "rename"
+                                                 << "Milebook.Intent.staged" << EIO << "cannot rename";
 }
 
 void TestImportWrite::FailedWriteChangesNothing() {

@@ -106,7 +106,7 @@ std::vector<int> Days(int count, int seed, int distinct) {
 class TestBackupsCore : public QObject {
     Q_OBJECT
 private slots:
-    void BackupCopiesEveryRecordAndDatesInMemory();
+    void BackupCopiesEveryRecordAndDatesTheLog();
     void BackupOfAnEmptyDatabase();
     void RestoreWithoutBackupChangesNothing();
     void RestoreAnsweredNoChangesNothing();
@@ -125,8 +125,10 @@ private slots:
     void SortMatchesExchangeSort();
     void FailureKeepsEveryFile_data();
     void FailureKeepsEveryFile();
+    void RenameOfRebuiltFileFails_data();
     void RenameOfRebuiltFileFails();
     void SavedCopyCannotBeMade();
+    void RebuildThroughALink();
     void cleanup();
 };
 
@@ -135,7 +137,7 @@ void TestBackupsCore::cleanup() {
     sabotage = nullptr;
 }
 
-void TestBackupsCore::BackupCopiesEveryRecordAndDatesInMemory() {
+void TestBackupsCore::BackupCopiesEveryRecordAndDatesTheLog() {
     MaintFolder f;
     HeaderRecord header = HeaderRecord::Defaults();
     header.SetLastBackupDate(PackDate(2023, 12, 24));
@@ -153,14 +155,18 @@ void TestBackupsCore::BackupCopiesEveryRecordAndDatesInMemory() {
     QCOMPARE(counts.oldRecords, 3);
     QCOMPARE(shown.size(), size_t(2)); // zeros first, then the count before the message
     QCOMPARE(shown.front().oldRecords, 0);
-    QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), ReadFileBytes(f.Path("Milebook.dbf")));
-    QVERIFY(!f.Exists("Milebook.Bak.new"));
-    // The new date is in memory only; both files hold the one from before.
-    QCOMPARE(db.Header.LastBackupDate(), PackDate(2024, 3, 5));
-    QCOMPARE(f.HeaderOf("Milebook.Bak").LastBackupDate(), PackDate(2023, 12, 24));
-    QVERIFY(db.IsOpen());
-    db.CloseDatabase();
+    // The backup holds the log as it was; the log's new last-backup date is part of the backup's change,
+    // on the disk as soon as the backup is reported.
+    std::string log = ReadFileBytes(f.Path("Milebook.dbf"));
     QCOMPARE(f.HeaderOf("Milebook.dbf").LastBackupDate(), PackDate(2024, 3, 5));
+    QCOMPARE(f.HeaderOf("Milebook.Bak").LastBackupDate(), PackDate(2023, 12, 24));
+    HeaderRecord dated = f.HeaderOf("Milebook.Bak");
+    dated.SetLastBackupDate(PackDate(2024, 3, 5));
+    log.replace(0, RecordSize, reinterpret_cast<const char*>(dated.Data()), RecordSize);
+    QCOMPARE(log, ReadFileBytes(f.Path("Milebook.dbf")));
+    QCOMPARE(db.Header.LastBackupDate(), PackDate(2024, 3, 5));
+    QVERIFY(db.IsOpen());
+    QVERIFY(!f.Exists("Milebook.Intent"));
 }
 
 void TestBackupsCore::BackupOfAnEmptyDatabase() {
@@ -228,7 +234,12 @@ void TestBackupsCore::RestoreBringsBackTheBackupButNotItsDate() {
                                    {"info", "Backup File Restored.", 0}}));
     QCOMPARE(counts.oldRecords, 4);
     QCOMPARE(counts.newRecords, 2);
-    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), backup);
+    // The restored log keeps the last-backup date of the log it replaces, on the disk at once.
+    HeaderRecord restored = f.HeaderOf("Milebook.Bak");
+    restored.SetLastBackupDate(PackDate(2024, 2, 29));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")),
+             std::string(reinterpret_cast<const char*>(restored.Data()), RecordSize) +
+                 backup.substr(RecordSize));
     QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
     QCOMPARE(db.Header.VehicleName(), std::string("Old Van"));
     QCOMPARE(db.Header.MpgHigh(), 55.0);
@@ -576,29 +587,71 @@ void TestBackupsCore::FailureKeepsEveryFile() {
     }
 }
 
+// The renames come after the commit point: one that fails leaves the rebuild made, finished by the
+// reopening or, when even that cannot finish it, by the next open of the folder; it is never reported as
+// a failure, and no second rebuild is needed.
+void TestBackupsCore::RenameOfRebuiltFileFails_data() {
+    QTest::addColumn<bool>("always");
+    QTest::newRow("once") << false;
+    QTest::newRow("until the next run") << true;
+}
+
 void TestBackupsCore::RenameOfRebuiltFileFails() {
+    QFETCH(bool, always);
     MaintFolder f;
     f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}));
     f.Write("Milebook.Sav", MaintFolder::Trips({9}));
+    const std::string old = ReadFileBytes(f.Path("Milebook.dbf"));
     ScriptedSeam seam;
-    Database db(f.dir.path().toStdString(), seam);
-    db.OpenDatabase();
-    SetCrashTestHook(SabotageHook);
-    sabotageStep = "rename";
-    sabotage = [&f]() { QFile::remove(QString::fromStdString(f.Path("Milebook.Tmp"))); };
-    MaintCounts counts;
-    QVERIFY(!RebuildData(db, false, counts));
-
-    // The old data stays the database, opened without the missing-database prompt.
-    QCOMPARE(seam.messages.size(), size_t{2});
-    QVERIFY(seam.messages[0].text.starts_with("Rebuild failed: cannot rename "));
-    QVERIFY(seam.messages[0].text.ends_with("Milebook.dbf has been left as it was."));
-    QCOMPARE(seam.messages[1], (Message{"info", "Error renaming Saved file.", 10}));
-    QCOMPARE(seam.prompts, 0);
-    QVERIFY(db.IsOpen());
-    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
-    QCOMPARE(db.Header.CurrentRecord(), 1);
-    QVERIFY(!f.Exists("Milebook.Sav"));
+    FaultyFileIo io;
+    if (always) {
+        io.FailAlways("rename", EROFS, ".Milebook.dbf.staged");
+    } else {
+        io.FailAt("rename", 1, EROFS, ".Milebook.dbf.staged");
+    }
+    {
+        Database db(f.dir.path().toStdString(), seam);
+        db.SetFileIo(&io);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(RebuildData(db, false, counts));
+        QCOMPARE(db.IsOpen(), !always);
+        if (!always) {
+            QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r2", "r3", "r1"}));
+        }
+    }
+    QCOMPARE(seam.messages.size(), size_t(always ? 2 : 2));
+    QCOMPARE(seam.messages[0].kind, std::string("notice"));
+    QVERIFY2(seam.messages[0].text.starts_with("Milebook.dbf has been rebuilt, but it is not finished yet: "
+                                               "cannot rename "),
+             seam.messages[0].text.c_str());
+    QVERIFY(seam.messages[0].text.ends_with("It will be finished when the data folder is next opened."));
+    if (always) {
+        QCOMPARE(seam.messages[1].kind, std::string("notice"));
+        QVERIFY2(seam.messages[1].text.starts_with("Milebook.dbf has been rebuilt, but "),
+                 seam.messages[1].text.c_str());
+        QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
+        QVERIFY(f.Exists("Milebook.Intent"));
+        // A reader leaves it alone (it holds no lock that would keep a writer out).
+        {
+            ScriptedSeam reading;
+            Database reader(f.dir.path().toStdString(), reading);
+            QVERIFY(reader.OpenForReading());
+            reader.CloseDatabase();
+            QVERIFY(f.Exists("Milebook.Intent"));
+        }
+        // The next run finishes the rebuild before anything else.
+        ScriptedSeam next;
+        Database db(f.dir.path().toStdString(), next);
+        db.OpenDatabase();
+        QVERIFY(db.IsOpen());
+        QVERIFY(next.messages.empty());
+    } else {
+        QCOMPARE(seam.messages[1], (Message{"info", "Database Rebuild Complete.", 0}));
+    }
+    QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r2", "r3", "r1"}));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Sav")), old);
+    QVERIFY(!f.Exists("Milebook.Intent"));
 }
 
 void TestBackupsCore::SavedCopyCannotBeMade() {
@@ -614,13 +667,38 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
     QVERIFY(!RebuildData(db, false, counts));
 
     QCOMPARE(seam.messages.size(), size_t{3});
-    QVERIFY(seam.messages[0].text.starts_with("Rebuild failed: cannot rename "));
+    QVERIFY2(seam.messages[0].text.starts_with("Rebuild failed: cannot replace ") &&
+                 seam.messages[0].text.ends_with("Milebook.dbf has been left as it was."),
+             seam.messages[0].text.c_str());
     QCOMPARE(seam.messages[1], (Message{"info", "Error renaming Source file.", 10}));
     QCOMPARE(seam.messages[2], (Message{"info", "Error renaming Saved file.", 10}));
     QVERIFY(db.IsOpen());
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
     // Nothing of the failed rebuild stays behind.
-    QVERIFY(!f.Exists("Milebook.Tmp"));
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Milebook.dbf"}));
+}
+
+// A Milebook.dbf that is a link: the file it names is replaced beside itself and the link stays;
+// Milebook.Sav holds the log as it was, not a link to the new one.
+void TestBackupsCore::RebuildThroughALink() {
+    MaintFolder f;
+    QVERIFY(QDir().mkpath(QString::fromStdString(f.Path("real"))));
+    f.Write("real/log.dbf", MaintFolder::Trips({3, 1, 2}));
+    const std::string old = ReadFileBytes(f.Path("real/log.dbf"));
+    QVERIFY(::symlink("real/log.dbf", f.Path("Milebook.dbf").c_str()) == 0);
+    ScriptedSeam seam;
+    Database db(f.dir.path().toStdString(), seam);
+    db.OpenDatabase();
+    MaintCounts counts;
+    QVERIFY(RebuildData(db, false, counts));
+    db.CloseDatabase();
+    struct stat st {};
+    QVERIFY(::lstat(f.Path("Milebook.dbf").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(f.Notes("real/log.dbf"), NoteList({"r2", "r3", "r1"}));
+    QVERIFY(::lstat(f.Path("Milebook.Sav").c_str(), &st) == 0 && S_ISREG(st.st_mode));
+    QCOMPARE(ReadFileBytes(f.Path("Milebook.Sav")), old);
+    QCOMPARE(QDir(QString::fromStdString(f.Path("real"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"log.dbf"}));
 }
 
 QTEST_APPLESS_MAIN(TestBackupsCore)

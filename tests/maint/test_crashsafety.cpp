@@ -81,17 +81,18 @@ pid_t Start(const MaintFolder& f, const QString& operation, long stopAtStep) {
 
 // What a killed (or finished) run left behind.
 void CheckFolder(const MaintFolder& f, const QString& operation, const Scenario& s, bool finished) {
-    const std::string bytes = ReadFileBytes(f.Path("Milebook.dbf"));
-    QVERIFY(!bytes.empty());
-    QCOMPARE(bytes.size() % RecordSize, size_t(0));
-
+    // The open comes first: it finishes a change that was killed after its commit point.
     ScriptedSeam seam;
     {
         Database db(f.dir.path().toStdString(), seam);
         db.OpenDatabase();
         QVERIFY(db.IsOpen());
+        const std::string bytes = ReadFileBytes(f.Path("Milebook.dbf"));
+        QVERIFY(!bytes.empty());
+        QCOMPARE(bytes.size() % RecordSize, size_t(0));
         QCOMPARE(static_cast<size_t>(db.LastRecordNumber()), bytes.size() / RecordSize - 1);
     }
+    QVERIFY(!QFile::exists(QString::fromStdString(f.Path("Milebook.Intent"))));
     QCOMPARE(seam.prompts, 0);
     QVERIFY(seam.messages.empty());
 

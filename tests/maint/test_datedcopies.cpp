@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -80,6 +82,97 @@ private slots:
                  (QStringList{"Milebook-20240305-140211.dbf", "Milebook-20240305-140212.dbf"}));
         QCOMPARE(ReadFileBytes(f.Path("Backups/Milebook-20240305-140211.dbf")), before);
         QCOMPARE(seam.Texts(), (std::vector<std::string>{"Backup File Created.", "Backup File Created."}));
+    }
+
+    // A backup that fails after its dated copy was made whole (the intent record cannot be made) leaves
+    // Backups/ as it was: no copy, no staged file, no folder of its own.
+    void BackupFailingAfterItsCopyLeavesNoCopy_data() {
+        QTest::addColumn<bool>("folderBefore");
+        QTest::newRow("Backups/ there before") << true;
+        QTest::newRow("Backups/ made by the backup") << false;
+    }
+    void BackupFailingAfterItsCopyLeavesNoCopy() {
+        QFETCH(bool, folderBefore);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+        if (folderBefore) {
+            TenOldCopies(f, 3);
+        }
+        const std::string backup = ReadFileBytes(f.Path("Milebook.Bak"));
+        const std::string database = ReadFileBytes(f.Path("Milebook.dbf"));
+        const QStringList copies = DatedCopies(f);
+        FaultyFileIo io;
+        io.FailAt("open", 1, ENOSPC, "Milebook.Intent");
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        db.SetFileIo(&io);
+        MaintCounts counts;
+        QVERIFY(!MakeBackupFile(db, counts));
+        db.SetFileIo(nullptr);
+        db.CloseDatabase();
+        QCOMPARE(io.injected.size(), size_t(1));
+        // The copy was written and flushed before the failure.
+        QVERIFY(io.calls["fdatasync"] >= 2);
+        QCOMPARE(seam.messages.back().kind, std::string("error"));
+        QVERIFY2(seam.messages.back().text.starts_with("Backup failed: cannot create "),
+                 seam.messages.back().text.c_str());
+        QCOMPARE(QDir(QString::fromStdString(f.Path("Backups"))).exists(), folderBefore);
+        if (folderBefore) {
+            QCOMPARE(QDir(QString::fromStdString(f.Path("Backups"))).entryList(QDir::Files | QDir::Hidden),
+                     copies);
+        }
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"Milebook.Bak", "Milebook.dbf"}));
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.Bak")), backup);
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), database);
+    }
+
+    // Only the newest copy stands for the state before: an older one that holds the same bytes does not,
+    // and a backup of a log that the newest copy holds already makes no second copy.
+    void ANewCopyUnlessTheNewestHoldsTheLog_data() {
+        QTest::addColumn<QString>("older");  // the older copy holds: "log" or "other"
+        QTest::addColumn<QString>("newest"); // the newest copy holds: "log" or "other"
+        QTest::addColumn<bool>("made");
+        QTest::newRow("the newest holds the log") << "other"
+                                                  << "log" << false;
+        QTest::newRow("only an older one holds the log") << "log"
+                                                         << "other" << true;
+        QTest::newRow("neither holds it") << "other"
+                                          << "other" << true;
+    }
+    void ANewCopyUnlessTheNewestHoldsTheLog() {
+        QFETCH(QString, older);
+        QFETCH(QString, newest);
+        QFETCH(bool, made);
+        MaintFolder f;
+        // Backed up today already: a backup changes nothing of the log.
+        HeaderRecord header = HeaderRecord::Defaults();
+        header.SetLastBackupDate(PackDate(2024, 3, 5));
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}), header);
+        QVERIFY(QDir().mkpath(QString::fromStdString(f.Path("Backups"))));
+        const std::string log = ReadFileBytes(f.Path("Milebook.dbf"));
+        const std::string other = log.substr(0, 2 * RecordSize);
+        const std::string olderName = "Backups/" + DatedCopyName(LocalTime(2024, 3, 1, 12, 0, 0));
+        const std::string newestName = "Backups/" + DatedCopyName(LocalTime(2024, 3, 4, 12, 0, 0));
+        WriteFileBytes(f.Path(olderName), older == "log" ? log : other);
+        WriteFileBytes(f.Path(newestName), newest == "log" ? log : other);
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        MaintCounts counts;
+        QVERIFY(MakeBackupFile(db, counts));
+        QCOMPARE(ReadFileBytes(f.Path("Milebook.dbf")), log);
+        QCOMPARE(DatedCopies(f).size(), made ? 3 : 2);
+        if (made) {
+            QCOMPARE(ReadFileBytes(f.Path("Backups/Milebook-20240305-140211.dbf")), log);
+        }
+        // The same log backed up again: no second copy of it.
+        clockNow += 60;
+        QVERIFY(MakeBackupFile(db, counts));
+        db.CloseDatabase();
+        QCOMPARE(DatedCopies(f).size(), made ? 3 : 2);
     }
 
     // The tenth copy removes nothing; the eleventh removes the oldest, once it is complete.
@@ -317,6 +410,116 @@ private slots:
                      ReadFileBytes(f.Path("Milebook.dbf")));
         }
         QVERIFY(seam.messages.empty());
+    }
+
+    // Each file call of each maintenance operation of the window fails in turn: before the commit point
+    // the folder is byte for byte as it was and the failure is said; after it the change is made (at the
+    // latest by the next open) and every message says it was made.
+    void EveryCallFailedInTurn_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("backup") << "backup"
+                                << "The backup Milebook.Bak has been made";
+        QTest::newRow("restore") << "restore"
+                                 << "Milebook.dbf has been restored from Milebook.Bak";
+        QTest::newRow("rebuild") << "rebuild"
+                                 << "Milebook.dbf has been rebuilt";
+        QTest::newRow("copy at exit") << "exit"
+                                      << "A dated copy of Milebook.dbf has been kept as Backups/";
+    }
+    void EveryCallFailedInTurn() {
+        QFETCH(QString, operation);
+        QFETCH(QString, done);
+        using Files = std::map<std::string, std::string>;
+        auto snapshot = [](const MaintFolder& f) {
+            Files files;
+            for (const QString& name : QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+                files[name.toStdString()] = ReadFileBytes(f.Path(name.toStdString()));
+            }
+            for (const QString& name : DatedCopies(f)) {
+                files["Backups/" + name.toStdString()] =
+                    ReadFileBytes(f.Path("Backups/" + name.toStdString()));
+            }
+            return files;
+        };
+        // One run: true when the operation says it made its change.
+        auto run = [&](MaintFolder& f, FaultyFileIo& io, ScriptedSeam& seam, Files& before) {
+            f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}, {2}));
+            f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+            TenOldCopies(f);
+            Database db(f.dir.path().toStdString(), seam);
+            db.OpenDatabase();
+            MaintCounts counts;
+            bool made = false;
+            if (operation == "exit") {
+                const Database::LockHold hold(db);
+                db.AppendRecord(MakeTrip({}));
+                db.CloseDatabase();
+                before = snapshot(f);
+                db.SetFileIo(&io);
+                made = KeepCopyAtExit(db);
+            } else {
+                before = snapshot(f);
+                db.SetFileIo(&io);
+                made = operation == "backup"    ? MakeBackupFile(db, counts)
+                       : operation == "restore" ? RestoreBackup(db, counts)
+                                                : RebuildData(db, true, counts);
+            }
+            db.SetFileIo(nullptr);
+            db.CloseDatabase();
+            return made;
+        };
+        Files after;
+        size_t calls = 0;
+        {
+            MaintFolder f;
+            FaultyFileIo io;
+            ScriptedSeam seam;
+            Files before;
+            QVERIFY(run(f, io, seam, before));
+            after = snapshot(f);
+            QVERIFY(after != before);
+            calls = io.log.size();
+        }
+        int failed = 0;
+        for (size_t k = 1; k <= calls; ++k) {
+            MaintFolder f;
+            FaultyFileIo io;
+            io.FailCall(static_cast<int>(k));
+            ScriptedSeam seam;
+            Files before;
+            const bool made = run(f, io, seam, before);
+            QVERIFY2(!io.injected.empty(), (operation.toStdString() + ": call " + std::to_string(k)).c_str());
+            const std::string what = std::to_string(k) + " (" + io.injected.front() + ")";
+            const bool errorShown =
+                std::any_of(seam.messages.begin(), seam.messages.end(),
+                            [](const ScriptedSeam::Message& m) { return m.kind == "error"; });
+            if (!made) {
+                ++failed;
+                QVERIFY2(errorShown, what.c_str());
+                QVERIFY2(snapshot(f) == before, what.c_str());
+                for (const std::string& text : seam.Texts()) {
+                    QVERIFY2(text != "Backup File Created." && text != "Backup File Restored." &&
+                                 text != "Database Rebuild Complete.",
+                             what.c_str());
+                }
+                continue;
+            }
+            QVERIFY2(!errorShown, what.c_str());
+            for (const ScriptedSeam::Message& m : seam.messages) {
+                QVERIFY2(m.kind != "notice" || operation == "restore" ||
+                             m.text.starts_with(done.toStdString()),
+                         (what + ": " + m.text).c_str());
+            }
+            // The next open finishes whatever was left.
+            ScriptedSeam next;
+            Database db(f.dir.path().toStdString(), next);
+            db.OpenDatabase();
+            QVERIFY2(db.IsOpen(), what.c_str());
+            db.CloseDatabase();
+            QVERIFY2(snapshot(f) == after, what.c_str());
+        }
+        QVERIFY(failed > 0);
     }
 
     void ListsBackupsNewestFirst() {

@@ -151,6 +151,44 @@ private slots:
         QVERIFY(seam.messages.empty());
     }
 
+    // All-zero records at the end are what a power cut leaves of an add whose length reached the disk
+    // and whose data did not, behind the header's count or counted by a header that did reach it: no
+    // fill-up, never listed; the next add takes the first one's place.
+    void ZeroRecordsAtTheEndAreNoFillUps_data() {
+        QTest::addColumn<int>("headerCount");
+        QTest::addColumn<int>("zeros");
+        QTest::newRow("one behind the count") << 4 << 1;
+        QTest::newRow("one counted") << 5 << 1;
+        QTest::newRow("two, one counted") << 5 << 2;
+        QTest::newRow("none") << 4 << 0;
+    }
+    void ZeroRecordsAtTheEndAreNoFillUps() {
+        QFETCH(int, headerCount);
+        QFETCH(int, zeros);
+        HeaderRecord header = HeaderRecord::Defaults();
+        WriteDatabaseFile(DbPath(), Trips(3), header);
+        std::string bytes =
+            ReadFileBytes(DbPath()) + std::string(static_cast<size_t>(zeros) * RecordSize, '\0');
+        header.SetRecordCount(static_cast<uint16_t>(headerCount));
+        bytes.replace(0, RecordSize, reinterpret_cast<const char*>(header.Data()), RecordSize);
+        WriteFileBytes(DbPath(), bytes);
+        ScriptedSeam seam;
+        Database db(Folder(), seam);
+        db.OpenDatabase();
+        QCOMPARE(db.LastRecordNumber(), 3);
+        TripRecord r;
+        int scanned = 0;
+        db.SeekRecord(1);
+        while (db.ReadNextRecord(r)) {
+            ++scanned;
+        }
+        QCOMPARE(scanned, 3);
+        QCOMPARE(db.AppendRecord(MakeTrip({.note1 = "next"})), 4);
+        db.CloseDatabase();
+        QCOMPARE(ReadFileBytes(DbPath()).size(), size_t(std::max(5, 4 + zeros)) * RecordSize);
+        QVERIFY(seam.messages.empty());
+    }
+
     // A partial record at the end does not count and is overwritten by the next append.
     void TruncatedFile() {
         WriteDatabaseFile(DbPath(), Trips(2));

@@ -76,6 +76,15 @@ int FaultyFileIo::Fchmod(int fd, mode_t mode) {
 int FaultyFileIo::Stat(const char* path, struct stat* st) {
     return Trips("stat", path) ? -1 : FileIo::Stat(path, st);
 }
+int FaultyFileIo::Lstat(const char* path, struct stat* st) {
+    return Trips("lstat", path) ? -1 : FileIo::Lstat(path, st);
+}
+int FaultyFileIo::Fchown(int fd, uid_t owner, gid_t group) {
+    return Trips("fchown") ? -1 : FileIo::Fchown(fd, owner, group);
+}
+char* FaultyFileIo::Realpath(const char* path, char* resolved) {
+    return Trips("realpath", path) ? nullptr : FileIo::Realpath(path, resolved);
+}
 int FaultyFileIo::Rename(const char* from, const char* to) {
     return Trips("rename", from) ? -1 : FileIo::Rename(from, to);
 }
@@ -87,6 +96,9 @@ int FaultyFileIo::Unlink(const char* path) {
 }
 int FaultyFileIo::Mkdir(const char* path, mode_t mode) {
     return Trips("mkdir", path) ? -1 : FileIo::Mkdir(path, mode);
+}
+int FaultyFileIo::Rmdir(const char* path) {
+    return Trips("rmdir", path) ? -1 : FileIo::Rmdir(path);
 }
 int FaultyFileIo::Flock(int fd, int operation) {
     return Trips("flock") ? -1 : FileIo::Flock(fd, operation);

@@ -8,8 +8,8 @@
 
 // The real file calls, except the ones a test chose to fail: "the 2nd pwrite fails with ENOSPC".
 // Calls are counted by name ("open", "close", "pread", "pwrite", "write", "fsync", "fdatasync",
-// "ftruncate", "fstat", "fchmod", "stat", "rename", "link", "unlink", "mkdir", "flock", "mmap",
-// "munmap").
+// "ftruncate", "fstat", "fchmod", "stat", "lstat", "fchown", "realpath", "rename", "link", "unlink",
+// "mkdir", "rmdir", "flock", "mmap", "munmap").
 class FaultyFileIo : public FileIo {
 public:
     // The nth call (from 1) of `call` made after this fails with `error`, doing nothing. With a path
@@ -38,10 +38,14 @@ public:
     int Fstat(int fd, struct stat* st) override;
     int Fchmod(int fd, mode_t mode) override;
     int Stat(const char* path, struct stat* st) override;
+    int Lstat(const char* path, struct stat* st) override;
+    int Fchown(int fd, uid_t owner, gid_t group) override;
+    char* Realpath(const char* path, char* resolved) override;
     int Rename(const char* from, const char* to) override;
     int Link(const char* from, const char* to) override;
     int Unlink(const char* path) override;
     int Mkdir(const char* path, mode_t mode) override;
+    int Rmdir(const char* path) override;
     int Flock(int fd, int operation) override;
     void* Mmap(size_t size, int fd) override;
     int Munmap(void* at, size_t size) override;

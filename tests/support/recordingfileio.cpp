@@ -179,6 +179,14 @@ int RecordingFileIo::Mkdir(const char* path, mode_t mode) {
     return result;
 }
 
+int RecordingFileIo::Rmdir(const char* path) {
+    const int result = FileIo::Rmdir(path);
+    if (result == 0) {
+        ops.push_back({Op::Rmdir, -1, 0, {}, Relative(path), {}});
+    }
+    return result;
+}
+
 std::vector<size_t> RecordingFileIo::UnflushedWrites(size_t count) const {
     count = std::min(count, ops.size());
     std::vector<size_t> writes;
@@ -265,6 +273,9 @@ RecordingFileIo::Files RecordingFileIo::StateAfter(size_t count, bool durableOnl
             if (inFolder(op.path)) {
                 folders.insert(op.path);
             }
+            break;
+        case Op::Rmdir:
+            folders.erase(op.path);
             break;
         case Op::Rename:
             if (names.count(op.path) != 0 && inFolder(op.to)) {

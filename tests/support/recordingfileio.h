@@ -15,12 +15,12 @@ public:
     explicit RecordingFileIo(std::string folder);
 
     struct Op {
-        enum Kind { Write, Truncate, Sync, SyncFolder, Create, Mkdir, Rename, Link, Unlink } kind;
+        enum Kind { Write, Truncate, Sync, SyncFolder, Create, Mkdir, Rmdir, Rename, Link, Unlink } kind;
         int file = -1;        // Write, Truncate, Sync, Create, Link: the file (an id of this log)
         long long offset = 0; // Write: where; Truncate: the new length
         std::string data;     // Write
-        std::string path;     // Create, Mkdir, Unlink, SyncFolder: the name (relative); Rename, Link: from
-        std::string to;       // Rename, Link
+        std::string path; // Create, Mkdir, Rmdir, Unlink, SyncFolder: the name (relative); Rename, Link: from
+        std::string to;   // Rename, Link
     };
     std::vector<Op> ops;
 
@@ -53,6 +53,7 @@ public:
     int Link(const char* from, const char* to) override;
     int Unlink(const char* path) override;
     int Mkdir(const char* path, mode_t mode) override;
+    int Rmdir(const char* path) override;
 
 private:
     std::string Relative(const char* path) const;

@@ -16,8 +16,7 @@ void RegisterBackup(CLI::App& app, CliContext& ctx) {
             return 1;
         }
         MaintCounts counts;
-        const bool done = ConfirmBackup(ctx.Seam()) &&
-                          MakeBackupFile(db, counts, {}, [&db] { return (db.CloseDatabase(), db.IoOk); });
+        const bool done = ConfirmBackup(ctx.Seam()) && MakeBackupFile(db, counts);
         if (done) {
             PrintCounts(counts, false);
         }

@@ -42,9 +42,7 @@ void RegisterRestore(CLI::App& app, CliContext& ctx) {
             }
             MaintCounts counts;
             const std::string source = from->empty() ? db.PathOf(BackupFileName) : CopyToRestore(db, *from);
-            const bool done = ConfirmRestore(ctx.Seam()) && RestoreCopy(db, source, counts, {}, [&db] {
-                                  return (db.CloseDatabase(), db.IoOk);
-                              });
+            const bool done = ConfirmRestore(ctx.Seam()) && RestoreCopy(db, source, counts);
             if (done) {
                 std::printf("Old Records: %lld\nNew Records: %lld\n", counts.oldRecords, counts.newRecords);
             }

@@ -1,0 +1,669 @@
+#include "store/changeset.h"
+
+#include "store/datasets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* IntentHeading = "Milebook change 1\n";
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string PathIn(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+uint64_t Fnv1a(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The intent record names the files of the data folder relative to it (the folder may be named another
+// way by the next process), every other file by its full path.
+std::string Stored(const std::string& folder, const std::string& path) {
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    if (path.starts_with("/") && (prefix.empty() || !path.starts_with(prefix))) {
+        return "a" + path;
+    }
+    if (!prefix.empty() && path.starts_with(prefix)) {
+        return "d" + path.substr(prefix.size());
+    }
+    return "d" + path;
+}
+
+std::string Unstored(const std::string& folder, const std::string& stored) {
+    return stored.front() == 'a' ? stored.substr(1) : PathIn(folder, stored.substr(1));
+}
+
+void Put(std::string& out, const std::string& field) {
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+    out += ' ';
+}
+
+// Reads one "<length>:<bytes> " field at `at`; false when the record does not hold one there.
+bool Take(const std::string& in, size_t& at, std::string& field) {
+    const size_t colon = in.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 9) {
+        return false;
+    }
+    size_t length = 0;
+    for (size_t i = at; i < colon; ++i) {
+        if (in[i] < '0' || in[i] > '9') {
+            return false;
+        }
+        length = length * 10 + static_cast<size_t>(in[i] - '0');
+    }
+    if (colon + 1 + length + 1 > in.size() || in[colon + 1 + length] != ' ') {
+        return false;
+    }
+    field = in.substr(colon + 1, length);
+    at = colon + 1 + length + 1;
+    return true;
+}
+
+std::string Encode(const std::string& folder, const std::vector<ChangeSet::Step>& steps) {
+    std::string body = IntentHeading;
+    for (const ChangeSet::Step& step : steps) {
+        body += step.kind;
+        body += ' ';
+        if (step.kind == 'R') {
+            Put(body, Stored(folder, step.from));
+        }
+        Put(body, Stored(folder, step.to));
+        if (step.kind == 'P') {
+            Put(body, std::to_string(step.offset));
+            Put(body, step.bytes);
+        }
+        body += '\n';
+    }
+    char end[64];
+    std::snprintf(end, sizeof end, "E %zu %016llx\n", body.size(),
+                  static_cast<unsigned long long>(Fnv1a(body)));
+    return body + end;
+}
+
+// The steps of a whole record; false when it is torn or not one of ours.
+bool Decode(const std::string& folder, const std::string& record, std::vector<ChangeSet::Step>& steps) {
+    const size_t endLine = record.rfind("E ", record.size() < 2 ? 0 : record.size() - 2);
+    if (!record.starts_with(IntentHeading) || !record.ends_with("\n") || endLine == std::string::npos ||
+        (endLine > 0 && record[endLine - 1] != '\n')) {
+        return false;
+    }
+    const std::string body = record.substr(0, endLine);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "E %zu %016llx\n", body.size(),
+                  static_cast<unsigned long long>(Fnv1a(body)));
+    if (record.substr(endLine) != expected) {
+        return false;
+    }
+    size_t at = std::string_view(IntentHeading).size();
+    while (at < body.size()) {
+        ChangeSet::Step step;
+        step.kind = body[at];
+        if (at + 2 > body.size() || body[at + 1] != ' ' ||
+            (step.kind != 'R' && step.kind != 'D' && step.kind != 'P')) {
+            return false;
+        }
+        at += 2;
+        std::string field;
+        if (step.kind == 'R') {
+            if (!Take(body, at, field) || field.empty()) {
+                return false;
+            }
+            step.from = Unstored(folder, field);
+        }
+        if (!Take(body, at, field) || field.empty()) {
+            return false;
+        }
+        step.to = Unstored(folder, field);
+        if (step.kind == 'P') {
+            if (!Take(body, at, field) || field.empty() || field.size() > 18 ||
+                field.find_first_not_of("0123456789") != std::string::npos) {
+                return false;
+            }
+            step.offset = std::stoll(field);
+            if (!Take(body, at, step.bytes)) {
+                return false;
+            }
+        }
+        if (at >= body.size() || body[at] != '\n') {
+            return false;
+        }
+        ++at;
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool WriteAll(FileIo& io, int fd, const char* data, size_t size, long long offset, bool positioned) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = positioned ? io.Pwrite(fd, data + done, size - done,
+                                                   static_cast<off_t>(offset + static_cast<long long>(done)))
+                                       : io.Write(fd, data + done, size - done);
+        if (put <= 0) {
+            if (put == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The steps after the commit point, in order: the renames, the removals, the writes in place, then one
+// flush of every folder touched. Each step that fails is left (the first failure in `remains`); a rename
+// whose staged file is gone was done before.
+bool CarryOut(FileIo& io, const std::vector<ChangeSet::Step>& steps, std::string& remains) {
+    std::vector<std::string> folders;
+    auto touched = [&folders](const std::string& path) {
+        const std::string folder = FolderOf(path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    };
+    auto note = [&remains](const std::string& what, const std::string& path, int error) {
+        if (remains.empty()) {
+            remains = what + " " + path + ": " + ErrorText(error) + ".";
+        }
+    };
+    bool complete = true;
+    for (const ChangeSet::Step& step : steps) {
+        if (step.kind != 'R') {
+            continue;
+        }
+        CrashTestPoint("rename");
+        if (io.Rename(step.from.c_str(), step.to.c_str()) != 0) {
+            const int error = errno;
+            struct stat st {};
+            if (error == ENOENT && io.Lstat(step.from.c_str(), &st) != 0 && errno == ENOENT) {
+                continue; // renamed before
+            }
+            note("cannot rename " + step.from + " to", step.to, error);
+            complete = false;
+        }
+        touched(step.to);
+    }
+    for (const ChangeSet::Step& step : steps) {
+        if (step.kind != 'D') {
+            continue;
+        }
+        CrashTestPoint("delete");
+        // A file that stays is no harm (the next pruning removes it): only a disk that takes no change
+        // now keeps the step for the next open.
+        if (io.Unlink(step.to.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            note("cannot remove", step.to, error);
+            complete = complete && error != EROFS && error != EIO;
+        }
+        touched(step.to);
+    }
+    for (const ChangeSet::Step& step : steps) {
+        if (step.kind != 'P') {
+            continue;
+        }
+        CrashTestPoint("write");
+        const int fd = io.Open(step.to.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) {
+                note("cannot open", step.to, errno);
+                complete = false;
+            }
+            continue;
+        }
+        int error = 0;
+        if (!WriteAll(io, fd, step.bytes.data(), step.bytes.size(), step.offset, true) ||
+            io.Fdatasync(fd) != 0) {
+            error = errno;
+        }
+        if (io.Close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            note("cannot write", step.to, error);
+            complete = false;
+        }
+    }
+    for (const std::string& folder : folders) {
+        CrashTestPoint("flush folder");
+        if (const int error = SyncFolder(io, folder); error != 0) {
+            note("cannot flush the folder", folder, error);
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+// Removes the intent record once its change is complete, and makes that last.
+bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
+    const std::string intent = PathIn(folder, IntentFileName);
+    CrashTestPoint("delete");
+    if (io.Unlink(intent.c_str()) != 0 && errno != ENOENT) {
+        remains = "cannot remove " + intent + ": " + ErrorText(errno) + ".";
+        return false;
+    }
+    // Should the removal not last, the next open finds every step done already: nothing is lost.
+    CrashTestPoint("flush folder");
+    SyncFolder(io, folder.empty() ? "." : folder);
+    return true;
+}
+
+unsigned freshSerial = 0;
+
+} // namespace
+
+std::string UnfinishedText(const std::string& done, const ChangeEnd& end) {
+    if (end.kind != ChangeEnd::Kind::DoneWithWarning) {
+        return {};
+    }
+    if (!end.pending) {
+        return done + ", but " + end.remains; // a copy left for the next pruning
+    }
+    return done + ", but it is not finished yet: " + end.remains +
+           "\nIt will be finished when the data folder is next opened.";
+}
+
+int ChangeSet::LastStaged() const {
+    return staged_.empty() ? -1 : staged_.back().fd;
+}
+
+ChangeSet::ChangeSet(FileIo& io, std::string dataFolder) : io_(io), folder_(std::move(dataFolder)) {}
+
+ChangeSet::~ChangeSet() {
+    Abandon();
+}
+
+std::string ChangeSet::Resolve(const std::string& target, int& error) {
+    struct stat st {};
+    if (io_.Lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return target;
+        }
+        error = errno;
+        return {};
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return target;
+    }
+    // Through a link the file it names is replaced, beside itself, and the link stays.
+    char resolved[PATH_MAX];
+    if (io_.Realpath(target.c_str(), resolved) == nullptr) {
+        error = errno;
+        return {};
+    }
+    return resolved;
+}
+
+int ChangeSet::CreateFresh(const std::string& final, std::string& fresh, int& error) {
+    std::string base = BaseOf(final);
+    if (base.size() > 180) {
+        base.resize(180);
+    }
+    const std::string folder = final.find('/') == std::string::npos ? std::string() : FolderOf(final);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fresh = PathIn(folder, "." + base + ".staged-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++freshSerial));
+        CrashTestPoint("create");
+        const int fd = io_.Open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            error = fd >= 0 ? 0 : errno;
+            return fd;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+int ChangeSet::Stage(const std::string& target, FileFailure& failure, mode_t newMode) {
+    int error = 0;
+    const std::string final = Resolve(target, error);
+    if (final.empty()) {
+        failure.Set("cannot look at", target, error);
+        return -1;
+    }
+    struct stat st {};
+    bool replaces = io_.Stat(final.c_str(), &st) == 0;
+    if (!replaces && errno != ENOENT) {
+        failure.Set("cannot look at", final, errno);
+        return -1;
+    }
+    if (replaces && S_ISDIR(st.st_mode)) {
+        failure.Set("cannot replace", final, "it is a folder");
+        return -1;
+    }
+    mode_t mode = replaces ? st.st_mode & 07777 : newMode & 07777;
+    if (!replaces && newMode == 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string fresh;
+    const int fd = CreateFresh(final, fresh, error);
+    if (fd < 0) {
+        failure.Set("cannot create", fresh, error);
+        return -1;
+    }
+    staged_.push_back({fresh, final, fd});
+    // A file system without permissions (EPERM, EOPNOTSUPP) keeps its own; any other failure counts.
+    if (io_.Fchmod(fd, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        failure.Set("cannot set the permissions of", fresh, errno);
+        return -1;
+    }
+    // The group of the file replaced, where this user may give it (a member of that group, or root).
+    if (replaces && io_.Fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM &&
+        errno != EOPNOTSUPP && errno != EINVAL) {
+        failure.Set("cannot set the group of", fresh, errno);
+        return -1;
+    }
+    return fd;
+}
+
+long long ChangeSet::StageCopy(int in, const std::string& from, const std::string& target,
+                               FileFailure& failure, bool asIs, mode_t newMode) {
+    struct stat st {};
+    if (io_.Fstat(in, &st) != 0) {
+        failure.Set("cannot read", from, errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure.Set("cannot read", from, "not a regular file");
+        return -1;
+    }
+    const long long bytes = asIs ? static_cast<long long>(st.st_size)
+                                 : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
+    const int out = Stage(target, failure, newMode != 0 ? newMode : st.st_mode & 0666);
+    if (out < 0) {
+        return -1;
+    }
+    constexpr long long ChunkBytes = ChunkRecords * RecordSize;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(ChunkBytes, std::max(bytes, 1LL))));
+    for (long long first = 0; first < bytes; first += ChunkBytes) {
+        const size_t size = static_cast<size_t>(std::min(ChunkBytes, bytes - first));
+        if (!ReadAt(io_, in, buffer.data(), size, first, from, failure) ||
+            !WriteOut(io_, out, buffer.data(), size, staged_.back().fresh, failure)) {
+            return -1;
+        }
+    }
+    return asIs ? bytes : bytes / RecordSize;
+}
+
+bool ChangeSet::StageLink(const std::string& linked, const std::string& linkTarget, FileFailure& failure) {
+    // A second name of the file itself, not of a link to it (which would then name the new file); and a
+    // link at the target stays a link, as for a staged file.
+    int resolveError = 0;
+    const std::string from = Resolve(linked, resolveError);
+    const std::string target = from.empty() ? std::string() : Resolve(linkTarget, resolveError);
+    if (from.empty() || target.empty()) {
+        failure.Set("cannot look at", from.empty() ? linked : linkTarget, resolveError);
+        return false;
+    }
+    const std::string folder = target.find('/') == std::string::npos ? std::string() : FolderOf(target);
+    std::string fresh;
+    for (int attempt = 0;; ++attempt) {
+        fresh = PathIn(folder, "." + BaseOf(target) + ".staged-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++freshSerial));
+        CrashTestPoint("link");
+        if (io_.Link(from.c_str(), fresh.c_str()) == 0) {
+            staged_.push_back({fresh, target, -1});
+            // A folder in the way would stop the rename after the commit point: refused before it.
+            struct stat st {};
+            if (io_.Lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                failure.Set("cannot replace", target, "it is a folder");
+                return false;
+            }
+            return true;
+        }
+        const int error = errno;
+        if (error == EEXIST && attempt < 99) {
+            continue;
+        }
+        if (error != EPERM && error != EXDEV && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS &&
+            error != EMLINK) {
+            failure.Set("cannot keep " + from + " as", target, error);
+            return false;
+        }
+        break;
+    }
+    // No second names here: a copy.
+    FileHandle in(io_, OpenForReading(io_, from, failure));
+    if (!in.Valid()) {
+        return false;
+    }
+    const bool copied = StageCopy(in.Get(), from, target, failure) >= 0;
+    in.Close(from, failure);
+    return copied && !failure.Failed();
+}
+
+bool ChangeSet::MakeFolder(const std::string& folder, FileFailure& failure) {
+    CrashTestPoint("mkdir");
+    if (io_.Mkdir(folder.c_str(), 0777) == 0) {
+        madeFolders_.push_back(folder);
+        return true;
+    }
+    if (errno != EEXIST) {
+        failure.Set("cannot create", folder, errno);
+        return false;
+    }
+    return true;
+}
+
+void ChangeSet::Remove(const std::string& path) {
+    later_.push_back({'D', {}, path, 0, {}});
+}
+
+void ChangeSet::Patch(const std::string& path, long long offset, std::string bytes) {
+    later_.push_back({'P', {}, path, offset, std::move(bytes)});
+}
+
+void ChangeSet::Abandon() {
+    for (Staged& s : staged_) {
+        if (s.fd >= 0) {
+            io_.Close(s.fd);
+        }
+        CrashTestPoint("delete");
+        io_.Unlink(s.fresh.c_str());
+    }
+    staged_.clear();
+    for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+        io_.Rmdir(it->c_str());
+    }
+    madeFolders_.clear();
+    later_.clear();
+}
+
+ChangeEnd ChangeSet::Commit(FileFailure& failure) {
+    ChangeEnd end;
+    auto giveUp = [&] {
+        Abandon();
+        end.kind = ChangeEnd::Kind::Failed;
+        return end;
+    };
+    if (failure.Failed()) {
+        return giveUp();
+    }
+    if (staged_.empty() && later_.empty() && madeFolders_.empty()) {
+        end.kind = ChangeEnd::Kind::Done; // nothing to change
+        return end;
+    }
+    // Every staged file whole on the disk, and its name in its folder, before the record that names it.
+    std::vector<std::string> folders;
+    auto touched = [&folders](const std::string& path) {
+        const std::string folder = FolderOf(path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    };
+    for (Staged& s : staged_) {
+        if (s.fd >= 0) {
+            CrashTestPoint("flush");
+            if (io_.Fdatasync(s.fd) != 0) {
+                failure.Set("cannot flush", s.fresh, errno);
+            }
+            CrashTestPoint("close");
+            // A close can be where a delayed write error shows.
+            if (io_.Close(s.fd) != 0) {
+                failure.Set("cannot close", s.fresh, errno);
+            }
+            s.fd = -1;
+            if (failure.Failed()) {
+                return giveUp();
+            }
+        }
+        touched(s.fresh);
+    }
+    for (const std::string& made : madeFolders_) {
+        touched(made);
+    }
+    const std::string dataFolder = folder_.empty() ? std::string(".") : folder_;
+    std::erase(folders, dataFolder);
+    for (const std::string& folder : folders) {
+        if (!FlushFolderAt(io_, folder, failure, "")) {
+            return giveUp();
+        }
+    }
+
+    std::vector<Step> steps;
+    for (const Staged& s : staged_) {
+        steps.push_back({'R', s.fresh, s.final, 0, {}});
+    }
+    steps.insert(steps.end(), later_.begin(), later_.end());
+    // What an earlier change staged before a crash stopped it short of its commit point is never read:
+    // removed with this change (only this folder's writer, under its lock, stages here).
+    for (const std::string& folder : {folder_, PathIn(folder_, DatedFolderName)}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const std::string path = PathIn(folder, name);
+            if (name.starts_with(".") && name.find(".staged-") != std::string::npos &&
+                std::none_of(staged_.begin(), staged_.end(),
+                             [&path](const Staged& s) { return s.fresh == path; })) {
+                steps.push_back({'D', {}, path, 0, {}});
+            }
+        }
+    }
+    const std::string intent = PathIn(folder_, IntentFileName);
+    const std::string record = Encode(folder_, steps);
+    std::string fresh;
+    int error = 0;
+    const int fd = CreateFresh(intent, fresh, error);
+    if (fd < 0) {
+        failure.Set("cannot create", fresh, error);
+        return giveUp();
+    }
+    staged_.push_back({fresh, intent, fd});
+    CrashTestPoint("write");
+    if (!WriteAll(io_, fd, record.data(), record.size(), 0, false)) {
+        failure.Set("cannot write", fresh, errno);
+        return giveUp();
+    }
+    CrashTestPoint("flush");
+    if (io_.Fdatasync(fd) != 0) {
+        failure.Set("cannot flush", fresh, errno);
+        return giveUp();
+    }
+    staged_.back().fd = -1;
+    CrashTestPoint("close");
+    if (io_.Close(fd) != 0) {
+        failure.Set("cannot close", fresh, errno);
+        return giveUp();
+    }
+    CrashTestPoint("rename");
+    if (io_.Rename(fresh.c_str(), intent.c_str()) != 0) {
+        failure.Set("cannot rename " + fresh + " to", intent, errno);
+        return giveUp();
+    }
+    staged_.pop_back();
+    CrashTestPoint("flush folder");
+    if (const int flushError = SyncFolder(io_, dataFolder); flushError != 0) {
+        // Not committed until the record lasts: taken back, nothing has changed.
+        failure.Set("cannot flush the folder", dataFolder, flushError);
+        if (io_.Unlink(intent.c_str()) == 0 || errno == ENOENT) {
+            return giveUp();
+        }
+        // The record stays: the change goes on from here.
+        failure = FileFailure();
+    }
+
+    // The commit point is behind: the change is made.
+    staged_.clear();
+    madeFolders_.clear();
+    later_.clear();
+    end.pending = !CarryOut(io_, steps, end.remains) || !RemoveIntent(io_, folder_, end.remains);
+    end.kind = end.remains.empty() ? ChangeEnd::Kind::Done : ChangeEnd::Kind::DoneWithWarning;
+    return end;
+}
+
+PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
+    PendingChange pending;
+    const std::string intent = PathIn(dataFolder, IntentFileName);
+    const int fd = io.Open(intent.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            pending.found = true;
+            pending.finished = false;
+            pending.remains = "cannot open " + intent + ": " + ErrorText(errno) + ".";
+        }
+        return pending;
+    }
+    std::string record;
+    char buffer[4096];
+    bool readable = true;
+    for (off_t at = 0; record.size() < (1u << 24);) {
+        const ssize_t got = io.Pread(fd, buffer, sizeof buffer, at);
+        if (got < 0) {
+            readable = false;
+            pending.remains = "cannot read " + intent + ": " + ErrorText(errno) + ".";
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        record.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    io.Close(fd); // only read
+    pending.found = true;
+    if (!readable) {
+        pending.finished = false;
+        return pending;
+    }
+    std::vector<ChangeSet::Step> steps;
+    if (!Decode(dataFolder, record, steps)) {
+        // Torn: the change never reached its commit point; nothing of it is in place.
+        pending.found = false;
+        pending.finished = RemoveIntent(io, dataFolder, pending.remains);
+        return pending;
+    }
+    pending.finished = CarryOut(io, steps, pending.remains) && RemoveIntent(io, dataFolder, pending.remains);
+    return pending;
+}
