@@ -263,6 +263,7 @@ bool Database::LoadHeader(int fd) {
     });
     usedLimit_ = records;
     unflushedRecords_ = false;
+    unflushedHeader_ = false;
     wroteThisOpen_ = false;
     fd_ = fd;
     Header = header;
@@ -397,6 +398,12 @@ bool Database::SaveHeader() {
     // A header that the file holds already is not written again: a full copy-on-write file system
     // would refuse even that, after the change itself was stored.
     if (fd_ >= 0 && !readOnly_ && Header == diskHeader_) {
+        // Written already (the settings write record 0 themselves), but not yet flushed: a change that
+        // says it is saved must survive a power cut.
+        if (unflushedHeader_ && Io().Fdatasync(fd_) != 0) {
+            Fail(errno);
+        }
+        unflushedHeader_ = false;
         CheckIo(0);
         return IoOk;
     }
@@ -407,6 +414,7 @@ bool Database::SaveHeader() {
     if (Io().Fdatasync(fd_) != 0) {
         Fail(errno);
     }
+    unflushedHeader_ = false;
     CheckIo(0);
     return IoOk;
 }
@@ -556,6 +564,7 @@ void Database::WriteRecord(int n, const RecordBytes& buffer) {
         if (TransferOut(fd_, buffer.Data(), static_cast<long long>(n) * RecordSize)) {
             if (n == 0) {
                 std::memcpy(diskHeader_.Data(), buffer.Data(), RecordSize);
+                unflushedHeader_ = true;
             }
             // Of record 0 the last-backup date and the two counters do not count.
             wroteChanges_ = wroteChanges_ || n > 0 || !diskHeader_.SameSettings(openedHeader_);

@@ -198,6 +198,7 @@ private:
     long long recordsBeyondLimit_ = 0;
     long long usedLimit_ = 0;       // records in use: behind it only all-zero records of a cut-short add
     bool unflushedRecords_ = false; // trip records written since the last flush
+    bool unflushedHeader_ = false;  // record 0 written (by WriteRecord) since the last flush
     bool wroteThisOpen_ = false;    // anything written through the open descriptor
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer

@@ -381,6 +381,17 @@ private slots:
             const std::string newBak = ReadBack(Folder(), "Milebook.Bak");
             const std::map<std::string, std::string> newCopies = Copies(Folder());
             const std::string state = dir_.path().toStdString() + "/state";
+            // A command that said it was done has flushed what it did: a power cut right after it keeps
+            // the change.
+            {
+                fs::remove_all(state);
+                fs::create_directories(state);
+                RecordingFileIo::Materialize(recording.StateAfter(recording.ops.size(), true, true), state);
+                QVERIFY(FinishPendingChange(PosixFileIo(), state).finished);
+                QVERIFY2(
+                    ReadBack(state) == newDb && Copies(state) == newCopies,
+                    (std::string(op.name) + ": the change is not flushed when the command ends").c_str());
+            }
             for (size_t k = 0; k <= recording.ops.size(); ++k) {
                 struct Variant {
                     bool durableOnly;
