@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ constexpr long long ScanRecords = 256; // records per read of a sequential scan
 
 bool IsDataSetFileName(std::string_view name) {
     for (const char* file :
-         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName}) {
+         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName, LockFileName}) {
         if (name == file) {
             return true;
         }
@@ -90,20 +91,65 @@ void Database::CheckIo(int n) {
     }
 }
 
-// The lock is taken on the data folder itself: Milebook.dbf is replaced by renames, so a lock on the
-// file would stay with the old file, while the folder is never replaced and needs no file of its own
-// (nothing to create on a read-only disk, nothing left behind).
+// The lock is a file of its own in the data folder, never replaced (Milebook.dbf is replaced by renames, so
+// a lock on it would stay with the old file). It is open only to those who may write the log: its group
+// is the log's and its mode gives read and write where the log gives write, so that a user who may only
+// look into the folder cannot take it and stop the owner. Where no lock file can be made and there is
+// none (a read-only disk), the folder itself is locked, as by every Milebook there.
+int Database::OpenLock(bool writer, int& error) {
+    const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    const std::string path = PathOf(LockFileName);
+    struct stat log {};
+    const bool haveLog = Io().Stat(PathOf(DatabaseFileName).c_str(), &log) == 0;
+    const mode_t mode = static_cast<mode_t>(0600 | (haveLog && (log.st_mode & S_IWGRP) != 0 ? 060 : 0) |
+                                            (haveLog && (log.st_mode & S_IWOTH) != 0 ? 06 : 0));
+    int fd = -1;
+    if (writer) {
+        fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    if (fd < 0 && (!writer || errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = Io().Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    // The owner of the lock file keeps it as open as the log, which may have been shared or made
+    // private since. A lock file that keeps other permissions still locks: nothing fails here.
+    struct stat st {};
+    if (writer && haveLog && Io().Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        mode_t wanted = mode;
+        if (st.st_gid != log.st_gid && Io().Fchown(fd, static_cast<uid_t>(-1), log.st_gid) != 0) {
+            wanted &= ~static_cast<mode_t>(070);
+        }
+        if ((st.st_mode & 07777) != wanted) {
+            Io().Fchmod(fd, wanted);
+        }
+    }
+    return fd;
+}
+
 bool Database::TakeLock() {
     if (lockFd_ >= 0) {
         return true;
     }
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(DatabaseFileName);
-    const int fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int openError = 0;
+    const int fd = OpenLock(true, openError);
     if (fd < 0) {
-        const int error = errno;
+        const int error = openError;
         if (error == ENOENT) {
             return true; // no folder, no database: the open that follows says so
+        }
+        if (error == EACCES) {
+            seam_.ShowErrorBox("The database file " + path + " cannot be locked: the lock file " +
+                               PathOf(LockFileName) + " cannot be opened (" + ErrorText(error) +
+                               "); only who may change the database may lock it.\nNothing has been changed.");
+            return false;
         }
         seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
                            ErrorText(error) + ".\nNothing has been changed.");
@@ -338,8 +384,9 @@ bool Database::OpenForReading() {
     lockedByOther_ = false;
     // The lock is only tried, shared, while the file is opened: a reader never makes a writer wait
     // longer than that, and never stops one.
-    const std::string folder = folder_.empty() ? std::string(".") : folder_;
-    const int lockFd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // One who may only read the log may not open its lock file: such a reader reads without it.
+    int lockError = 0;
+    const int lockFd = OpenLock(false, lockError);
     if (lockFd >= 0 && Io().Flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         lockedByOther_ = true;
     }
@@ -457,9 +504,22 @@ bool Database::CreateDatabase() {
         IoOk = false;
         return false;
     }
-    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Readable by this user alone (less, should the umask say so); sharing it is the user's choice.
+    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         IoOk = false;
+        // A link to a file that is not there may be a synced folder that has not arrived yet: a new log
+        // made there would meet the real one as a conflict. The user decides.
+        struct stat st {};
+        std::error_code linkError;
+        const std::filesystem::path to = std::filesystem::read_symlink(path, linkError);
+        if (!linkError && Io().Stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            seam_.ShowErrorBox("The database file " + path + " is a link to " + to.string() +
+                               ", which does not exist; no database has been created.\nIf that is a "
+                               "synced folder, wait until it has arrived; else remove the link or "
+                               "name an existing file.");
+            return false;
+        }
         seam_.ShowErrorBox("The database file " + path + " already exists; it has not been replaced.");
         return false;
     }
