@@ -288,9 +288,11 @@ bool AclNotKept(int error) {
 }
 
 // The ACL of `path` in its stored form ("" when it has none beyond its permission bits).
-bool ReadAcl(FileIo& io, const std::string& path, std::string& acl, FileFailure& failure) {
+// `fd`: the file open, else -1 and `path` names it.
+bool ReadAcl(FileIo& io, int fd, const std::string& path, std::string& acl, FileFailure& failure) {
     char buffer[8192];
-    const ssize_t got = io.Getxattr(path.c_str(), AclName, buffer, sizeof buffer);
+    const ssize_t got = fd >= 0 ? io.Fgetxattr(fd, AclName, buffer, sizeof buffer)
+                                : io.Getxattr(path.c_str(), AclName, buffer, sizeof buffer);
     if (got < 0) {
         if (AclNotKept(errno)) {
             return true;
@@ -302,11 +304,14 @@ bool ReadAcl(FileIo& io, const std::string& path, std::string& acl, FileFailure&
     return true;
 }
 
+bool SameFile(FileIo& io, const std::string& path, const struct stat& other) {
+    struct stat st {};
+    return io.Stat(path.c_str(), &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
 bool SameFile(FileIo& io, const std::string& a, const std::string& b) {
-    struct stat sa {};
     struct stat sb {};
-    return io.Stat(a.c_str(), &sa) == 0 && io.Stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return io.Stat(b.c_str(), &sb) == 0 && SameFile(io, a, sb);
 }
 
 } // namespace
@@ -377,8 +382,7 @@ int ChangeSet::Stage(const std::string& target, FileFailure& failure, mode_t new
     return StageFile(target, failure, newMode, nullptr);
 }
 
-int ChangeSet::StageFile(const std::string& target, FileFailure& failure, mode_t newMode,
-                         const std::string* of) {
+int ChangeSet::StageFile(const std::string& target, FileFailure& failure, mode_t newMode, const Origin* of) {
     int error = 0;
     std::string final = Resolve(target, error);
     if (final.empty()) {
@@ -389,7 +393,7 @@ int ChangeSet::StageFile(const std::string& target, FileFailure& failure, mode_t
     // is replaced itself: followed, the old file's copy would take the new file's place.
     if (final != target && (std::any_of(staged_.begin(), staged_.end(),
                                         [&final](const Staged& s) { return s.final == final; }) ||
-                            (of != nullptr && SameFile(io_, final, *of)))) {
+                            (of != nullptr && SameFile(io_, final, of->st)))) {
         final = target;
     }
     struct stat st {};
@@ -409,22 +413,17 @@ int ChangeSet::StageFile(const std::string& target, FileFailure& failure, mode_t
     bool groupGiven = true;
     gid_t group = replaces ? st.st_gid : static_cast<gid_t>(-1);
     std::string acl;
-    struct stat source {};
     if (of != nullptr) {
         // A copy is never more readable than the log it copies: at most its mode, its group, its ACL.
-        if (io_.Stat(of->c_str(), &source) != 0) {
-            failure.Set("cannot look at", *of, errno);
+        if (!replaces && of->st.st_gid != ::getegid()) {
+            mode |= of->st.st_mode & 070 & ~mask; // a log shared with a group keeps its copies shared
+        }
+        mode &= of->st.st_mode & 0777;
+        group = of->st.st_gid;
+        if (!ReadAcl(io_, of->fd, of->name, acl, failure)) {
             return -1;
         }
-        if (!replaces && source.st_gid != ::getegid()) {
-            mode |= source.st_mode & 070 & ~mask; // a log shared with a group keeps its copies shared
-        }
-        mode &= source.st_mode & 0777;
-        group = source.st_gid;
-        if (!ReadAcl(io_, *of, acl, failure)) {
-            return -1;
-        }
-    } else if (replaces && !ReadAcl(io_, final, acl, failure)) {
+    } else if (replaces && !ReadAcl(io_, -1, final, acl, failure)) {
         return -1;
     }
     std::string fresh;
@@ -479,7 +478,8 @@ long long ChangeSet::StageCopy(int in, const std::string& from, const std::strin
                                  : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
     // The log itself keeps what it had; any other file made from it is a copy of it.
     const bool copy = BaseOf(target) != DatabaseFileName;
-    const int out = StageFile(target, failure, newMode, copy ? &from : nullptr);
+    const Origin origin{in, from, st};
+    const int out = StageFile(target, failure, newMode, copy ? &origin : nullptr);
     if (out < 0) {
         return -1;
     }

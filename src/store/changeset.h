@@ -4,6 +4,7 @@
 #include "store/replace.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -91,8 +92,14 @@ private:
     // The staged name beside `final`.
     int CreateFresh(const std::string& final, std::string& fresh, int& error);
     std::string Resolve(const std::string& target, int& error);
-    // Stage; with `of`, the file is a copy of the file `of` names and never more readable than it.
-    int StageFile(const std::string& target, FileFailure& failure, mode_t newMode, const std::string* of);
+    // The file a copy is made of.
+    struct Origin {
+        int fd = -1;
+        const std::string& name;
+        struct stat st;
+    };
+    // Stage; with `of`, the file is a copy of that file and never more readable than it.
+    int StageFile(const std::string& target, FileFailure& failure, mode_t newMode, const Origin* of);
 
     FileIo& io_;
     std::string folder_;

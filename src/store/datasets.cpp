@@ -68,7 +68,7 @@ Database::~Database() {
         Io().Close(fd_);
     }
     if (lockFd_ >= 0) {
-        Io().Close(lockFd_);
+        ReleaseLock();
     }
 }
 
@@ -94,15 +94,19 @@ void Database::CheckIo(int n) {
 // The lock is a file of its own in the data folder, never replaced (Milebook.dbf is replaced by renames, so
 // a lock on it would stay with the old file). It is open only to those who may write the log: its group
 // is the log's and its mode gives read and write where the log gives write, so that a user who may only
-// look into the folder cannot take it and stop the owner. Where no lock file can be made and there is
-// none (a read-only disk), the folder itself is locked, as by every Milebook there.
-int Database::OpenLock(bool writer, int& error) {
+// look into the folder cannot take it and stop the owner. The writer removes it as it lets go, so that
+// nothing is left behind (one that could not be taken, or a crash's, stays: it holds nothing); whoever
+// locked a file that is no longer the folder's lock file tries again.
+// Where no lock file can be made and there is none (a read-only disk), the folder itself is locked, as
+// by every Milebook there.
+int Database::OpenLock(bool writer, bool& isFile, int& error) {
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(LockFileName);
     struct stat log {};
     const bool haveLog = Io().Stat(PathOf(DatabaseFileName).c_str(), &log) == 0;
     const mode_t mode = static_cast<mode_t>(0600 | (haveLog && (log.st_mode & S_IWGRP) != 0 ? 060 : 0) |
                                             (haveLog && (log.st_mode & S_IWOTH) != 0 ? 06 : 0));
+    isFile = true;
     int fd = -1;
     if (writer) {
         fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -110,6 +114,7 @@ int Database::OpenLock(bool writer, int& error) {
     if (fd < 0 && (!writer || errno == EACCES || errno == EROFS || errno == EPERM)) {
         fd = Io().Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
+            isFile = false;
             fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
     }
@@ -120,7 +125,7 @@ int Database::OpenLock(bool writer, int& error) {
     // The owner of the lock file keeps it as open as the log, which may have been shared or made
     // private since. A lock file that keeps other permissions still locks: nothing fails here.
     struct stat st {};
-    if (writer && haveLog && Io().Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    if (writer && isFile && haveLog && Io().Fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
         mode_t wanted = mode;
         if (st.st_gid != log.st_gid && Io().Fchown(fd, static_cast<uid_t>(-1), log.st_gid) != 0) {
             wanted &= ~static_cast<mode_t>(070);
@@ -132,62 +137,81 @@ int Database::OpenLock(bool writer, int& error) {
     return fd;
 }
 
+bool Database::StillTheLockFile(int fd) {
+    struct stat held {};
+    struct stat named {};
+    return Io().Fstat(fd, &held) == 0 && Io().Lstat(PathOf(LockFileName).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool Database::TakeLock() {
     if (lockFd_ >= 0) {
         return true;
     }
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(DatabaseFileName);
-    int openError = 0;
-    const int fd = OpenLock(true, openError);
-    if (fd < 0) {
-        const int error = openError;
-        if (error == ENOENT) {
-            return true; // no folder, no database: the open that follows says so
-        }
-        if (error == EACCES) {
-            seam_.ShowErrorBox("The database file " + path + " cannot be locked: the lock file " +
-                               PathOf(LockFileName) + " cannot be opened (" + ErrorText(error) +
-                               "); only who may change the database may lock it.\nNothing has been changed.");
-            return false;
-        }
-        seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
-                           ErrorText(error) + ".\nNothing has been changed.");
-        return false;
-    }
     // A reader that is opening the file holds the lock shared for a moment: wait that out.
-    int result = -1;
+    int fd = -1;
+    int error = 0;
+    bool opened = false;
+    bool isFile = false;
     for (int attempt = 0; attempt < 25; ++attempt) {
-        result = Io().Flock(fd, LOCK_EX | LOCK_NB);
-        if (result == 0 || errno != EWOULDBLOCK) {
+        fd = OpenLock(true, isFile, error);
+        opened = fd >= 0;
+        if (!opened) {
+            break;
+        }
+        const int result = Io().Flock(fd, LOCK_EX | LOCK_NB);
+        if (result == 0 && (!isFile || StillTheLockFile(fd))) {
+            break;
+        }
+        error = result == 0 ? EWOULDBLOCK : errno;
+        Io().Close(fd);
+        fd = -1;
+        if (error != EWOULDBLOCK) {
             break;
         }
         ::usleep(10000);
     }
-    if (result != 0) {
-        const int error = errno;
-        Io().Close(fd);
-        if (error == EWOULDBLOCK) {
-            seam_.ShowErrorBox(
-                "The database file " + path +
-                " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
-                "changed.");
-        } else {
-            seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " +
-                               folder + " refused the lock (" + ErrorText(error) +
-                               ").\nNothing has been changed.");
-        }
-        return false;
+    if (fd >= 0) {
+        lockFd_ = fd;
+        lockIsFile_ = isFile;
+        return true;
     }
-    lockFd_ = fd;
-    return true;
+    if (!opened && error == ENOENT) {
+        return true; // no folder, no database: the open that follows says so
+    }
+    if (!opened && error == EACCES) {
+        seam_.ShowErrorBox("The database file " + path + " cannot be locked: the lock file " +
+                           PathOf(LockFileName) + " cannot be opened (" + ErrorText(error) +
+                           "); only who may change the database may lock it.\nNothing has been changed.");
+    } else if (!opened) {
+        seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
+                           ErrorText(error) + ".\nNothing has been changed.");
+    } else if (error == EWOULDBLOCK) {
+        seam_.ShowErrorBox("The database file " + path +
+                           " is in use by another Milebook.\nClose the other Milebook first; nothing has "
+                           "been changed.");
+    } else {
+        seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " + folder +
+                           " refused the lock (" + ErrorText(error) + ").\nNothing has been changed.");
+    }
+    return false;
 }
 
 void Database::ReleaseLockIfIdle() {
     if (lockHolds_ == 0 && fd_ < 0 && lockFd_ >= 0) {
-        Io().Close(lockFd_);
-        lockFd_ = -1;
+        ReleaseLock();
     }
+}
+
+void Database::ReleaseLock() {
+    // Removed while still held: no other Milebook can have it in between.
+    if (lockIsFile_) {
+        Io().Unlink(PathOf(LockFileName).c_str());
+    }
+    Io().Close(lockFd_);
+    lockFd_ = -1;
 }
 
 Database::LockHold::LockHold(Database& db) : db_(db) {
@@ -386,7 +410,8 @@ bool Database::OpenForReading() {
     // longer than that, and never stops one.
     // One who may only read the log may not open its lock file: such a reader reads without it.
     int lockError = 0;
-    const int lockFd = OpenLock(false, lockError);
+    bool lockIsFile = false;
+    const int lockFd = OpenLock(false, lockIsFile, lockError);
     if (lockFd >= 0 && Io().Flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         lockedByOther_ = true;
     }

@@ -176,8 +176,12 @@ private:
     void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
     bool TakeLock();
-    // The lock file (made by a writer), or the folder where there can be none; -1 with `error` set.
-    int OpenLock(bool writer, int& error);
+    // The lock file (made by a writer), or the folder where there can be none (`isFile` false); -1
+    // with `error` set.
+    int OpenLock(bool writer, bool& isFile, int& error);
+    // The locked `fd` is the file the folder's lock file names (not one a writer has just removed).
+    bool StillTheLockFile(int fd);
+    void ReleaseLock();
     // Finishes a change of several files that an earlier run made but could not finish (its intent
     // record), before anything else is opened; false (reported) when it still cannot be finished.
     bool FinishPending();
@@ -193,6 +197,7 @@ private:
     FileIo* io_ = nullptr;
     int fd_ = -1;
     int lockFd_ = -1; // the lock file (or the data folder), flocked
+    bool lockIsFile_ = false;
     int lockHolds_ = 0;
     bool readOnly_ = false;
     bool lockedByOther_ = false;

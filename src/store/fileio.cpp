@@ -82,6 +82,10 @@ ssize_t FileIo::Getxattr(const char* path, const char* name, void* value, size_t
     return ::getxattr(path, name, value, size);
 }
 
+ssize_t FileIo::Fgetxattr(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
+}
+
 int FileIo::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
     return ::fsetxattr(fd, name, value, size, flags);
 }
