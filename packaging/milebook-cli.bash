@@ -107,7 +107,7 @@ _milebook_vehicles() {
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average stats export amend mark note settings backup backups restore rebuild check import vehicles"
+    local commands="init calc add list show average stats export amend mark note settings backup backups restore rebuild check import merge vehicles"
     local _milebook_words _milebook_quote _milebook_lead
     _milebook_split
     local words=("${_milebook_words[@]}") cword=$((${#_milebook_words[@]} - 1))
@@ -208,6 +208,14 @@ _milebook_cli() {
             fi
             ;;
         rebuild) options="--delete-garbage" ;;
+        merge)
+            options="--dry-run"
+            if [[ $cur != -* ]]; then
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return
+            fi
+            ;;
         restore) options="--from" ;;
         import)
             options="--dry-run --column --distance --fuel --gallons --date-order --vehicle --all-vehicles"

@@ -7,6 +7,7 @@
 #include "garage/vehicleswindow.h"
 #include "maint/backuprestore.h"
 #include "maint/backups.h"
+#include "maint/mergecore.h"
 #include "maint/options.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
@@ -260,6 +261,10 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     QTimer::singleShot(0, &calcForm, [&] {
         makeHubWindows();
         NameWindows(calcForm, garage, current.name);
+        // A sync tool's conflict copies beside the log: offered for merging once the window is up.
+        if (db.IsOpen() && !db.IsReadOnly() && OfferConflictMerges(db)) {
+            calcForm.StartData();
+        }
     });
     run.status = QApplication::exec();
     if (!db.IsOpen() && !KeepCopyAtExit(db)) {

@@ -37,6 +37,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterRebuild(app, ctx);
     RegisterCheck(app, ctx);
     RegisterImport(app, ctx);
+    RegisterMerge(app, ctx);
     RegisterVehicles(app, ctx);
 }
 
@@ -61,6 +62,7 @@ const std::map<std::string, std::string>& Examples() {
         {"rebuild", "milebook-cli rebuild --delete-garbage"},
         {"check", "milebook-cli check"},
         {"import", "milebook-cli import fuelly.csv --dry-run"},
+        {"merge", "milebook-cli merge \"Milebook (conflicted copy 2026-12-15 101010).dbf\" --dry-run"},
         {"vehicles", "milebook-cli vehicles --json"},
         {"vehicles add", "milebook-cli vehicles add Golf --tank 50"},
         {"vehicles remove", "milebook-cli vehicles remove Golf"},

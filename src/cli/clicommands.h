@@ -35,4 +35,5 @@ void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);
 void RegisterImport(CLI::App& app, CliContext& ctx);
+void RegisterMerge(CLI::App& app, CliContext& ctx);
 void RegisterVehicles(CLI::App& app, CliContext& ctx);

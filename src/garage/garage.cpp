@@ -1,5 +1,6 @@
 #include "garage/garage.h"
 
+#include "store/changeset.h"
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/quietseam.h"
@@ -317,7 +318,28 @@ std::string GarageFolder() {
 GarageFile::GarageFile(std::string folder, FileIo& io)
     : folder_(std::move(folder)), path_(folder_ + "/" + GarageFileName), io_(io) {}
 
+struct GarageFile::Held {
+    Held(FileIo& io, const std::string& path) : lock(io, path) {}
+    GarageLock lock;
+};
+
+GarageFile::~GarageFile() = default;
+GarageFile::GarageFile(GarageFile&& other) noexcept = default;
+
 GarageLoad GarageFile::Load() const {
+    // A change cut short after its commit point is finished before the list is read, as a data folder's
+    // is at its open; where the lock cannot be had (a read-only folder) the list is read as it is.
+    struct stat st {};
+    if (!held_ && !folder_.empty() && io_.Lstat((folder_ + "/" + IntentFileName).c_str(), &st) == 0) {
+        GarageLock lock(io_, folder_ + "/" + GarageLockName);
+        if (lock.Error() == 0) {
+            FinishPendingChange(io_, folder_);
+        }
+    }
+    return Read();
+}
+
+GarageLoad GarageFile::Read() const {
     GarageLoad load;
     const int fd = io_.Open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -369,41 +391,73 @@ GarageLoad GarageFile::Load() const {
     return load;
 }
 
-std::string GarageFile::Write(const Garage& garage) {
-    // A list that would not read back would lock every later run out: refused before anything is written.
-    Garage again;
-    if (const std::string fault = ParseGarage(GarageText(garage), again); !fault.empty()) {
-        return "the vehicle list cannot take this change (" + fault.substr(fault.find(": ") + 2) +
-               "); the vehicle list is as it was";
+std::string GarageFile::Lock() {
+    if (held_) {
+        return {};
     }
-    ReplacementFile file(io_);
-    int error = file.Create(path_);
-    if (error == 0) {
-        error = file.Write(GarageText(garage));
-    }
-    if (error == 0) {
-        error = file.Commit();
-    }
-    if (error != 0) {
-        return "cannot write " + path_ + ": " + ErrorText(error) +
-               (file.Placed() ? " (the new list is in place but may not survive a power cut)"
-                              : "; the vehicle list is as it was");
-    }
-    return {};
-}
-
-std::string GarageFile::Apply(const Change& change, const std::optional<Vehicle>& first) {
     if (folder_.empty()) {
         return "no configuration folder for the vehicle list: set HOME or XDG_CONFIG_HOME";
     }
     if (const int error = MakeFolders(io_, folder_); error != 0) {
         return "cannot make the folder " + folder_ + ": " + ErrorText(error);
     }
-    GarageLock lock(io_, folder_ + "/" + GarageLockName);
-    if (lock.Error() != 0) {
-        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(lock.Error());
+    auto held = std::make_unique<Held>(io_, folder_ + "/" + GarageLockName);
+    if (held->lock.Error() != 0) {
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error());
     }
-    GarageLoad load = Load();
+    const PendingChange pending = FinishPendingChange(io_, folder_);
+    if (!pending.finished) {
+        std::string remains = pending.remains;
+        if (remains.ends_with(".")) {
+            remains.pop_back();
+        }
+        return "the last change of the vehicle list is not finished yet (" + remains +
+               "); nothing has been changed";
+    }
+    held_ = std::move(held);
+    return {};
+}
+
+void GarageFile::Unlock() {
+    held_.reset();
+}
+
+namespace {
+
+// Stages `garage` as the new list at `path`: "" or why not.
+std::string StageList(ChangeSet& set, const std::string& path, const Garage& garage) {
+    // A list that would not read back would lock every later run out: refused before anything is written.
+    Garage again;
+    const std::string text = GarageText(garage);
+    if (const std::string fault = ParseGarage(text, again); !fault.empty()) {
+        return "the vehicle list cannot take this change (" + fault.substr(fault.find(": ") + 2) +
+               "); the vehicle list is as it was";
+    }
+    FileFailure failure;
+    const int fd = set.Stage(path, failure);
+    if (fd >= 0) {
+        WriteOut(set.Io(), fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), path, failure);
+    }
+    if (failure.Failed()) {
+        std::string reason = failure.Reason();
+        if (reason.ends_with(".")) {
+            reason.pop_back();
+        }
+        return reason + "; nothing has been changed";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string GarageFile::StageChange(ChangeSet& set, const Change& change,
+                                    const std::optional<Vehicle>& first) {
+    if (!held_) {
+        if (const std::string error = Lock(); !error.empty()) {
+            return error;
+        }
+    }
+    GarageLoad load = Read();
     if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
         return load.problem + "; nothing has been changed";
     }
@@ -413,29 +467,80 @@ std::string GarageFile::Apply(const Change& change, const std::optional<Vehicle>
     if (const std::string refused = change(load.garage); !refused.empty()) {
         return refused;
     }
-    return Write(load.garage);
+    return StageList(set, path_, load.garage);
+}
+
+std::string GarageFile::Commit(ChangeSet& set) {
+    FileFailure failure;
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
+        std::string reason = failure.Reason();
+        if (reason.ends_with(".")) {
+            reason.pop_back();
+        }
+        return reason + "; nothing has been changed";
+    }
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        warning_ = "the vehicle list has been changed, but " + end.remains +
+                   (end.pending ? " It will be finished when the vehicle list is next read." : "");
+    }
+    return {};
+}
+
+std::string GarageFile::Apply(const Change& change, const std::optional<Vehicle>& first) {
+    warning_.clear();
+    const bool wasHeld = held_ != nullptr;
+    if (const std::string error = Lock(); !error.empty()) {
+        return error;
+    }
+    ChangeSet set(io_, folder_);
+    std::string error = StageChange(set, change, first);
+    if (error.empty()) {
+        error = Commit(set);
+    } else {
+        set.Abandon();
+    }
+    if (!wasHeld) {
+        Unlock();
+    }
+    return error;
 }
 
 std::string GarageFile::Rebuild(const Garage& confirmed) {
-    if (const int error = MakeFolders(io_, folder_); error != 0) {
-        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+    warning_.clear();
+    const bool wasHeld = held_ != nullptr;
+    if (const std::string error = Lock(); !error.empty()) {
+        return error;
     }
-    GarageLock lock(io_, folder_ + "/" + GarageLockName);
-    if (lock.Error() != 0) {
-        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(lock.Error());
-    }
-    const GarageLoad load = Load();
+    ChangeSet set(io_, folder_);
+    std::string error;
+    const GarageLoad load = Read();
     if (load.state == GarageState::Damaged) {
         // The damaged list is kept, as it is, for the user to look at; an older one gives way.
         const std::string kept = folder_ + "/garage.damaged";
-        if (io_.Rename(path_.c_str(), kept.c_str()) != 0) {
-            return "cannot keep the damaged list as " + kept + ": " + ErrorText(errno) +
-                   "; nothing has been changed";
+        FileFailure failure;
+        if (!set.StageLink(path_, kept, failure)) {
+            std::string reason = failure.Reason();
+            if (reason.ends_with(".")) {
+                reason.pop_back();
+            }
+            error = "cannot keep the damaged list as " + kept + " (" + reason + "); nothing has been changed";
         }
     } else if (load.state == GarageState::Read) {
-        return "the vehicle list " + path_ + " is not damaged; nothing has been changed";
+        error = "the vehicle list " + path_ + " is not damaged; nothing has been changed";
     }
-    return Write(confirmed);
+    if (error.empty()) {
+        error = StageList(set, path_, confirmed);
+    }
+    if (error.empty()) {
+        error = Commit(set);
+    } else {
+        set.Abandon();
+    }
+    if (!wasHeld) {
+        Unlock();
+    }
+    return error;
 }
 
 std::string LogVehicleName(const HeaderRecord& header) {
@@ -448,17 +553,6 @@ void NameLog(HeaderRecord& header, std::string_view name) {
     if (VehicleNameToStore(name, stored)) {
         header.SetVehicleName(stored);
     }
-}
-
-int MakeVehicleFolder(const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) {
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    }
-    if (errno != ENOENT || mkdir(folder.c_str(), 0755) != 0) {
-        return errno;
-    }
-    return 0;
 }
 
 VehicleSummary SummariseVehicle(const Vehicle& vehicle, bool figures) {

@@ -6,6 +6,7 @@
 #include "trends/trendscore.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,29 +91,60 @@ std::string GarageFolder();
 // A change is made under the lock file beside the list, on the list as it is on disk at that moment, and
 // written as every whole file is replaced: under a fresh name, flushed, renamed, the folder flushed. Two
 // programs changing the list at once therefore both keep their change.
+//
+// Every change of the list is a change set (ChangeSet) of the configuration folder: its intent record
+// there (Milebook.Intent) is the commit point. A change that adds files elsewhere as well (a new
+// vehicle's log, an import's logs) is one change set with the list, a copy of its record in each data
+// folder. Load, and every change, first finishes a change whose record the folder holds.
+class ChangeSet;
+
 class GarageFile {
 public:
     explicit GarageFile(std::string folder, FileIo& io = ProcessFileIo());
+    ~GarageFile();
+    GarageFile(GarageFile&& other) noexcept;
+    GarageFile(const GarageFile&) = delete;
+    GarageFile& operator=(const GarageFile&) = delete;
 
     const std::string& Path() const { return path_; }
+    const std::string& Folder() const { return folder_; }
+    FileIo& Io() const { return io_; }
+    // The list as it is once a change left unfinished has been finished (under the lock, where it can
+    // be taken; else as it is on disk).
     GarageLoad Load() const;
 
     // Changes the list: `change` edits it and returns "" or why it refuses (nothing is then written).
     // A missing list starts from `first` (the folder the program runs on, as the first vehicle) when it is
-    // given. Refused without writing when the list is damaged or unreadable. "" or what went wrong.
+    // given. Refused without writing when the list is damaged or unreadable. "" when the change is made
+    // (Warning() then says what is left for the next load to finish, if anything), else what went wrong
+    // (nothing has changed).
     using Change = std::function<std::string(Garage&)>;
     std::string Apply(const Change& change, const std::optional<Vehicle>& first = std::nullopt);
 
     // Puts `confirmed` in place of a damaged or unreadable list, the old file kept as garage.damaged
-    // (replacing an older one). "" or what went wrong.
+    // (replacing an older one), in one change. "" or what went wrong, as Apply.
     std::string Rebuild(const Garage& confirmed);
 
+    // For a change of the list made together with other files: Lock takes the list's lock (kept until
+    // Unlock or the end of this object) and finishes a change left unfinished; "" or why not. Then
+    // StageChange stages the changed list in `set`, whose commit is the caller's: "" or why not.
+    std::string Lock();
+    void Unlock();
+    std::string StageChange(ChangeSet& set, const Change& change, const std::optional<Vehicle>& first);
+
+    // What the last change that was made left to finish ("" when it was finished).
+    const std::string& Warning() const { return warning_; }
+
 private:
-    std::string Write(const Garage& garage);
+    struct Held;
+    std::string Commit(ChangeSet& set);
+    GarageLoad Read() const;
 
     std::string folder_;
     std::string path_;
     FileIo& io_;
+    std::unique_ptr<Held> held_;
+    std::string warning_;
 };
 
 // The list's name for the vehicle a log's header names, or "Vehicle" when that cannot be a list name.
@@ -120,10 +152,6 @@ std::string LogVehicleName(const HeaderRecord& header);
 // Gives a log's header the list's name of its vehicle, as the header holds it; a name with a character
 // the header cannot store leaves the header's name as it is.
 void NameLog(HeaderRecord& header, std::string_view name);
-
-// Makes a vehicle's data folder when it is missing (the folder above it must exist): 0, ENOTDIR when the
-// name is something other than a folder, or the error.
-int MakeVehicleFolder(const std::string& folder);
 
 // What the vehicle list of the window and of `milebook-cli vehicles` shows of one vehicle.
 enum class VehicleStatus {

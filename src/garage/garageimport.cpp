@@ -1,10 +1,14 @@
 #include "garage/garageimport.h"
 
+#include "garage/newvehicle.h"
+#include "store/changeset.h"
 #include "store/datasets.h"
+#include "store/replace.h"
 #include "store/safetext.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -177,22 +181,111 @@ bool AllVehiclesImport::Write() {
     if (Refused()) {
         return false;
     }
-    // List the new vehicles first: a run cut short then finds them listed, with their folders, and adds
-    // the rest of their rows instead of making second folders.
-    // Their folders are made before they are listed, so that a listed vehicle always has its folder.
+    warning_.clear();
+    written_.clear();
+    FileIo& io = garage_.Io();
     std::vector<Vehicle> toList;
     for (const VehicleImport& v : vehicles_) {
         if (!v.listed) {
-            if (const int made = MakeVehicleFolder(v.folder); made != 0) {
-                error_ = v.name + ": cannot make the folder " + v.folder + ": " + ErrorText(made);
-                return false;
-            }
             toList.push_back({v.name, v.folder});
         }
     }
+    // The change's own folder: the list's when the list changes, else the first log written.
+    std::string home = toList.empty() ? std::string() : garage_.Folder();
+    for (const VehicleImport& v : vehicles_) {
+        if (home.empty() && (!v.hasDatabase || !v.plan.rows.empty())) {
+            home = v.folder;
+        }
+    }
+    if (home.empty()) {
+        return true; // nothing new anywhere
+    }
+    if (!toList.empty()) {
+        if (error_ = garage_.Lock(); !error_.empty()) {
+            return false;
+        }
+    }
+    struct Unlocker {
+        GarageFile& list;
+        ~Unlocker() { list.Unlock(); }
+    } unlocker{garage_};
+
+    ChangeSet set(io, home);
+    // Every folder's lock from the staging of its log until the change is made.
+    std::vector<std::unique_ptr<Database::LockHold>> holds;
+    FileFailure failure;
+    auto fail = [&]() {
+        set.Abandon();
+        if (adopted_ != nullptr && !adopted_->IsOpen()) {
+            adopted_->OpenDatabase();
+        }
+        if (failure.Failed()) {
+            std::string reason = failure.Reason();
+            if (reason.ends_with(".")) {
+                reason.pop_back();
+            }
+            error_ = reason + "; nothing has been imported";
+        }
+        return false;
+    };
+    const DateWord today = DateWordOf(seam_.Today());
+    for (size_t i = 0; i < vehicles_.size(); ++i) {
+        VehicleImport& v = vehicles_[i];
+        Database& db = *open_[i];
+        if (v.hasDatabase && v.plan.rows.empty()) {
+            continue;
+        }
+        if (!v.hasDatabase) {
+            struct stat st {};
+            if (io.Stat(v.folder.c_str(), &st) != 0) {
+                if (errno != ENOENT) {
+                    failure.Set("cannot look at", v.folder, errno);
+                    return fail();
+                }
+                if (!set.MakeFolder(v.folder, failure)) {
+                    return fail();
+                }
+            } else if (!S_ISDIR(st.st_mode)) {
+                failure.Set("cannot make the folder", v.folder, "it is a file");
+                return fail();
+            }
+        }
+        holds.push_back(std::make_unique<Database::LockHold>(db));
+        if (!holds.back()->Held()) {
+            return fail(); // said through the seam
+        }
+        if (v.hasDatabase) {
+            if (!StageImport(db, v.plan, set, failure)) {
+                return fail();
+            }
+        } else {
+            const PendingChange pending = FinishPendingChange(io, v.folder);
+            struct stat st {};
+            if (!pending.finished || io.Lstat((v.folder + "/" + DatabaseFileName).c_str(), &st) == 0) {
+                error_ = v.name + ": " + v.folder + " has changed meanwhile; nothing has been imported";
+                return fail();
+            }
+            HeaderRecord header = HeaderRecord::Defaults();
+            NameLog(header, v.name);
+            if (v.tankSize > 0) {
+                header.SetTankSize(v.tankSize);
+            }
+            const ImportPlan& plan = v.plan;
+            if (!StageNewLog(
+                    set, v.folder, header, static_cast<long long>(plan.rows.size()),
+                    [&plan, today](long long n, uint8_t* out) {
+                        plan.rows.Fill(static_cast<size_t>(n), out, today);
+                    },
+                    failure)) {
+                return fail();
+            }
+        }
+        set.AlsoRecordIn(v.folder);
+    }
     if (!toList.empty()) {
         // A list still not written starts with the folder the program runs on, as Plan named it.
-        error_ = garage_.Apply(
+        error_ = garage_.StageChange(
+            set,
             [&toList](Garage& garage) -> std::string {
                 for (const Vehicle& v : toList) {
                     if (garage.SameFolder(v.folder) != nullptr) {
@@ -207,56 +300,32 @@ bool AllVehiclesImport::Write() {
             },
             firstVehicle_);
         if (!error_.empty()) {
-            return false;
-        }
-        for (VehicleImport& v : vehicles_) {
-            v.listed = true;
+            return fail();
         }
     }
-    for (size_t i = 0; i < vehicles_.size(); ++i) {
-        VehicleImport& v = vehicles_[i];
-        Database& db = *open_[i];
-        if (&db == adopted_) {
-            // The log in use stays open for the window: written as a single import is.
-            if (!v.plan.rows.empty()) {
-                if (!WriteImport(db, v.plan)) {
-                    return false;
-                }
-                written_.push_back(v.name);
-            }
-            continue;
-        }
-        if (!v.hasDatabase) {
-            if (!db.CreateDatabase()) {
-                return false; // reported
-            }
-            db.OpenDatabase();
-            if (!db.IsOpen()) {
-                return false; // reported
-            }
-            v.hasDatabase = true;
-            if (v.tankSize > 0 && db.Header.SetTankSize(v.tankSize) && !db.SaveHeader()) {
-                return false; // reported
-            }
-            ImportOptions mine = options_;
-            mine.vehicle = v.name;
-            v.plan = PlanImportFile(db, path_, mine);
-            if (v.plan.Refused()) {
-                error_ =
-                    v.name + ": " + (v.plan.fileError.empty() ? "its rows are refused" : v.plan.fileError);
-                return false;
-            }
-        }
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
+        return fail();
+    }
+    // The commit point is behind: every vehicle's rows are in.
+    size_t rows = 0;
+    for (VehicleImport& v : vehicles_) {
+        v.listed = true;
+        v.hasDatabase = true;
         if (!v.plan.rows.empty()) {
-            if (!WriteImport(db, v.plan, [&db] { return db.CloseFile(); })) {
-                return false;
-            }
             written_.push_back(v.name);
-        }
-        if (db.IsOpen() && !db.CloseFile()) {
-            return false;
+            rows += v.plan.rows.size();
         }
     }
+    const std::string done = std::to_string(rows) + " records have been imported";
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        warning_ = UnfinishedText(done, end);
+    }
+    if (adopted_ != nullptr) {
+        adopted_->NoteChanges(); // so that the end of the run keeps a dated copy
+        adopted_->ReopenAfterChange(done);
+    }
+    seam_.ShowInfo(std::to_string(rows) + " Records Imported.", 0);
     return true;
 }
 

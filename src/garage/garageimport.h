@@ -14,9 +14,12 @@ class Seam;
 // The import of a file that holds several vehicles, each into its own vehicle of the garage: the ones the
 // garage lists by the file's name for them, the others made new (listed, a folder beside the first
 // vehicle's, a database named after the vehicle). Every vehicle's plan is checked before anything is
-// written; then each vehicle's import is all or nothing, as a single import is. A run cut short is simply
-// run again: the new vehicles are listed before their databases are written, and the rows already in are
-// skipped as duplicates, so nothing is lost and nothing doubled.
+// written; then the whole import is one change (ChangeSet): every vehicle's new log staged beside its
+// log (its old one kept as Milebook.Sav, as a single import keeps it), the new vehicles' folders made and
+// the list staged beside the list, under every folder's lock. Its commit point is the intent record in
+// the list's folder (in the first vehicle's folder written when the list does not change), with a copy
+// in every other vehicle's folder written to: whoever next reads the list or opens one of the folders
+// finishes the whole change before reading.
 
 struct VehicleImport {
     std::string name;         // UTF-8, as the file names the vehicle and the garage lists it
@@ -51,13 +54,14 @@ public:
     // True when some vehicle's rows have errors or would not fit: nothing may be written.
     bool Refused() const;
 
-    // Lists the new vehicles, then writes each vehicle's rows. `finish` of each write is the close of its
-    // database. False after the first failure (reported through the seam, or in Error()); the vehicles
-    // written before it keep their rows, and a rerun adds the rest.
+    // Writes every vehicle's rows and lists the new vehicles, all as one change. False when it failed
+    // before its commit point (said in Error() or through the seam): nothing has changed. True when the
+    // change is made; Warning() then says what was left for the next open to finish, if anything.
     bool Write();
 
-    // The vehicles whose rows Write has put in, in order (after a failure, the ones before it).
+    // The vehicles whose rows Write has put in, in order.
     const std::vector<std::string>& Written() const { return written_; }
+    const std::string& Warning() const { return warning_; }
 
     // The summary of every vehicle (its name, its folder, new or listed, then the import's own summary).
     std::string Summary(const SummaryNumbers& numbers = {}) const;
@@ -69,6 +73,7 @@ private:
     std::string path_;
     ImportOptions options_;
     std::string error_;
+    std::string warning_;
     ImportQuestion question_ = ImportQuestion::None;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;

@@ -1,67 +1,42 @@
 #include "garage/newvehicle.h"
 
+#include "store/changeset.h"
 #include "store/datasets.h"
 #include "store/fileio.h"
+#include "store/replace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
-namespace {
-
-bool Unchanged(const struct stat& was, const struct stat& now) {
-    return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
-           was.st_mtim.tv_sec == now.st_mtim.tv_sec && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
-}
-
-// What the run made, so that a run that cannot list the vehicle can take it away again.
-struct Made {
-    std::string folder;
-    bool folderMade = false;
-    bool logMade = false;
-    std::optional<struct stat> log; // the log as this run last left it
-
-    void NoteLog() {
-        struct stat st {};
-        if (stat((folder + "/" + DatabaseFileName).c_str(), &st) == 0) {
-            log = st;
-        }
+bool StageNewLog(ChangeSet& set, const std::string& folder, HeaderRecord header, long long records,
+                 const std::function<void(long long, uint8_t*)>& fill, FileFailure& failure) {
+    const std::string path = folder + "/" + DatabaseFileName;
+    const int fd = set.Stage(path, failure, 0644);
+    if (fd < 0) {
+        return false;
     }
-
-    // Takes away what is still as this run left it; "" or what stays, for the message.
-    std::string Undo() const {
-        std::string stays;
-        const std::string path = folder + "/" + DatabaseFileName;
-        if (logMade) {
-            struct stat st {};
-            const bool same = log && lstat(path.c_str(), &st) == 0 && Unchanged(*log, st);
-            if (!same || ProcessFileIo().Unlink(path.c_str()) != 0) {
-                stays = "its new database " + path;
+    header.SetRecordCount(static_cast<uint16_t>(1 + records));
+    // A chunk of records at a time into one buffer, each chunk written whole.
+    std::vector<uint8_t> chunk(static_cast<size_t>(ChunkRecords) * RecordSize);
+    std::copy(header.Data(), header.Data() + RecordSize, chunk.begin());
+    size_t used = RecordSize;
+    for (long long n = 0; n < records; ++n) {
+        if (used == chunk.size()) {
+            if (!WriteOut(set.Io(), fd, chunk.data(), used, path, failure)) {
+                return false;
             }
+            used = 0;
         }
-        // rmdir takes only an empty folder: one that something else has put a file in since stays.
-        if (folderMade && rmdir(folder.c_str()) != 0) {
-            stays += (stays.empty() ? "its new folder " : " in its new folder ") + folder;
-        }
-        return stays;
+        std::fill(chunk.begin() + static_cast<long>(used),
+                  chunk.begin() + static_cast<long>(used + RecordSize), uint8_t{0});
+        fill(n, chunk.data() + used);
+        used += RecordSize;
     }
-};
-
-// The error, then what happened to what the run made.
-std::string Outcome(const std::string& error, const Made& made, const Vehicle& vehicle) {
-    if (!made.folderMade && !made.logMade) {
-        return error;
-    }
-    const std::string stays = made.Undo();
-    if (stays.empty()) {
-        return error + "; " + vehicle.name + " has not been added, and the " +
-               (made.folderMade ? "folder" : "database") + " made for it has been taken away again";
-    }
-    return error + "; " + vehicle.name + " has not been added; " + stays +
-           " stays: to list it as it is, add the vehicle again with the folder " + vehicle.folder;
+    return WriteOut(set.Io(), fd, chunk.data(), used, path, failure);
 }
-
-} // namespace
 
 NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double tankSize,
                                 const std::optional<Vehicle>& first, Seam& seam) {
@@ -81,7 +56,7 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
             return out;
         }
     }
-    // Checked before anything is made; checked again under the list's lock when it is written.
+    // Checked before anything is made; checked again under the list's lock when it is staged.
     auto refusal = [&vehicle](const Garage& garage) -> std::string {
         if (NameTaken(garage, vehicle.name)) {
             return "the vehicle list already has a vehicle named " + vehicle.name;
@@ -104,45 +79,79 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         return out;
     }
 
-    Made made;
-    made.folder = vehicle.folder;
-    struct stat st {};
-    made.folderMade = stat(vehicle.folder.c_str(), &st) != 0 && errno == ENOENT;
-    if (const int error = MakeVehicleFolder(vehicle.folder); error != 0) {
-        made.folderMade = false;
-        out.error = error == ENOTDIR ? vehicle.folder + " is not a folder"
-                                     : "cannot make the folder " + vehicle.folder + ": " + ErrorText(error);
+    FileIo& io = list.Io();
+    if (out.error = list.Lock(); !out.error.empty()) {
         return out;
     }
-    // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name.
-    if (stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) != 0) {
-        Database db(vehicle.folder, seam);
-        bool ok = db.CreateDatabase();
-        made.logMade = ok;
-        made.NoteLog();
-        if (ok) {
-            db.OpenDatabase();
-            ok = db.IsOpen();
+    auto failed = [&out](const FileFailure& failure) {
+        std::string reason = failure.Reason();
+        if (reason.ends_with(".")) {
+            reason.pop_back();
         }
-        if (ok) {
-            NameLog(db.Header, vehicle.name);
-            if (tankSize > 0) {
-                db.Header.SetTankSize(tankSize);
+        out.error = reason + "; nothing has been changed";
+        return out;
+    };
+    // The list's lock, until the change set below is made or taken away.
+    struct Unlocker {
+        GarageFile& list;
+        ~Unlocker() { list.Unlock(); }
+    } unlocker{list};
+    ChangeSet set(io, list.Folder());
+    FileFailure failure;
+    struct stat st {};
+    if (io.Stat(vehicle.folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            failure.Set("cannot look at", vehicle.folder, errno);
+            return failed(failure);
+        }
+        if (!set.MakeFolder(vehicle.folder, failure)) {
+            return failed(failure);
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        out.error = vehicle.folder + " is not a folder";
+        return out;
+    }
+    // A folder that holds a log already is listed as it is; a new one gets a log of the vehicle's name,
+    // under the folder's lock from before the log is looked for until the change is made (a change left
+    // unfinished there is finished first).
+    const std::string log = vehicle.folder + "/" + DatabaseFileName;
+    Database db(vehicle.folder, seam);
+    db.SetFileIo(&io);
+    std::optional<Database::LockHold> hold;
+    if (io.Lstat(log.c_str(), &st) != 0) {
+        hold.emplace(db);
+        if (!hold->Held()) {
+            return out; // said through the seam
+        }
+        if (const PendingChange pending = FinishPendingChange(io, vehicle.folder); !pending.finished) {
+            std::string remains = pending.remains;
+            if (remains.ends_with(".")) {
+                remains.pop_back();
             }
-            db.CloseDatabase();
-            ok = db.IoOk;
-            made.NoteLog();
-        }
-        if (!ok) {
-            // Said by the log itself.
-            out.error =
-                Outcome("the new database in " + vehicle.folder + " could not be made whole", made, vehicle);
+            out.error = "the last change to " + vehicle.folder + " is not finished yet (" + remains +
+                        "); nothing has been changed";
             return out;
         }
+    }
+    if (hold && io.Lstat(log.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            failure.Set("cannot look at", log, errno);
+            return failed(failure);
+        }
+        HeaderRecord header = HeaderRecord::Defaults();
+        NameLog(header, vehicle.name);
+        if (tankSize > 0) {
+            header.SetTankSize(tankSize);
+        }
+        if (!StageNewLog(set, vehicle.folder, header, 0, {}, failure)) {
+            set.Abandon();
+            return failed(failure);
+        }
+        set.AlsoRecordIn(vehicle.folder);
         out.newLog = true;
     }
-
-    const std::string error = list.Apply(
+    out.error = list.StageChange(
+        set,
         [&](Garage& garage) -> std::string {
             if (const std::string refused = refusal(garage); !refused.empty()) {
                 return refused;
@@ -151,25 +160,22 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
             return {};
         },
         listFirst ? first : std::nullopt);
-    if (error.empty()) {
-        out.added = true;
+    if (!out.error.empty()) {
+        set.Abandon();
+        out.newLog = false;
         return out;
     }
-    // A write that failed after its rename has listed the vehicle: it stays, with its folder and log,
-    // and the error is only a warning. A list that cannot be read now cannot say: nothing is taken away.
-    const GarageLoad after = list.Load();
-    const Vehicle* now = after.garage.SameFolder(vehicle.folder);
-    if (now != nullptr && now->name == vehicle.name) {
-        out.added = true;
-        out.error = error;
-        return out;
+    const ChangeEnd end = set.Commit(failure);
+    if (!end.Made()) {
+        out.newLog = false;
+        return failed(failure);
     }
-    if (after.state == GarageState::Unreadable) {
-        out.error = error + "; " + vehicle.name + " may not be listed; its folder " + vehicle.folder +
-                    " stays as it is";
-        return out;
+    out.added = true;
+    if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
+        out.error = "the vehicle is added, but " + end.remains +
+                    (end.pending ? " It will be finished when the vehicle list is next read or " +
+                                       vehicle.folder + " next opened."
+                                 : "");
     }
-    out.error = Outcome(error, made, vehicle);
-    out.newLog = out.newLog && stat((vehicle.folder + "/" + DatabaseFileName).c_str(), &st) == 0;
     return out;
 }

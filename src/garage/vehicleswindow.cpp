@@ -1,6 +1,7 @@
 #include "garage/vehicleswindow.h"
 
 #include "garage/garageimport.h"
+#include "garage/newvehicle.h"
 #include "maint/setupcore.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -121,22 +123,19 @@ void TVehiclesForm::NewBtnClick() {
     const VehicleChoice& chosen = *form.Choice();
     const std::optional<Vehicle> first =
         load_.state == GarageState::Missing ? std::optional<Vehicle>(current_) : std::nullopt;
-    const std::string error = garage_.Apply(
-        [&chosen](Garage& g) -> std::string {
-            if (NameTaken(g, chosen.vehicle.name)) {
-                return "The list already has a vehicle named " + chosen.vehicle.name + ".";
-            }
-            if (const Vehicle* other = g.SameFolder(chosen.vehicle.folder)) {
-                return chosen.vehicle.folder + " is already the folder of " + other->name + ".";
-            }
-            g.vehicles.push_back(chosen.vehicle);
-            return {};
-        },
-        first);
-    if (!error.empty()) {
-        seam_.ShowErrorBox(error);
+    // The folder, its new log and the list: one change.
+    const NewVehicleOutcome added = AddNewVehicle(garage_, chosen.vehicle, chosen.tankSize, first, seam_);
+    if (!added.added) {
+        if (!added.error.empty()) {
+            std::string error = added.error;
+            error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+            seam_.ShowErrorBox(error + ".");
+        }
         Reload();
         return;
+    }
+    if (!added.error.empty()) {
+        seam_.ShowNotice(added.error);
     }
     choice_ = chosen;
     accept();
@@ -163,6 +162,8 @@ void TVehiclesForm::RemoveBtnClick() {
     });
     if (!error.empty()) {
         seam_.ShowErrorBox(error);
+    } else if (!garage_.Warning().empty()) {
+        seam_.ShowNotice(garage_.Warning());
     }
     Reload();
 }
@@ -247,10 +248,10 @@ void TNewVehicleForm::OkBtnClick() {
         seam_.ShowErrorBox(folder + " is already the folder of " + other->name + ".");
         return;
     }
-    if (const int made = MakeVehicleFolder(folder); made != 0) {
-        seam_.ShowErrorBox(made == ENOTDIR
-                               ? folder + " is not a folder."
-                               : "The folder " + folder + " cannot be made: " + ErrorText(made) + ".");
+    // Made, with its log, when the vehicle is added.
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        seam_.ShowErrorBox(folder + " is not a folder.");
         return;
     }
     choice_ = VehicleChoice{{name, folder}, true, tank};
@@ -293,11 +294,12 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                              all.Summary(numbers)) == "No") {
         return;
     }
-    // A failure of a log's own write has been reported by it; what came before it is said here.
-    if (!all.Write() && (!all.Error().empty() || !all.Written().empty())) {
-        seam.ShowErrorBox("The import stopped:\n" +
-                          (all.Error().empty() ? std::string() : all.Error() + ".\n") +
-                          "The vehicles written before it keep their fill-ups; import the file again to "
-                          "add the rest.");
+    // One change: nothing imported, or every vehicle's rows in.
+    if (!all.Write()) {
+        if (!all.Error().empty()) {
+            seam.ShowErrorBox("The import failed:\n" + all.Error() + ".");
+        }
+    } else if (!all.Warning().empty()) {
+        seam.ShowNotice(all.Warning());
     }
 }

@@ -10,8 +10,7 @@
 
 namespace {
 
-// A record as our export writes it: its date and the hundredths of its miles, litres and cost.
-using RecordKey = std::tuple<DateWord, std::string, std::string, std::string>;
+using RecordKey = FillUpKey;
 
 RecordKey KeyOf(DateWord date, double distance, uint16_t unit, double litres, double cost) {
     return {date, PlainFixed(8, 2, DistanceInMiles(distance, unit), "."), PlainFixed(8, 2, litres, "."),
@@ -27,6 +26,10 @@ RecordKey KeyOf(const ImportRows& rows, size_t i) {
 }
 
 } // namespace
+
+FillUpKey DuplicateKey(const TripRecord& r) {
+    return KeyOf(r);
+}
 
 void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored) {
     // The keys are exact decimal texts and dear to make: only records and rows that share a date with

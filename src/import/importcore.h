@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -209,6 +210,14 @@ bool ParseImportDate(std::string_view text, DateOrder order, DateWord& date, std
 // and whether the rest still fits.
 void SkipDuplicates(ImportPlan& plan, const std::vector<TripRecord>& stored);
 
+// What makes two fill-ups the same one, for the import and the merge of a conflict copy: the date, and
+// the miles, litres and cost as our export writes them (to the hundredth).
+using FillUpKey = std::tuple<DateWord, std::string, std::string, std::string>;
+FillUpKey DuplicateKey(const TripRecord& r);
+
+// Reads every trip record of the open database; false with the reason in `error` when a read fails.
+bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::string& error);
+
 // How the summary writes its figures: the command line with a point, the window as the locale does.
 struct SummaryNumbers {
     std::string decimal = ".";
@@ -243,3 +252,10 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 // finish is a warning. `finish`, the command's last step (the command line closes the file), runs before
 // the success message; the file was only read since the import, so its failure loses nothing.
 bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});
+
+// The same import staged in `set` (a change of several logs, committed by the caller), with the caller
+// holding the database's lock (a LockHold): the database is closed, its new file staged beside it with
+// Milebook.Sav kept. False when it cannot be (`failure` says why, or the seam has said it).
+class ChangeSet;
+class FileFailure;
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure);

@@ -70,9 +70,6 @@ bool ReadImportFile(const std::string& path, std::string& bytes, std::string& er
     return true;
 }
 
-namespace {
-
-// Reads every record of the open database; false with the reason in `error` when a read fails.
 bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::string& error) {
     stored.reserve(static_cast<size_t>(db.LastRecordNumber()));
     TripRecord r;
@@ -87,6 +84,8 @@ bool ReadStoredRecords(Database& db, std::vector<TripRecord>& stored, std::strin
     }
     return true;
 }
+
+namespace {
 
 // The file's vehicle against the log's: an empty log takes the file's vehicle name; a log that holds another
 // vehicle's records takes this one's rows only when the user names the vehicle.

@@ -99,6 +99,9 @@ std::string Encode(const std::string& folder, const std::vector<ChangeSet::Step>
             Put(body, Stored(folder, step.from));
         }
         Put(body, Stored(folder, step.to));
+        if (step.kind == 'H') {
+            Put(body, step.bytes);
+        }
         if (step.kind == 'P') {
             Put(body, std::to_string(step.offset));
             Put(body, step.bytes);
@@ -130,7 +133,7 @@ bool Decode(const std::string& folder, const std::string& record, std::vector<Ch
         ChangeSet::Step step;
         step.kind = body[at];
         if (at + 2 > body.size() || body[at + 1] != ' ' ||
-            (step.kind != 'R' && step.kind != 'D' && step.kind != 'P')) {
+            (step.kind != 'R' && step.kind != 'D' && step.kind != 'P' && step.kind != 'H')) {
             return false;
         }
         at += 2;
@@ -145,6 +148,9 @@ bool Decode(const std::string& folder, const std::string& record, std::vector<Ch
             return false;
         }
         step.to = Unstored(folder, field);
+        if (step.kind == 'H' && (!Take(body, at, step.bytes) || step.bytes.size() != 16)) {
+            return false;
+        }
         if (step.kind == 'P') {
             if (!Take(body, at, field) || field.empty() || field.size() > 18 ||
                 field.find_first_not_of("0123456789") != std::string::npos) {
@@ -312,6 +318,50 @@ bool SameFile(FileIo& io, const std::string& path, const struct stat& other) {
 bool SameFile(FileIo& io, const std::string& a, const std::string& b) {
     struct stat sb {};
     return io.Stat(b.c_str(), &sb) == 0 && SameFile(io, a, sb);
+}
+
+// The hash of a whole file as Encode writes it: "-" when there is no such file, "" when it cannot be
+// read.
+std::string Fnv1aOfFile(FileIo& io, const std::string& path) {
+    const int fd = io.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? "-" : "";
+    }
+    std::string bytes;
+    char buffer[4096];
+    bool whole = true;
+    for (off_t at = 0; bytes.size() < (1u << 24);) {
+        const ssize_t got = io.Pread(fd, buffer, sizeof buffer, at);
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    io.Close(fd); // only read
+    if (!whole) {
+        return {};
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(bytes)));
+    return hash;
+}
+
+// The steps with every path made absolute: a record kept in another folder names the files of the
+// change's own folder from there.
+std::vector<ChangeSet::Step> Absolute(std::vector<ChangeSet::Step> steps) {
+    auto absolute = [](std::string& path) {
+        if (!path.empty() && !path.starts_with("/")) {
+            std::error_code error;
+            path = std::filesystem::absolute(path, error).lexically_normal().string();
+        }
+    };
+    for (ChangeSet::Step& step : steps) {
+        absolute(step.from);
+        absolute(step.to);
+    }
+    return steps;
 }
 
 } // namespace
@@ -562,6 +612,13 @@ bool ChangeSet::MakeFolder(const std::string& folder, FileFailure& failure) {
     return true;
 }
 
+void ChangeSet::AlsoRecordIn(const std::string& folder) {
+    if (folder != folder_ &&
+        std::find(recordFolders_.begin(), recordFolders_.end(), folder) == recordFolders_.end()) {
+        recordFolders_.push_back(folder);
+    }
+}
+
 void ChangeSet::Remove(const std::string& path) {
     later_.push_back({'D', {}, path, 0, {}});
 }
@@ -579,6 +636,12 @@ void ChangeSet::Abandon() {
         io_.Unlink(s.fresh.c_str());
     }
     staged_.clear();
+    for (const std::string& record : placedRecords_) {
+        CrashTestPoint("delete");
+        io_.Unlink(record.c_str());
+    }
+    placedRecords_.clear();
+    recordFolders_.clear();
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
         io_.Rmdir(it->c_str());
     }
@@ -630,7 +693,11 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
         touched(made);
     }
     const std::string dataFolder = folder_.empty() ? std::string(".") : folder_;
-    std::erase(folders, dataFolder);
+    // The record's own flush makes the names of this folder last, unless another folder's record comes
+    // first.
+    if (recordFolders_.empty()) {
+        std::erase(folders, dataFolder);
+    }
     for (const std::string& folder : folders) {
         if (!FlushFolderAt(io_, folder, failure, "")) {
             return giveUp();
@@ -644,7 +711,9 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     steps.insert(steps.end(), later_.begin(), later_.end());
     // What an earlier change staged before a crash stopped it short of its commit point is never read:
     // removed with this change (only this folder's writer, under its lock, stages here).
-    for (const std::string& folder : {folder_, PathIn(folder_, DatedFolderName)}) {
+    std::vector<std::string> cleaned = {folder_, PathIn(folder_, DatedFolderName)};
+    cleaned.insert(cleaned.end(), recordFolders_.begin(), recordFolders_.end()); // under their locks too
+    for (const std::string& folder : cleaned) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
             const std::string name = entry.path().filename().string();
@@ -656,8 +725,60 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
             }
         }
     }
+    // The copies of the record in the other folders first: a crash after one of them is in place leaves
+    // a change that its next open finishes (every staged file is whole by now); a failure before the
+    // last takes them away again.
     const std::string intent = PathIn(folder_, IntentFileName);
     const std::string record = Encode(folder_, steps);
+    if (!recordFolders_.empty()) {
+        // Each names this folder's record, which alone commits the change: until it is in place, a copy
+        // found by the next open of its folder is only removed.
+        std::vector<Step> absolute = Absolute(steps);
+        char hash[32];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(record)));
+        absolute.insert(absolute.begin(),
+                        Step{'H', {}, Absolute({Step{'H', {}, intent, 0, {}}})[0].to, 0, hash});
+        for (const std::string& other : recordFolders_) {
+            const std::string otherIntent = PathIn(other, IntentFileName);
+            const std::string otherRecord = Encode(other, absolute);
+            std::string otherFresh;
+            int otherError = 0;
+            const int otherFd = CreateFresh(otherIntent, otherFresh, otherError);
+            if (otherFd < 0) {
+                failure.Set("cannot create", otherFresh, otherError);
+                return giveUp();
+            }
+            staged_.push_back({otherFresh, otherIntent, otherFd});
+            CrashTestPoint("write");
+            if (!WriteAll(io_, otherFd, otherRecord.data(), otherRecord.size(), 0, false)) {
+                failure.Set("cannot write", otherFresh, errno);
+                return giveUp();
+            }
+            CrashTestPoint("flush");
+            if (io_.Fdatasync(otherFd) != 0) {
+                failure.Set("cannot flush", otherFresh, errno);
+                return giveUp();
+            }
+            staged_.back().fd = -1;
+            CrashTestPoint("close");
+            if (io_.Close(otherFd) != 0) {
+                failure.Set("cannot close", otherFresh, errno);
+                return giveUp();
+            }
+            CrashTestPoint("rename");
+            if (io_.Rename(otherFresh.c_str(), otherIntent.c_str()) != 0) {
+                failure.Set("cannot rename " + otherFresh + " to", otherIntent, errno);
+                return giveUp();
+            }
+            staged_.pop_back();
+            placedRecords_.push_back(otherIntent);
+            CrashTestPoint("flush folder");
+            if (const int flushError = SyncFolder(io_, other); flushError != 0) {
+                failure.Set("cannot flush the folder", other, flushError);
+                return giveUp();
+            }
+        }
+    }
     std::string fresh;
     int error = 0;
     const int fd = CreateFresh(intent, fresh, error);
@@ -695,7 +816,8 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
         if (io_.Unlink(intent.c_str()) == 0 || errno == ENOENT) {
             return giveUp();
         }
-        // The record stays: the change goes on from here.
+        // The record stays: the change goes on from here, the other folders' records with it.
+        placedRecords_.clear();
         failure = FileFailure();
     }
 
@@ -703,7 +825,17 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     staged_.clear();
     madeFolders_.clear();
     later_.clear();
-    end.pending = !CarryOut(io_, steps, end.remains) || !RemoveIntent(io_, folder_, end.remains);
+    placedRecords_.clear();
+    const std::vector<std::string> others = std::move(recordFolders_);
+    recordFolders_.clear();
+    bool complete = CarryOut(io_, steps, end.remains);
+    // The other folders' records before this folder's: a record left over names only steps done
+    // already, and the next open of its folder only removes it.
+    for (const std::string& other : others) {
+        complete = complete && RemoveIntent(io_, other, end.remains);
+    }
+    complete = complete && RemoveIntent(io_, folder_, end.remains);
+    end.pending = !complete;
     end.kind = end.remains.empty() ? ChangeEnd::Kind::Done : ChangeEnd::Kind::DoneWithWarning;
     return end;
 }
@@ -748,6 +880,25 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
         pending.found = false;
         pending.finished = RemoveIntent(io, dataFolder, pending.remains);
         return pending;
+    }
+    // A copy kept for another folder's change counts only while that folder's record, the one that
+    // commits it, is in place as it was written; without it the change never reached its commit point
+    // or is finished already.
+    for (const ChangeSet::Step& step : steps) {
+        if (step.kind != 'H') {
+            continue;
+        }
+        const std::string hash = Fnv1aOfFile(io, step.to);
+        if (hash.empty()) {
+            pending.finished = false;
+            pending.remains = "cannot read " + step.to + ": " + ErrorText(errno) + ".";
+            return pending;
+        }
+        if (hash != step.bytes) {
+            pending.found = false;
+            pending.finished = RemoveIntent(io, dataFolder, pending.remains);
+            return pending;
+        }
     }
     pending.finished = CarryOut(io, steps, pending.remains) && RemoveIntent(io, dataFolder, pending.remains);
     return pending;

@@ -63,6 +63,12 @@ public:
     // A folder the change puts files in, made now (0700 less the umask) when it does not exist (and
     // removed again when the change fails). False when it could not be made.
     bool MakeFolder(const std::string& folder, FileFailure& failure);
+    // A change that reaches into other data folders (a new vehicle's, each vehicle's of an import) also
+    // keeps a copy of its intent record in each of them, written and flushed before the record of the
+    // set's own folder, naming the whole change and that record: whoever next opens any of the folders
+    // finishes the change before reading. The set's own record stays the commit point: a copy found
+    // without it (a crash before it, or a change finished from there) is only removed.
+    void AlsoRecordIn(const std::string& folder);
     // After the commit point: `path` is removed (pruning). Never a failure of the change.
     void Remove(const std::string& path);
     // After the renames: `bytes` written at `offset` of the file `path` in place (a header field).
@@ -76,7 +82,9 @@ public:
     void Abandon();
 
     struct Step {
-        char kind = 'R';  // R: rename `from` to `to`; D: remove `to`; P: write `bytes` at `offset` of `to`
+        // R: rename `from` to `to`; D: remove `to`; P: write `bytes` at `offset` of `to`; H (in a copy of
+        // the record kept in another folder): `to` is the record that commits the change, `bytes` its hash
+        char kind = 'R';
         std::string from; // the staged file
         std::string to;   // the file it becomes
         long long offset = 0;
@@ -105,7 +113,9 @@ private:
     std::string folder_;
     std::vector<Staged> staged_;
     std::vector<std::string> madeFolders_;
-    std::vector<Step> later_; // removals and patches
+    std::vector<Step> later_;                // removals and patches
+    std::vector<std::string> recordFolders_; // the other folders that keep the intent record
+    std::vector<std::string> placedRecords_; // their records in place, taken away when the change fails
 };
 
 // What the next open of a data folder found of an earlier change.

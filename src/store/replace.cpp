@@ -441,20 +441,15 @@ bool CloseForMaintenance(Database& db, bool replacesLog) {
     }
     return true;
 }
-ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
-                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
-                           ChangeEnd& change) {
+bool StageReplacement(Database& db, ChangeSet& set, const char* operation,
+                      const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                      FileFailure& failure, bool* keepFailed, const AlsoStage& alsoStage) {
     const std::string database = db.PathOf(DatabaseFileName);
     const std::string saved = db.PathOf(SavedFileName);
     FileIo& io = db.Io();
 
-    FileFailure failure;
-    ChangeSet set(io, db.Folder());
-    auto giveUp = [&]() {
-        set.Abandon();
-        failure.Report(db.Ui(), operation, DatabaseFileName);
-        return ReplaceEnd::Failed;
-    };
+    // A build that refused has said why itself; `failure` then stays empty.
+    auto giveUp = [] { return false; };
 
     // The old file is mapped whole; `build` reads it as it likes and writes the new file in order.
     FileHandle in(io, OpenForReading(io, database, failure));
@@ -506,6 +501,9 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
     if (!buffer.empty()) {
         WriteOut(io, out, buffer.data(), buffer.size(), fresh, failure);
     }
+    if (!failure.Failed() && alsoStage && !alsoStage(set, in.Get(), failure)) {
+        return giveUp();
+    }
     in.Close(database, failure);
     if (failure.Failed()) {
         return giveUp();
@@ -513,8 +511,28 @@ ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
     // The old file keeps its second name Milebook.Sav, in the same change: Milebook.dbf never goes
     // missing, and Milebook.Sav is only replaced by a change that is made.
     if (!set.StageLink(database, saved, failure)) {
+        if (keepFailed != nullptr) {
+            *keepFailed = true;
+        }
+        return false;
+    }
+    return true;
+}
+
+ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
+                           const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                           ChangeEnd& change, const AlsoStage& alsoStage) {
+    FileFailure failure;
+    ChangeSet set(db.Io(), db.Folder());
+    auto giveUp = [&]() {
+        set.Abandon();
+        failure.Report(db.Ui(), operation, DatabaseFileName);
+        return ReplaceEnd::Failed;
+    };
+    bool keepFailed = false;
+    if (!StageReplacement(db, set, operation, build, failure, &keepFailed, alsoStage)) {
         giveUp();
-        return ReplaceEnd::KeepFailed;
+        return keepFailed ? ReplaceEnd::KeepFailed : ReplaceEnd::Failed;
     }
     change = set.Commit(failure);
     if (!change.Made()) {

@@ -156,6 +156,15 @@ enum class ReplaceEnd {
     DoneWithWarning, // the new file is in place (the change is made); `change` says what is left (for
                      // the next open of the folder). Not reported: the caller says what was made.
 };
+// The same, staged in `set` for the caller to commit (a change of several data folders): false when a
+// step failed (`failure` says which, `keepFailed` set when it was Milebook.Sav's); nothing is reported.
+// `alsoStage`, when given, stages more files into the same change before its commit point (a dated copy
+// of the old file, open as `in`); false after a failure, which ends the replacement.
+class ChangeSet;
+using AlsoStage = std::function<bool(ChangeSet& set, int in, FileFailure& failure)>;
+bool StageReplacement(Database& db, ChangeSet& set, const char* operation,
+                      const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
+                      FileFailure& failure, bool* keepFailed = nullptr, const AlsoStage& alsoStage = {});
 ReplaceEnd ReplaceDatabase(Database& db, const char* operation,
                            const std::function<bool(const OldDatabase& old, const PutRecords& put)>& build,
-                           ChangeEnd& change);
+                           ChangeEnd& change, const AlsoStage& alsoStage = {});

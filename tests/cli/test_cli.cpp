@@ -601,6 +601,60 @@ private slots:
         QVERIFY(damaged.out.contains("not a whole number of 256-byte records"));
     }
 
+    // check names each conflict copy beside the log (escaped, and no leftover of another kind); merge adds
+    // what the copy alone holds; a dry run and a rerun change nothing; a damaged copy is refused.
+    void ConflictCopiesFromTheShell() {
+        QTemporaryDir sync;
+        const std::string folder = sync.path().toStdString();
+        const QString dir = sync.path();
+        WriteDatabaseFile(folder + "/Milebook.dbf",
+                          {MakeTrip({.entryDate = PackDate(2024, 3, 1)}),
+                           MakeTrip({.distance = 310, .entryDate = PackDate(2024, 3, 8)})});
+        const QString copy = "Milebook (Al\\ice's conflicted copy 2026-12-15).dbf";
+        WriteDatabaseFile(
+            folder + "/" + copy.toStdString(),
+            {MakeTrip({.entryDate = PackDate(2024, 3, 1)}),
+             MakeTrip({.distance = 320, .entryDate = PackDate(2024, 3, 4), .note1 = "\x1b]0;x"})});
+        WriteFileBytes(folder + "/Milebook.dbf.orig", "");
+        const Run check = Cli({"-C", dir, "check"});
+        QCOMPARE(check.status, 0);
+        QVERIFY2(
+            check.out.contains("conflict copy (Dropbox): " + dir + "/Milebook (Al\\\\ice's conflicted copy"),
+            qPrintable(check.out));
+        QVERIFY(!check.out.contains(".orig"));
+
+        const auto before = TreeSnapshot(folder);
+        const QStringList merge = {"-C", dir, "merge", dir + "/" + copy};
+        const Run dry = Cli(merge + QStringList{"--dry-run"});
+        QCOMPARE(dry.status, 0);
+        QVERIFY2(dry.out.contains("To add: 2024-03-04 320.00 miles 40.00 litres cost 60.00 (\\e]0;x)"),
+                 qPrintable(dry.out));
+        QVERIFY(dry.out.contains("Dry run: nothing written."));
+        QVERIFY(!dry.rawOut.contains('\x1b'));
+        QCOMPARE(TreeSnapshot(folder), before);
+
+        const Run made = Cli(merge);
+        QCOMPARE(made.status, 0);
+        const std::string bytes = ReadFileBytes(folder + "/Milebook.dbf");
+        QCOMPARE(bytes.size(), size_t{4 * RecordSize});
+        QCOMPARE(ReadTrip(bytes, 2).EntryDate(), PackDate(2024, 3, 4));
+        QCOMPARE(ReadTrip(bytes, 3).EntryDate(), PackDate(2024, 3, 8));
+        QVERIFY(made.err.contains("1 fill-up has been merged into Milebook.dbf"));
+
+        const auto merged = TreeSnapshot(folder);
+        const Run again = Cli(merge);
+        QCOMPARE(again.status, 0);
+        QVERIFY(again.out.contains("No fill-ups to merge."));
+        QCOMPARE(TreeSnapshot(folder), merged);
+
+        WriteFileBytes(folder + "/bad.dbf", "xyz");
+        const auto withBad = TreeSnapshot(folder);
+        const Run bad = Cli({"-C", dir, "merge", dir + "/bad.dbf"});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.err.contains("less than one header record; nothing merged"), qPrintable(bad.err));
+        QCOMPARE(TreeSnapshot(folder), withBad);
+    }
+
     // While the program holds the database, commands that change it are refused and those that only
     // read it read it, saying that the open window's settings may not be saved yet.
     void ReadersReadWhileTheProgramHoldsTheDatabase_data() {

@@ -1,6 +1,7 @@
 // Every write command of milebook-cli under the two systematic attacks: each of its file calls failed in
 // turn, and every state a power cut could leave rebuilt from its recorded writes, flushes and renames.
 #include "cli/clicommands.h"
+#include "garage/garage.h"
 #include "maint/backuprestore.h"
 #include "store/changeset.h"
 #include "store/damage.h"
@@ -272,6 +273,94 @@ private slots:
         std::printf("Every call fails once: %d cases; %d made (%d finished by the next open), the others "
                     "changed nothing\n",
                     cases, made, finishedLater);
+    }
+
+    // vehicles add and import --all-vehicles, each call failed once: exit 1 with a message and every
+    // file (the list, the folders, the logs) byte for byte as before, no folder or log left; or exit 0,
+    // its success said (a warning for what is left), and the change complete once the list is read and
+    // the folders opened.
+    void GarageCommandsAtEachCall() {
+        const std::string root = dir_.path().toStdString() + "/garage";
+        const std::string data = root + "/data";
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        auto prepare = [&] {
+            fs::remove_all(root);
+            fs::create_directories(data);
+            HeaderRecord header = HeaderRecord::Defaults();
+            header.SetVehicleName("Civic");
+            WriteDatabaseFile(data + "/Milebook.dbf",
+                              {MakeTrip({.distance = 300, .entryDate = PackDate(2024, 3, 1)})}, header);
+            fs::create_directories(root + "/config/milebook");
+            WriteFileBytes(root + "/config/milebook/garage", "vehicle\tCivic\t" + data + "\n");
+            WriteFileBytes(
+                data + "/household.csv",
+                "car_name,odometer,miles,gallons,price,fuelup_date,partial_fuelup,missed_fuelup\n"
+                "Civic,12000,0,10.000,3.000,07/01/2024,0,0\nCivic,12300,300,10.000,3.000,07/19/2024,0,0\n"
+                "Vespa,3000,0,1.000,4.000,07/20/2024,0,0\nCorsa,5000,0,8.000,3.500,07/21/2024,0,0\n"
+                "Corsa,5400,400,10.000,3.500,08/10/2024,0,0\nVespa,3090,90,1.000,4.000,08/23/2024,0,0\n");
+        };
+        // The files a reader finds: what a change left is finished first, what a crash before a commit
+        // point left (staged files) is never read; the command's caught output and the list's lock file
+        // (made by the first try to lock) are no files of it.
+        auto settled = [&] {
+            (void)GarageFile(root + "/config/milebook").Load();
+            for (const char* folder : {"data", "Golf", "Milebook-Vespa", "Milebook-Corsa"}) {
+                FinishPendingChange(PosixFileIo(), root + "/" + folder);
+            }
+            Files files = RecordingFileIo::Snapshot(root);
+            std::erase_if(files, [](const auto& entry) {
+                return entry.first == "out.txt" || entry.first == "err.txt" ||
+                       entry.first == "config/milebook/garage.lock" ||
+                       entry.first.find(".staged-") != std::string::npos;
+            });
+            return files;
+        };
+        const std::vector<Operation> ops = {
+            {"vehicles add", {"vehicles", "add", "Golf", root + "/Golf", "--tank", "50"}, "Golf added", true},
+            {"import --all-vehicles",
+             {"import", "@/household.csv", "--all-vehicles"},
+             "Records Imported",
+             true},
+        };
+        int cases = 0, made = 0;
+        for (const Operation& op : ops) {
+            prepare();
+            const Files before = settled();
+            FaultyFileIo counting;
+            SetProcessFileIo(&counting);
+            const Outcome clean = RunCli(data, op.args);
+            SetProcessFileIo(nullptr);
+            QVERIFY2(clean.status == 0 && clean.err.empty(),
+                     (op.name + std::string(": ") + clean.err).c_str());
+            const Files after = settled();
+            QVERIFY(after != before);
+            for (size_t k = 1; k <= counting.log.size(); ++k) {
+                ++cases;
+                prepare();
+                FaultyFileIo faulty;
+                faulty.FailCall(static_cast<int>(k));
+                SetProcessFileIo(&faulty);
+                const Outcome o = RunCli(data, op.args);
+                SetProcessFileIo(nullptr);
+                const std::string what = std::string(op.name) + ", call " + std::to_string(k) + " (" +
+                                         counting.log[k - 1] + "): status " + std::to_string(o.status) +
+                                         "; " + o.err;
+                if (o.status == 0) {
+                    ++made;
+                    QVERIFY2(o.out.find(op.success) != std::string::npos, what.c_str());
+                    QVERIFY2(o.err.empty() || o.err.find("warning:") != std::string::npos, what.c_str());
+                    QVERIFY2(settled() == after, what.c_str());
+                } else {
+                    QVERIFY2(o.status == 1 && !o.err.empty(), what.c_str());
+                    QVERIFY2(o.out.find(op.success) == std::string::npos, what.c_str());
+                    QVERIFY2(RecordingFileIo::Snapshot(root).count("Golf/") == 0, what.c_str());
+                    QVERIFY2(settled() == before, what.c_str());
+                }
+            }
+        }
+        unsetenv("XDG_CONFIG_HOME");
+        std::printf("vehicles add and import --all-vehicles, every call failed once: %d cases, %d made\n",
+                    cases, made);
     }
 
     // Every state a power cut could leave during each write command: every prefix of its recorded writes,

@@ -260,7 +260,7 @@ private slots:
                 const NewVehicleOutcome out = AddNewVehicle(list, {"Golf", golf}, 40, civic, seam);
                 const std::string at = "a fault at call " + std::to_string(nth) + ": " + out.error;
                 if (!out.added) {
-                    QVERIFY2(!out.error.empty(), at.c_str());
+                    QVERIFY2(!out.error.empty() || !seam.messages.empty(), at.c_str());
                     QVERIFY2(QFileInfo::exists(QString::fromStdString(golf)) == folderThere, at.c_str());
                     if (folderThere) {
                         QVERIFY2(QDir(QString::fromStdString(golf)).isEmpty(), at.c_str());
@@ -276,8 +276,10 @@ private slots:
                 QCOMPARE(load.state, GarageState::Read);
                 QCOMPARE(load.garage.vehicles.size(), size_t(2));
                 QCOMPARE(load.garage.vehicles[1].folder, golf);
+                // Opened as a writer opens it: what a fault left of the change is finished first.
                 Database db(golf, seam);
-                QVERIFY(db.OpenForReading());
+                db.OpenDatabase();
+                QVERIFY(db.IsOpen());
                 QCOMPARE(db.Header.VehicleName(), std::string("Golf"));
                 QCOMPARE(db.Header.TankSize(), 40.0);
                 QCOMPARE(db.LastRecordNumber(), 0);
@@ -292,41 +294,6 @@ private slots:
                 }
             }
         }
-    }
-
-    // The log made for the vehicle was written to by someone else before the list failed: it is not
-    // the run's to take away; it stays, the message names its folder, and adding with that folder lists it.
-    void FailedAddKeepsALogChangedMeanwhile() {
-        // The list's rename fails, after another program has added a record to the new log.
-        class ChangingIo : public FaultyFileIo {
-        public:
-            std::string log;
-            int Rename(const char* from, const char* to) override {
-                if (std::string(to).ends_with(GarageFileName)) {
-                    PutTripAt(log, 1);
-                    errno = EIO;
-                    return -1;
-                }
-                return FaultyFileIo::Rename(from, to);
-            }
-        };
-        QTemporaryDir dir;
-        const std::string home = dir.path().toStdString();
-        const std::string golf = home + "/Milebook-Golf";
-        ChangingIo io;
-        io.log = golf + "/" + DatabaseFileName;
-        ScriptedSeam seam;
-        GarageFile list(home + "/config", io);
-        const NewVehicleOutcome out = AddNewVehicle(list, {"Golf", golf}, 0, std::nullopt, seam);
-        QVERIFY(!out.added);
-        QVERIFY2(QString::fromStdString(out.error).endsWith(
-                     QString::fromStdString("add the vehicle again with the folder " + golf)),
-                 out.error.c_str());
-        QCOMPARE(RecordsIn(golf), 1);
-        GarageFile real(home + "/config");
-        const NewVehicleOutcome again = AddNewVehicle(real, {"Golf", golf}, 0, std::nullopt, seam);
-        QVERIFY2(again.added && !again.newLog, again.error.c_str());
-        QCOMPARE(RecordsIn(golf), 1);
     }
 
     // Refusals come before anything is made.
@@ -425,19 +392,21 @@ private slots:
                 }
                 return std::string();
             });
-            const std::string after = ReadFileBytes(setup.Path());
-            QVERIFY(after == before || setup.Load().garage.vehicles.size() == 2);
-            QVERIFY2(Leftovers(folder).isEmpty(), qPrintable(Leftovers(folder).join(QLatin1Char(' '))));
             if (io.injected.empty()) {
                 QCOMPARE(QString::fromStdString(error), QString());
                 break;
             }
             ++failures;
-            if (error.empty()) {
-                // Only the close of a descriptor that was read, or of the lock, may fail unsaid: the change
-                // is then made whole.
-                QCOMPARE(io.injected[0], std::string("close"));
+            if (!error.empty()) {
+                // Before the commit point: the list byte for byte as it was, nothing staged left.
+                QCOMPARE(ReadFileBytes(setup.Path()), before);
+                QVERIFY2(Leftovers(folder).isEmpty(), qPrintable(Leftovers(folder).join(QLatin1Char(' '))));
+            } else {
+                // Made; what a fault after the commit point left, the next read of the list finishes.
+                QVERIFY(file.Warning().empty() ||
+                        QString::fromStdString(file.Warning()).contains(QStringLiteral("has been changed")));
                 QCOMPARE(setup.Load().garage.vehicles.size(), size_t(2));
+                QVERIFY2(Leftovers(folder).isEmpty(), qPrintable(Leftovers(folder).join(QLatin1Char(' '))));
             }
             WriteFileBytes(setup.Path(), before);
         }

@@ -1,6 +1,8 @@
-// milebook-cli check: every damaged record of the database; exit status 1 when there is any.
+// milebook-cli check: every damaged record of the database, and the sync tools' conflict copies beside
+// it; exit status 1 when there is damage.
 #include "cli/clicommands.h"
 #include "cli/clirun.h"
+#include "maint/conflicts.h"
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "store/safetext.h"
@@ -21,6 +23,12 @@ void RegisterCheck(CLI::App& app, CliContext& ctx) {
                    }
                    for (const std::string& line : report.notes) {
                        std::printf("%s\n", ControlsShown(line).c_str());
+                   }
+                   // Not damage: the log is sound, but fill-ups of another computer may wait there.
+                   for (const ConflictCopy& copy : FindConflictCopies(db.Folder())) {
+                       std::printf("conflict copy (%s): %s; to merge its fill-ups: milebook-cli merge %s\n",
+                                   ConflictToolName(copy.tool), EscapedText(copy.path).c_str(),
+                                   EscapedText(ShellWord(copy.path)).c_str());
                    }
                    if (!report.damage.empty()) {
                        std::fprintf(stderr, "milebook-cli: %s is damaged: %zu finding%s\n", path.c_str(),

@@ -100,18 +100,18 @@ int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& 
         std::printf("Dry run: nothing written.\n");
         return 0;
     }
+    // One change: before its commit point nothing is imported (exit 1); after it every vehicle's rows
+    // are in (exit 0), and what is left for the next open is a warning.
     if (!all.Write()) {
         if (!all.Error().empty()) {
             Fail(all.Error());
         }
-        if (!all.Written().empty()) {
-            std::string names;
-            for (const std::string& name : all.Written()) {
-                names += (names.empty() ? "" : ", ") + name;
-            }
-            Fail("the fill-ups of " + names + " have been imported; import the file again to add the rest");
-        }
         return 1;
+    }
+    if (!all.Warning().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(all.Warning()).c_str());
+        return 0;
     }
     return seam.failed ? 1 : 0;
 }

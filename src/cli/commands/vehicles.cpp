@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,7 +97,17 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     const std::string folder = dir.empty() ? NewVehicleFolder(beside, name, garage) : AbsoluteFolder(dir);
     ConsoleSeam seam(folder);
     GarageFile list(GarageFolder());
-    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, FirstVehicle(ctx), seam);
+    // The folder run on is the list's first vehicle only while there is no list: its log is read only
+    // then, and one that cannot be read stops the add before anything is made.
+    std::optional<Vehicle> first;
+    if (list.Load().state == GarageState::Missing) {
+        struct stat st {};
+        first = FirstVehicle(ctx);
+        if (!first && stat((AbsoluteFolder(ctx.folder) + "/" + DatabaseFileName).c_str(), &st) == 0) {
+            return Fail(name + " has not been added; nothing has been changed");
+        }
+    }
+    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, first, seam);
     if (!added.added) {
         return added.error.empty() ? 1 : Fail(added.error);
     }
@@ -111,17 +123,18 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
 int RemoveVehicle(const std::string& name) {
     std::string folder;
     std::string listed;
-    const std::string error = GarageFile(GarageFolder()).Apply([&](Garage& list) -> std::string {
-        const Vehicle* v = list.Find(name);
+    GarageFile list(GarageFolder());
+    const std::string error = list.Apply([&](Garage& garage) -> std::string {
+        const Vehicle* v = garage.Find(name);
         if (v == nullptr) {
             return "no vehicle named " + name + " in the vehicle list";
         }
         folder = v->folder;
         listed = v->name;
-        if (list.last == listed) {
-            list.last.clear();
+        if (garage.last == listed) {
+            garage.last.clear();
         }
-        std::erase_if(list.vehicles, [&](const Vehicle& x) { return x.name == listed; });
+        std::erase_if(garage.vehicles, [&](const Vehicle& x) { return x.name == listed; });
         return {};
     });
     if (!error.empty()) {
@@ -129,6 +142,10 @@ int RemoveVehicle(const std::string& name) {
     }
     std::printf("%s is off the vehicle list; its data stays in %s\n", EscapedText(listed).c_str(),
                 EscapedText(folder).c_str());
+    if (!list.Warning().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "milebook-cli: warning: %s\n", ControlsShown(list.Warning()).c_str());
+    }
     return 0;
 }
 
