@@ -643,6 +643,8 @@ void ChangeSet::Abandon() {
     placedRecords_.clear();
     recordFolders_.clear();
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+        // A folder made by this change may hold the lock a writer took on it meanwhile: it holds nothing.
+        io_.Unlink((*it + "/" + LockFileName).c_str());
         io_.Rmdir(it->c_str());
     }
     madeFolders_.clear();

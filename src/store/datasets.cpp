@@ -95,11 +95,11 @@ void Database::CheckIo(int n) {
 // a lock on it would stay with the old file). It is open only to those who may write the log: its group
 // is the log's and its mode gives read and write where the log gives write, so that a user who may only
 // look into the folder cannot take it and stop the owner. The writer removes it as it lets go, so that
-// nothing is left behind (one that could not be taken, or a crash's, stays: it holds nothing); whoever
-// locked a file that is no longer the folder's lock file tries again.
+// nothing is left behind (a crash's stays: it holds nothing); whoever locked a file that is no longer the
+// folder's lock file tries again.
 // Where no lock file can be made and there is none (a read-only disk), the folder itself is locked, as
 // by every Milebook there.
-int Database::OpenLock(bool writer, bool& isFile, int& error) {
+int Database::OpenLock(bool writer, bool& isFile, bool& created, int& error) {
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(LockFileName);
     struct stat log {};
@@ -107,9 +107,21 @@ int Database::OpenLock(bool writer, bool& isFile, int& error) {
     const mode_t mode = static_cast<mode_t>(0600 | (haveLog && (log.st_mode & S_IWGRP) != 0 ? 060 : 0) |
                                             (haveLog && (log.st_mode & S_IWOTH) != 0 ? 06 : 0));
     isFile = true;
+    created = false;
     int fd = -1;
     if (writer) {
-        fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+        for (int tries = 0; tries < 3; ++tries) {
+            fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            created = fd >= 0;
+            if (fd >= 0 || errno != EEXIST) {
+                break;
+            }
+            // There already; removed by its holder between the two opens, it is made again.
+            fd = Io().Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 || errno != ENOENT) {
+                break;
+            }
+        }
     }
     if (fd < 0 && (!writer || errno == EACCES || errno == EROFS || errno == EPERM)) {
         fd = Io().Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -156,7 +168,8 @@ bool Database::TakeLock() {
     bool opened = false;
     bool isFile = false;
     for (int attempt = 0; attempt < 25; ++attempt) {
-        fd = OpenLock(true, isFile, error);
+        bool created = false;
+        fd = OpenLock(true, isFile, created, error);
         opened = fd >= 0;
         if (!opened) {
             break;
@@ -166,6 +179,11 @@ bool Database::TakeLock() {
             break;
         }
         error = result == 0 ? EWOULDBLOCK : errno;
+        // A lock file made here that cannot be locked at all goes again; one that another Milebook holds
+        // (it may have opened it since) is that one's.
+        if (created && error != EWOULDBLOCK) {
+            Io().Unlink(PathOf(LockFileName).c_str());
+        }
         Io().Close(fd);
         fd = -1;
         if (error != EWOULDBLOCK) {
@@ -411,7 +429,8 @@ bool Database::OpenForReading() {
     // One who may only read the log may not open its lock file: such a reader reads without it.
     int lockError = 0;
     bool lockIsFile = false;
-    const int lockFd = OpenLock(false, lockIsFile, lockError);
+    bool lockCreated = false;
+    const int lockFd = OpenLock(false, lockIsFile, lockCreated, lockError);
     if (lockFd >= 0 && Io().Flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         lockedByOther_ = true;
     }

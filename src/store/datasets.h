@@ -176,9 +176,9 @@ private:
     void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
     bool TakeLock();
-    // The lock file (made by a writer), or the folder where there can be none (`isFile` false); -1
-    // with `error` set.
-    int OpenLock(bool writer, bool& isFile, int& error);
+    // The lock file (made by a writer: `created`), or the folder where there can be none (`isFile`
+    // false); -1 with `error` set.
+    int OpenLock(bool writer, bool& isFile, bool& created, int& error);
     // The locked `fd` is the file the folder's lock file names (not one a writer has just removed).
     bool StillTheLockFile(int fd);
     void ReleaseLock();
