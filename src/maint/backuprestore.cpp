@@ -60,7 +60,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     const std::string backup = db.PathOf(BackupFileName);
     // Held from the first read until the database is open again: no other Milebook can get in between.
     const Database::LockHold hold(db);
-    if (!hold.Held() || !CloseForMaintenance(db)) {
+    if (!hold.Held() || !CloseForMaintenance(db, false)) {
         return false;
     }
     counts = {};
@@ -141,6 +141,9 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     const Database::LockHold hold(db);
     if (!hold.Held() || (wasOpen && !CloseForMaintenance(db))) {
         return false;
+    }
+    if (!wasOpen) {
+        NoteSeparatedNames(db);
     }
     counts = {};
     ShowCounts(changed, counts);

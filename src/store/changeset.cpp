@@ -286,6 +286,40 @@ bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
 
 unsigned freshSerial = 0;
 
+constexpr const char* AclName = "system.posix_acl_access";
+
+// No ACL here, or none on this file system.
+bool AclNotKept(int error) {
+    return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EINVAL;
+}
+
+// The ACL of `path` in its stored form ("" when it has none beyond its permission bits).
+// `fd`: the file open, else -1 and `path` names it.
+bool ReadAcl(FileIo& io, int fd, const std::string& path, std::string& acl, FileFailure& failure) {
+    char buffer[8192];
+    const ssize_t got = fd >= 0 ? io.Fgetxattr(fd, AclName, buffer, sizeof buffer)
+                                : io.Getxattr(path.c_str(), AclName, buffer, sizeof buffer);
+    if (got < 0) {
+        if (AclNotKept(errno)) {
+            return true;
+        }
+        failure.Set("cannot read the access list of", path, errno);
+        return false;
+    }
+    acl.assign(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+bool SameFile(FileIo& io, const std::string& path, const struct stat& other) {
+    struct stat st {};
+    return io.Stat(path.c_str(), &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
+bool SameFile(FileIo& io, const std::string& a, const std::string& b) {
+    struct stat sb {};
+    return io.Stat(b.c_str(), &sb) == 0 && SameFile(io, a, sb);
+}
+
 // The hash of a whole file as Encode writes it: "-" when there is no such file, "" when it cannot be
 // read.
 std::string Fnv1aOfFile(FileIo& io, const std::string& path) {
@@ -395,11 +429,22 @@ int ChangeSet::CreateFresh(const std::string& final, std::string& fresh, int& er
 }
 
 int ChangeSet::Stage(const std::string& target, FileFailure& failure, mode_t newMode) {
+    return StageFile(target, failure, newMode, nullptr);
+}
+
+int ChangeSet::StageFile(const std::string& target, FileFailure& failure, mode_t newMode, const Origin* of) {
     int error = 0;
-    const std::string final = Resolve(target, error);
+    std::string final = Resolve(target, error);
     if (final.empty()) {
         failure.Set("cannot look at", target, error);
         return -1;
+    }
+    // A link that leads to a file this change replaces already (Milebook.Sav linked to the synced log)
+    // is replaced itself: followed, the old file's copy would take the new file's place.
+    if (final != target && (std::any_of(staged_.begin(), staged_.end(),
+                                        [&final](const Staged& s) { return s.final == final; }) ||
+                            (of != nullptr && SameFile(io_, final, of->st)))) {
+        final = target;
     }
     struct stat st {};
     bool replaces = io_.Stat(final.c_str(), &st) == 0;
@@ -411,11 +456,25 @@ int ChangeSet::Stage(const std::string& target, FileFailure& failure, mode_t new
         failure.Set("cannot replace", final, "it is a folder");
         return -1;
     }
-    mode_t mode = replaces ? st.st_mode & 07777 : newMode & 07777;
-    if (!replaces && newMode == 0) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // What is new is private unless asked otherwise; the umask may make it more so, never less.
+    mode_t mode = replaces ? st.st_mode & 07777 : (newMode != 0 ? newMode : 0600) & 0777 & ~mask;
+    bool groupGiven = true;
+    gid_t group = replaces ? st.st_gid : static_cast<gid_t>(-1);
+    std::string acl;
+    if (of != nullptr) {
+        // A copy is never more readable than the log it copies: at most its mode, its group, its ACL.
+        if (!replaces && of->st.st_gid != ::getegid()) {
+            mode |= of->st.st_mode & 070 & ~mask; // a log shared with a group keeps its copies shared
+        }
+        mode &= of->st.st_mode & 0777;
+        group = of->st.st_gid;
+        if (!ReadAcl(io_, of->fd, of->name, acl, failure)) {
+            return -1;
+        }
+    } else if (replaces && !ReadAcl(io_, -1, final, acl, failure)) {
+        return -1;
     }
     std::string fresh;
     const int fd = CreateFresh(final, fresh, error);
@@ -424,15 +483,31 @@ int ChangeSet::Stage(const std::string& target, FileFailure& failure, mode_t new
         return -1;
     }
     staged_.push_back({fresh, final, fd});
+    // The owner (only root may give one) and group of the file replaced, where this user may give it (a
+    // member of that group). A group that cannot be given gets no permissions: they were meant for
+    // another group.
+    if (group != static_cast<gid_t>(-1)) {
+        const uid_t owner = replaces && ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1);
+        if (io_.Fchown(fd, owner, group) != 0) {
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != EINVAL) {
+                failure.Set("cannot set the group of", fresh, errno);
+                return -1;
+            }
+            groupGiven = false;
+        }
+    }
+    if (!groupGiven) {
+        mode &= ~static_cast<mode_t>(070);
+    }
+    // The ACL first: setting it sets the permission bits, which the mode then narrows to what it was.
+    if (!acl.empty() && groupGiven && io_.Fsetxattr(fd, AclName, acl.data(), acl.size(), 0) != 0 &&
+        !AclNotKept(errno)) {
+        failure.Set("cannot set the access list of", fresh, errno);
+        return -1;
+    }
     // A file system without permissions (EPERM, EOPNOTSUPP) keeps its own; any other failure counts.
     if (io_.Fchmod(fd, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
         failure.Set("cannot set the permissions of", fresh, errno);
-        return -1;
-    }
-    // The group of the file replaced, where this user may give it (a member of that group, or root).
-    if (replaces && io_.Fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM &&
-        errno != EOPNOTSUPP && errno != EINVAL) {
-        failure.Set("cannot set the group of", fresh, errno);
         return -1;
     }
     return fd;
@@ -451,7 +526,10 @@ long long ChangeSet::StageCopy(int in, const std::string& from, const std::strin
     }
     const long long bytes = asIs ? static_cast<long long>(st.st_size)
                                  : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
-    const int out = Stage(target, failure, newMode != 0 ? newMode : st.st_mode & 0666);
+    // The log itself keeps what it had; any other file made from it is a copy of it.
+    const bool copy = BaseOf(target) != DatabaseFileName;
+    const Origin origin{in, from, st};
+    const int out = StageFile(target, failure, newMode, copy ? &origin : nullptr);
     if (out < 0) {
         return -1;
     }
@@ -472,10 +550,17 @@ bool ChangeSet::StageLink(const std::string& linked, const std::string& linkTarg
     // link at the target stays a link, as for a staged file.
     int resolveError = 0;
     const std::string from = Resolve(linked, resolveError);
-    const std::string target = from.empty() ? std::string() : Resolve(linkTarget, resolveError);
+    std::string target = from.empty() ? std::string() : Resolve(linkTarget, resolveError);
     if (from.empty() || target.empty()) {
         failure.Set("cannot look at", from.empty() ? linked : linkTarget, resolveError);
         return false;
+    }
+    // A link at the target that leads to the file itself (or to one this change replaces) is replaced
+    // itself: followed, the second name would be the new file's.
+    if (target != linkTarget && (target == from || SameFile(io_, target, from) ||
+                                 std::any_of(staged_.begin(), staged_.end(),
+                                             [&target](const Staged& s) { return s.final == target; }))) {
+        target = linkTarget;
     }
     const std::string folder = target.find('/') == std::string::npos ? std::string() : FolderOf(target);
     std::string fresh;
@@ -516,7 +601,7 @@ bool ChangeSet::StageLink(const std::string& linked, const std::string& linkTarg
 
 bool ChangeSet::MakeFolder(const std::string& folder, FileFailure& failure) {
     CrashTestPoint("mkdir");
-    if (io_.Mkdir(folder.c_str(), 0777) == 0) {
+    if (io_.Mkdir(folder.c_str(), 0700) == 0) {
         madeFolders_.push_back(folder);
         return true;
     }
@@ -558,6 +643,8 @@ void ChangeSet::Abandon() {
     placedRecords_.clear();
     recordFolders_.clear();
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
+        // A folder made by this change may hold the lock a writer took on it meanwhile: it holds nothing.
+        io_.Unlink((*it + "/" + LockFileName).c_str());
         io_.Rmdir(it->c_str());
     }
     madeFolders_.clear();

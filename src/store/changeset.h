@@ -4,6 +4,7 @@
 #include "store/replace.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -45,12 +46,13 @@ public:
 
     // A new file to take the place of `target` (created when there is none): a descriptor to write
     // through Io(), or -1 (`failure` says why). The file is made beside the file the target names (a
-    // link at the target is followed, and stays a link), exclusively under a fresh name, with the mode
-    // and group of the file it replaces, else `newMode` (0: what the umask leaves of 0666). It is
+    // link at the target is followed, and stays a link), exclusively under a fresh name, with the mode,
+    // owner, group and ACL of the file it replaces, else `newMode` (0: 0600) less the umask. It is
     // flushed and closed by Commit; do not close it.
     int Stage(const std::string& target, FileFailure& failure, mode_t newMode = 0);
     // A file staged for `target` that is a copy of the file open as `in` (`from` names it): its whole
-    // records, or with `asIs` every byte. The records (bytes) copied, or -1.
+    // records, or with `asIs` every byte. A target other than the log is a copy: never more readable
+    // than `from` (at most its mode, with its group and ACL). The records (bytes) copied, or -1.
     long long StageCopy(int in, const std::string& from, const std::string& target, FileFailure& failure,
                         bool asIs = false, mode_t newMode = 0);
     // The descriptor of the file staged last (-1 for a second name).
@@ -58,8 +60,8 @@ public:
     // `target` becomes a second name of the file `from` (a copy where the file system has no second
     // names).
     bool StageLink(const std::string& from, const std::string& target, FileFailure& failure);
-    // A folder the change puts files in, made now when it does not exist (and removed again when the
-    // change fails). False when it could not be made.
+    // A folder the change puts files in, made now (0700 less the umask) when it does not exist (and
+    // removed again when the change fails). False when it could not be made.
     bool MakeFolder(const std::string& folder, FileFailure& failure);
     // A change that reaches into other data folders (a new vehicle's, each vehicle's of an import) also
     // keeps a copy of its intent record in each of them, written and flushed before the record of the
@@ -98,6 +100,14 @@ private:
     // The staged name beside `final`.
     int CreateFresh(const std::string& final, std::string& fresh, int& error);
     std::string Resolve(const std::string& target, int& error);
+    // The file a copy is made of.
+    struct Origin {
+        int fd = -1;
+        const std::string& name;
+        struct stat st;
+    };
+    // Stage; with `of`, the file is a copy of that file and never more readable than it.
+    int StageFile(const std::string& target, FileFailure& failure, mode_t newMode, const Origin* of);
 
     FileIo& io_;
     std::string folder_;

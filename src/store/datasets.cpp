@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ constexpr long long ScanRecords = 256; // records per read of a sequential scan
 
 bool IsDataSetFileName(std::string_view name) {
     for (const char* file :
-         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName}) {
+         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName, LockFileName}) {
         if (name == file) {
             return true;
         }
@@ -67,7 +68,7 @@ Database::~Database() {
         Io().Close(fd_);
     }
     if (lockFd_ >= 0) {
-        Io().Close(lockFd_);
+        ReleaseLock();
     }
 }
 
@@ -90,58 +91,145 @@ void Database::CheckIo(int n) {
     }
 }
 
-// The lock is taken on the data folder itself: Milebook.dbf is replaced by renames, so a lock on the
-// file would stay with the old file, while the folder is never replaced and needs no file of its own
-// (nothing to create on a read-only disk, nothing left behind).
+// The lock is a file of its own in the data folder, never replaced (Milebook.dbf is replaced by renames, so
+// a lock on it would stay with the old file). It is open only to those who may write the log: its group
+// is the log's and its mode gives read and write where the log gives write, so that a user who may only
+// look into the folder cannot take it and stop the owner. The writer removes it as it lets go, so that
+// nothing is left behind (a crash's stays: it holds nothing); whoever locked a file that is no longer the
+// folder's lock file tries again.
+// Where no lock file can be made and there is none (a read-only disk), the folder itself is locked, as
+// by every Milebook there.
+int Database::OpenLock(bool writer, bool& isFile, bool& created, int& error) {
+    const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    const std::string path = PathOf(LockFileName);
+    struct stat log {};
+    const bool haveLog = Io().Stat(PathOf(DatabaseFileName).c_str(), &log) == 0;
+    const mode_t mode = static_cast<mode_t>(0600 | (haveLog && (log.st_mode & S_IWGRP) != 0 ? 060 : 0) |
+                                            (haveLog && (log.st_mode & S_IWOTH) != 0 ? 06 : 0));
+    isFile = true;
+    created = false;
+    int fd = -1;
+    if (writer) {
+        for (int tries = 0; tries < 3; ++tries) {
+            fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            created = fd >= 0;
+            if (fd >= 0 || errno != EEXIST) {
+                break;
+            }
+            // There already; removed by its holder between the two opens, it is made again.
+            fd = Io().Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 || errno != ENOENT) {
+                break;
+            }
+        }
+    }
+    if (fd < 0 && (!writer || errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = Io().Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            isFile = false;
+            fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    // The owner of the lock file keeps it as open as the log, which may have been shared or made
+    // private since. A lock file that keeps other permissions still locks: nothing fails here.
+    struct stat st {};
+    if (writer && isFile && haveLog && Io().Fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        mode_t wanted = mode;
+        if (st.st_gid != log.st_gid && Io().Fchown(fd, static_cast<uid_t>(-1), log.st_gid) != 0) {
+            wanted &= ~static_cast<mode_t>(070);
+        }
+        if ((st.st_mode & 07777) != wanted) {
+            Io().Fchmod(fd, wanted);
+        }
+    }
+    return fd;
+}
+
+bool Database::StillTheLockFile(int fd) {
+    struct stat held {};
+    struct stat named {};
+    return Io().Fstat(fd, &held) == 0 && Io().Lstat(PathOf(LockFileName).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool Database::TakeLock() {
     if (lockFd_ >= 0) {
         return true;
     }
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
     const std::string path = PathOf(DatabaseFileName);
-    const int fd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            return true; // no folder, no database: the open that follows says so
-        }
-        seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
-                           ErrorText(error) + ".\nNothing has been changed.");
-        return false;
-    }
     // A reader that is opening the file holds the lock shared for a moment: wait that out.
-    int result = -1;
+    int fd = -1;
+    int error = 0;
+    bool opened = false;
+    bool isFile = false;
     for (int attempt = 0; attempt < 25; ++attempt) {
-        result = Io().Flock(fd, LOCK_EX | LOCK_NB);
-        if (result == 0 || errno != EWOULDBLOCK) {
+        bool created = false;
+        fd = OpenLock(true, isFile, created, error);
+        opened = fd >= 0;
+        if (!opened) {
+            break;
+        }
+        const int result = Io().Flock(fd, LOCK_EX | LOCK_NB);
+        if (result == 0 && (!isFile || StillTheLockFile(fd))) {
+            break;
+        }
+        error = result == 0 ? EWOULDBLOCK : errno;
+        // A lock file made here that cannot be locked at all goes again; one that another Milebook holds
+        // (it may have opened it since) is that one's.
+        if (created && error != EWOULDBLOCK) {
+            Io().Unlink(PathOf(LockFileName).c_str());
+        }
+        Io().Close(fd);
+        fd = -1;
+        if (error != EWOULDBLOCK) {
             break;
         }
         ::usleep(10000);
     }
-    if (result != 0) {
-        const int error = errno;
-        Io().Close(fd);
-        if (error == EWOULDBLOCK) {
-            seam_.ShowErrorBox(
-                "The database file " + path +
-                " is in use by another Milebook.\nClose the other Milebook first; nothing has been "
-                "changed.");
-        } else {
-            seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " +
-                               folder + " refused the lock (" + ErrorText(error) +
-                               ").\nNothing has been changed.");
-        }
-        return false;
+    if (fd >= 0) {
+        lockFd_ = fd;
+        lockIsFile_ = isFile;
+        return true;
     }
-    lockFd_ = fd;
-    return true;
+    if (!opened && error == ENOENT) {
+        return true; // no folder, no database: the open that follows says so
+    }
+    if (!opened && error == EACCES) {
+        seam_.ShowErrorBox("The database file " + path + " cannot be locked: the lock file " +
+                           PathOf(LockFileName) + " cannot be opened (" + ErrorText(error) +
+                           "); only who may change the database may lock it.\nNothing has been changed.");
+    } else if (!opened) {
+        seam_.ShowErrorBox("The folder " + folder + " cannot be opened to lock the database: " +
+                           ErrorText(error) + ".\nNothing has been changed.");
+    } else if (error == EWOULDBLOCK) {
+        seam_.ShowErrorBox("The database file " + path +
+                           " is in use by another Milebook.\nClose the other Milebook first; nothing has "
+                           "been changed.");
+    } else {
+        seam_.ShowErrorBox("The database file " + path + " cannot be locked: the file system of " + folder +
+                           " refused the lock (" + ErrorText(error) + ").\nNothing has been changed.");
+    }
+    return false;
 }
 
 void Database::ReleaseLockIfIdle() {
     if (lockHolds_ == 0 && fd_ < 0 && lockFd_ >= 0) {
-        Io().Close(lockFd_);
-        lockFd_ = -1;
+        ReleaseLock();
     }
+}
+
+void Database::ReleaseLock() {
+    // Removed while still held: no other Milebook can have it in between.
+    if (lockIsFile_) {
+        Io().Unlink(PathOf(LockFileName).c_str());
+    }
+    Io().Close(lockFd_);
+    lockFd_ = -1;
 }
 
 Database::LockHold::LockHold(Database& db) : db_(db) {
@@ -339,8 +427,11 @@ bool Database::OpenForReading() {
     lockedByOther_ = false;
     // The lock is only tried, shared, while the file is opened: a reader never makes a writer wait
     // longer than that, and never stops one.
-    const std::string folder = folder_.empty() ? std::string(".") : folder_;
-    const int lockFd = Io().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // One who may only read the log may not open its lock file: such a reader reads without it.
+    int lockError = 0;
+    bool lockIsFile = false;
+    bool lockCreated = false;
+    const int lockFd = OpenLock(false, lockIsFile, lockCreated, lockError);
     if (lockFd >= 0 && Io().Flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         lockedByOther_ = true;
     }
@@ -465,9 +556,22 @@ bool Database::CreateDatabase() {
         IoOk = false;
         return false;
     }
-    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Readable by this user alone (less, should the umask say so); sharing it is the user's choice.
+    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         IoOk = false;
+        // A link to a file that is not there may be a synced folder that has not arrived yet: a new log
+        // made there would meet the real one as a conflict. The user decides.
+        struct stat st {};
+        std::error_code linkError;
+        const std::filesystem::path to = std::filesystem::read_symlink(path, linkError);
+        if (!linkError && Io().Stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            seam_.ShowErrorBox("The database file " + path + " is a link to " + to.string() +
+                               ", which does not exist; no database has been created.\nIf that is a "
+                               "synced folder, wait until it has arrived; else remove the link or "
+                               "name an existing file.");
+            return false;
+        }
         seam_.ShowErrorBox("The database file " + path + " already exists; it has not been replaced.");
         return false;
     }

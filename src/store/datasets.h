@@ -18,10 +18,12 @@ inline constexpr const char* SavedFileName = "Milebook.Sav";
 inline constexpr const char* DatedFolderName = "Backups";
 // The intent record of a change of several files (ChangeSet) between its commit point and its end.
 inline constexpr const char* IntentFileName = "Milebook.Intent";
+// The lock every Milebook takes before it opens the folder's database (Database::TakeLock).
+inline constexpr const char* LockFileName = ".Milebook.lock";
 // A file is written under its passing name, its own name with this after it, and renamed when complete.
 inline constexpr const char* PassingSuffix = ".new";
-// Milebook.dbf, .Bak, .Sav, .Tmp, .Intent and the passing name of any Milebook file (the dated copies are in
-// their folder).
+// Milebook.dbf, .Bak, .Sav, .Tmp, .Intent, the lock file and the passing name of any Milebook file (the dated
+// copies are in their folder).
 bool IsDataSetFileName(std::string_view name);
 inline constexpr const char* HelpFileName = "Tankguide.chm";
 // The part of our help page that each window's Help opens: the id of its section.
@@ -67,6 +69,8 @@ public:
     bool IoOk = true;
     bool CreateDeclined = false;
     bool ChangedFlag = false;
+    // The run has said that replacing Milebook.dbf separates it from its other hard links.
+    bool SeparatedNamesTold = false;
 
     // Opens Milebook.dbf for reading and writing, offering to create it when it does not exist. The
     // folder's lock is taken first and kept until CloseDatabase. A file that exists but cannot be opened
@@ -172,6 +176,12 @@ private:
     void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
     bool TakeLock();
+    // The lock file (made by a writer: `created`), or the folder where there can be none (`isFile`
+    // false); -1 with `error` set.
+    int OpenLock(bool writer, bool& isFile, bool& created, int& error);
+    // The locked `fd` is the file the folder's lock file names (not one a writer has just removed).
+    bool StillTheLockFile(int fd);
+    void ReleaseLock();
     // Finishes a change of several files that an earlier run made but could not finish (its intent
     // record), before anything else is opened; false (reported) when it still cannot be finished.
     bool FinishPending();
@@ -186,7 +196,8 @@ private:
     std::string helpFallback_;
     FileIo* io_ = nullptr;
     int fd_ = -1;
-    int lockFd_ = -1; // the data folder, flocked
+    int lockFd_ = -1; // the lock file (or the data folder), flocked
+    bool lockIsFile_ = false;
     int lockHolds_ = 0;
     bool readOnly_ = false;
     bool lockedByOther_ = false;

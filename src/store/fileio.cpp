@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,18 @@ int FileIo::Lstat(const char* path, struct stat* st) {
 
 int FileIo::Fchown(int fd, uid_t owner, gid_t group) {
     return ::fchown(fd, owner, group);
+}
+
+ssize_t FileIo::Getxattr(const char* path, const char* name, void* value, size_t size) {
+    return ::getxattr(path, name, value, size);
+}
+
+ssize_t FileIo::Fgetxattr(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
+}
+
+int FileIo::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    return ::fsetxattr(fd, name, value, size, flags);
 }
 
 char* FileIo::Realpath(const char* path, char* resolved) {

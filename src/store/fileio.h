@@ -25,6 +25,10 @@ public:
     virtual int Stat(const char* path, struct stat* st);
     virtual int Lstat(const char* path, struct stat* st);
     virtual int Fchown(int fd, uid_t owner, gid_t group);
+    // An extended attribute of an open file (the ACL lives in system.posix_acl_access).
+    virtual ssize_t Getxattr(const char* path, const char* name, void* value, size_t size);
+    virtual ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size);
+    virtual int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
     // realpath(3) into `resolved` (PATH_MAX bytes): `resolved`, or nullptr with errno set.
     virtual char* Realpath(const char* path, char* resolved);
     virtual int Rename(const char* from, const char* to);

@@ -410,11 +410,29 @@ bool Replace(const Database& db, const std::string& from, const std::string& to,
 std::string PassingName(const std::string& target) {
     return target + PassingSuffix;
 }
-bool CloseForMaintenance(Database& db) {
+void NoteSeparatedNames(Database& db) {
+    // Once a run: the user learns it before the first change, and is not told again at every one.
+    struct stat st {};
+    if (db.SeparatedNamesTold || db.Io().Stat(db.PathOf(DatabaseFileName).c_str(), &st) != 0 ||
+        st.st_nlink < 2) {
+        return;
+    }
+    db.SeparatedNamesTold = true;
+    db.Ui().ShowNotice("The database file " + db.PathOf(DatabaseFileName) + " has " +
+                       std::to_string(st.st_nlink) +
+                       " names (hard links). A change that replaces it gives the new file this name "
+                       "only: the other names keep the file as it was. Use a symbolic link to have the "
+                       "log in two places.");
+}
+
+bool CloseForMaintenance(Database& db, bool replacesLog) {
     if (!db.IsOpen()) {
         db.Ui().ShowErrorBox("The database file " + db.PathOf(DatabaseFileName) +
                              " is not open; nothing has been changed.");
         return false;
+    }
+    if (replacesLog) {
+        NoteSeparatedNames(db);
     }
     db.CloseDatabase();
     if (!db.IoOk) {

@@ -131,7 +131,11 @@ std::string PassingName(const std::string& target);
 
 // Closes the database for an operation that replaces files; a LockHold keeps the lock. False when the
 // closing write of record 0 failed (reported): the database is then open again and nothing may go on.
-bool CloseForMaintenance(Database& db);
+// `replacesLog`: the operation replaces Milebook.dbf itself, which separates it from any other name it
+// has (said once a run).
+bool CloseForMaintenance(Database& db, bool replacesLog = true);
+// Says, once a run, that Milebook.dbf has other names that a replacement leaves with the old file.
+void NoteSeparatedNames(Database& db);
 
 // Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
 // writes the new file's records (record 0 first) through `put` into a file staged beside Milebook.dbf;

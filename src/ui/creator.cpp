@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -95,7 +96,14 @@ void TCreateForm::CreateBtnClick() {
     // A data folder named at start is made only now: declining leaves nothing behind.
     std::error_code error;
     if (!db_.Folder().empty()) {
-        std::filesystem::create_directories(db_.Folder(), error);
+        // The folders above it as the umask says; the data folder itself for this user alone.
+        const std::filesystem::path folder(db_.Folder());
+        if (folder.has_parent_path()) {
+            std::filesystem::create_directories(folder.parent_path(), error);
+        }
+        if (!error && db_.Io().Mkdir(db_.Folder().c_str(), 0700) != 0 && errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category());
+        }
     }
     if (error) {
         seam_.ShowErrorBox("The folder " + db_.Folder() + " cannot be made: " + error.message() +

@@ -534,7 +534,7 @@ void TestAverageCore::ExportTargets() {
     // No temporary file is left behind.
     QCOMPARE(QDir(f.dir.path())
                  .entryList(QDir::Hidden | QDir::Files | QDir::System)
-                 .filter(QRegularExpression("^\\.")),
+                 .filter(QRegularExpression("^\\.(?!Milebook\\.lock$)")),
              QStringList());
     if (refusal.isEmpty()) {
         QCOMPARE(rows, 3);

@@ -85,7 +85,12 @@ class TestCli : public QObject {
         return RunCliCommand(static_cast<int>(words.size()), argv.data());
     }
 
-    QStringList ListFolder() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+    // The lock file is there while a writer holds the folder.
+    QStringList ListFolder() const {
+        QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(LockFileName);
+        return names;
+    }
 
     static DateWord Today() {
         const QDate d = QDate::currentDate();

@@ -229,7 +229,10 @@ private slots:
                     static const std::set<std::string> changing = {
                         "write",  "pwrite", "fsync", "fdatasync", "ftruncate",
                         "fchmod", "rename", "link",  "unlink",    "mkdir"};
-                    QVERIFY2(changing.count(calls[k - 1]) == 0, what.c_str());
+                    // The lock file, which holds no data, may stay behind.
+                    QVERIFY2(changing.count(calls[k - 1]) == 0 ||
+                                 (!faulty.injected.empty() && faulty.injected[0].ends_with(LockFileName)),
+                             what.c_str());
                 }
                 if (o.status == 0) {
                     // The change is made: complete now, or once the next open has finished what a failed

@@ -90,7 +90,7 @@ public:
     int lockedOut = 0;
     int Rename(const char* from, const char* to) override {
         if (std::string(to).ends_with("Milebook.dbf")) {
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::open((folder + "/" + LockFileName).c_str(), O_RDONLY | O_CLOEXEC);
             ++probes;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
                 ++lockedOut;

@@ -674,8 +674,9 @@ void TestBackupsCore::SavedCopyCannotBeMade() {
     QCOMPARE(seam.messages[2], (Message{"info", "Error renaming Saved file.", 10}));
     QVERIFY(db.IsOpen());
     QCOMPARE(f.Notes("Milebook.dbf"), NoteList({"r1", "r2", "r3"}));
-    // Nothing of the failed rebuild stays behind.
-    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Milebook.dbf"}));
+    // Nothing of the failed rebuild stays behind (the lock file is the open database's).
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".Milebook.lock", "Milebook.dbf"}));
 }
 
 // A Milebook.dbf that is a link: the file it names is replaced beside itself and the link stays;

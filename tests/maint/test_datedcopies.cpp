@@ -434,7 +434,9 @@ private slots:
         auto snapshot = [](const MaintFolder& f) {
             Files files;
             for (const QString& name : QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-                files[name.toStdString()] = ReadFileBytes(f.Path(name.toStdString()));
+                if (name != LockFileName) { // there while the database is open
+                    files[name.toStdString()] = ReadFileBytes(f.Path(name.toStdString()));
+                }
             }
             for (const QString& name : DatedCopies(f)) {
                 files["Backups/" + name.toStdString()] =

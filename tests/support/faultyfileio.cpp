@@ -82,6 +82,15 @@ int FaultyFileIo::Lstat(const char* path, struct stat* st) {
 int FaultyFileIo::Fchown(int fd, uid_t owner, gid_t group) {
     return Trips("fchown") ? -1 : FileIo::Fchown(fd, owner, group);
 }
+ssize_t FaultyFileIo::Getxattr(const char* path, const char* name, void* value, size_t size) {
+    return Trips("getxattr", path) ? -1 : FileIo::Getxattr(path, name, value, size);
+}
+ssize_t FaultyFileIo::Fgetxattr(int fd, const char* name, void* value, size_t size) {
+    return Trips("fgetxattr") ? -1 : FileIo::Fgetxattr(fd, name, value, size);
+}
+int FaultyFileIo::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    return Trips("fsetxattr") ? -1 : FileIo::Fsetxattr(fd, name, value, size, flags);
+}
 char* FaultyFileIo::Realpath(const char* path, char* resolved) {
     return Trips("realpath", path) ? nullptr : FileIo::Realpath(path, resolved);
 }

@@ -8,8 +8,8 @@
 
 // The real file calls, except the ones a test chose to fail: "the 2nd pwrite fails with ENOSPC".
 // Calls are counted by name ("open", "close", "pread", "pwrite", "write", "fsync", "fdatasync",
-// "ftruncate", "fstat", "fchmod", "stat", "lstat", "fchown", "realpath", "rename", "link", "unlink",
-// "mkdir", "rmdir", "flock", "mmap", "munmap").
+// "ftruncate", "fstat", "fchmod", "stat", "lstat", "fchown", "getxattr", "fgetxattr", "fsetxattr",
+// "realpath", "rename", "link", "unlink", "mkdir", "rmdir", "flock", "mmap", "munmap").
 class FaultyFileIo : public FileIo {
 public:
     // The nth call (from 1) of `call` made after this fails with `error`, doing nothing. With a path
@@ -40,6 +40,9 @@ public:
     int Stat(const char* path, struct stat* st) override;
     int Lstat(const char* path, struct stat* st) override;
     int Fchown(int fd, uid_t owner, gid_t group) override;
+    ssize_t Getxattr(const char* path, const char* name, void* value, size_t size) override;
+    ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) override;
+    int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) override;
     char* Realpath(const char* path, char* resolved) override;
     int Rename(const char* from, const char* to) override;
     int Link(const char* from, const char* to) override;

@@ -1,5 +1,7 @@
 #include "support/recordingfileio.h"
 
+#include "store/datasets.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -36,6 +38,9 @@ RecordingFileIo::Files RecordingFileIo::Snapshot(const std::string& folder) {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.path().filename() == LockFileName) {
+            continue; // the lock's, never data: there while a writer holds the folder, or left by a crash
+        }
         if (entry.is_directory()) {
             files[name + "/"] = "";
         } else if (entry.is_regular_file()) {
