@@ -14,7 +14,7 @@
 bool StageNewLog(ChangeSet& set, const std::string& folder, HeaderRecord header, long long records,
                  const std::function<void(long long, uint8_t*)>& fill, FileFailure& failure) {
     const std::string path = folder + "/" + DatabaseFileName;
-    const int fd = set.Stage(path, failure, 0644);
+    const int fd = set.Stage(path, failure);
     if (fd < 0) {
         return false;
     }
