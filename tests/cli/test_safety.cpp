@@ -7,6 +7,7 @@
 #include "store/damage.h"
 #include "store/datasets.h"
 #include "support/faultyfileio.h"
+#include "support/inprocesscli.h"
 #include "support/recordingfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
@@ -81,49 +82,6 @@ void Prepare(const std::string& folder) {
     }
     WriteFileBytes(folder + "/in.csv",
                    "Date,Miles,Litres,Cost\r\n25/04/2024,200,30,45\r\n26/04/2024,210,31,46\r\n");
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs one command inside this process (so that the installed file layer sees its calls), its output
-// caught in files.
-Outcome RunCli(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> words = {"milebook-cli", "-C", folder};
-    for (const std::string& a : args) {
-        words.push_back(a.starts_with("@/") ? folder + a.substr(1) : a); // "@/": a file of the folder
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const std::string outPath = folder + "/../out.txt";
-    const std::string errPath = folder + "/../err.txt";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(1);
-    const int savedErr = ::dup(2);
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    Outcome o;
-    o.status = RunCliCommand(static_cast<int>(words.size()), argv.data());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    ::close(savedOut);
-    ::close(savedErr);
-    ::close(outFd);
-    ::close(errFd);
-    o.out = ReadFileBytes(outPath);
-    o.err = ReadFileBytes(errPath);
-    return o;
 }
 
 using Files = RecordingFileIo::Files;
