@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -296,6 +298,42 @@ std::string FolderOfPath(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// A fresh file of an earlier run that a failing disk kept from removing ("." base "." pid "-" serial):
+// removed once no process of that number is running, so that a rerun leaves what a first run leaves.
+void RemoveStaleFresh(FileIo& io, const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string tail = name.substr(prefix.size());
+        const size_t dash = tail.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == tail.size() ||
+            tail.find_first_not_of("0123456789-") != std::string::npos ||
+            tail.find('-', dash + 1) != std::string::npos || dash > 9) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(tail.substr(0, dash)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (io.Lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            io.Unlink(path.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 ReplacementFile::~ReplacementFile() {
     Abandon();
 }
@@ -326,6 +364,7 @@ int ReplacementFile::Create(const std::string& target) {
     if (base.size() > 200) {
         base.resize(200);
     }
+    RemoveStaleFresh(io_, FolderOfPath(final_), "." + base + ".");
     static unsigned serial = 0;
     for (int attempt = 0;; ++attempt) {
         fresh_ = FolderOfPath(final_) + "/." + base + "." + std::to_string(::getpid()) + "-" +

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -540,6 +541,34 @@ private slots:
         QVERIFY(planted.err.isEmpty());
         QCOMPARE(ReadFileBytes(Db()), before);
         QCOMPARE(ReadFileBytes(Folder() + "/r.csv").substr(0, 10), std::string("01-Mar-24,"));
+    }
+
+    // A fresh file that a failing disk kept an earlier export from removing is gone after the next export
+    // of the same file; one of a process still running is left alone.
+    void ExportRemovesAnEarlierRunsFreshFile() {
+        WriteSample();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        const QString stale = dir_.filePath(QString(".out.csv.%1-1").arg(child));
+        const QString running = dir_.filePath(QString(".out.csv.%1-1").arg(::getpid()));
+        const QString other = dir_.filePath(QString(".out.csv.%1-x").arg(child));
+        for (const QString& path : {stale, running, other}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a CSV");
+        }
+        QCOMPARE(Cli({"export", "out.csv"}).status, 0);
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(running));
+        QVERIFY(QFile::exists(other));
+        QVERIFY(ReadFileBytes(Folder() + "/out.csv").starts_with("01-Mar-24,"));
+        for (const QString& path : {running, other, dir_.filePath("out.csv")}) {
+            QVERIFY(QFile::remove(path));
+        }
     }
 
     void Settings() {

@@ -47,7 +47,7 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     // whole.
     ReplacementFile target(db.Io());
     if (const int error = target.Create(file); error != 0) {
-        return Fail("cannot create " + file + ": " + ErrorText(error));
+        return Fail("cannot create " + file + ": " + ErrorText(error) + "; nothing was written");
     }
     ReplacementOutput out(target);
     const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
