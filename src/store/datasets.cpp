@@ -1,6 +1,7 @@
 #include "store/datasets.h"
 
 #include "store/changeset.h"
+#include "store/replace.h"
 #include "store/showmess.h"
 
 #include <algorithm>
@@ -556,8 +557,19 @@ bool Database::CreateDatabase() {
         IoOk = false;
         return false;
     }
-    // Readable by this user alone (less, should the umask say so); sharing it is the user's choice.
-    const int fd = Io().Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Written whole under a name of its own and only then given its name, so that a disk failing
+    // half-way never leaves a log without its header. Readable by this user alone (less, should the umask
+    // say so); sharing it is the user's choice.
+    struct stat existing {};
+    const std::string fresh = PathOf(
+        (std::string(".") + DatabaseFileName + ".staged-" + std::to_string(::getpid()) + "-init").c_str());
+    int fd = -1;
+    if (Io().Lstat(path.c_str(), &existing) == 0) {
+        errno = EEXIST;
+    } else {
+        Io().Unlink(fresh.c_str());
+        fd = Io().Open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
     if (fd < 0 && errno == EEXIST) {
         IoOk = false;
         // A link to a file that is not there may be a synced folder that has not arrived yet: a new log
@@ -602,13 +614,41 @@ bool Database::CreateDatabase() {
     }
     CheckIo(2);
     complete = complete && IoOk;
-    if (!complete) {
-        // A file without its whole header is no database: it goes, and nothing says it was created.
-        Io().Unlink(path.c_str());
+    // The commit point: the whole file takes the name, unless another has taken it meanwhile.
+    if (complete && Io().Link(fresh.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        bool placed = false;
+        if (error == EEXIST) {
+            seam_.ShowErrorBox("The database file " + path + " already exists; it has not been replaced.");
+        } else if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV) {
+            // A file system without second names: under the lock nobody else makes one here.
+            struct stat st {};
+            if (Io().Lstat(path.c_str(), &st) == 0) {
+                Fail(EEXIST);
+            } else if (Io().Rename(fresh.c_str(), path.c_str()) != 0) {
+                Fail(errno);
+            } else {
+                placed = true;
+            }
+        } else {
+            Fail(error);
+        }
+        if (!placed) {
+            CheckIo(0);
+            Io().Unlink(fresh.c_str());
+            Header = previous;
+            IoOk = false;
+            return false;
+        }
+    } else if (!complete) {
+        // A file without its whole header is no database: nothing says it was created.
+        Io().Unlink(fresh.c_str());
         Header = previous;
         IoOk = false;
         return false;
     }
+    Io().Unlink(fresh.c_str()); // its second name; a leftover is removed by the next change
+    SyncFolder(Io(), Folder().empty() ? std::string(".") : Folder());
     seam_.ShowInfo("New Database Created.", 0);
     return true;
 }

@@ -543,6 +543,30 @@ private slots:
         QCOMPARE(seam.messages[0].kind, std::string("error"));
     }
 
+    // A disk that fails half-way through a create, and then refuses even the removal of what it wrote
+    // (as one gone read-only does), leaves no log without its header: the log takes its name only whole.
+    void CreateCutShortLeavesNoLog_data() {
+        QTest::addColumn<QString>("call");
+        for (const char* call : {"pwrite", "fdatasync", "close", "link"}) {
+            QTest::newRow(call) << QString(call);
+        }
+    }
+    void CreateCutShortLeavesNoLog() {
+        QFETCH(QString, call);
+        FaultyFileIo faulty;
+        faulty.FailAt(call.toStdString(), 1, EIO);
+        faulty.FailAlways("unlink", EROFS);
+        ScriptedSeam seam;
+        Database db(Folder(), seam);
+        db.SetFileIo(&faulty);
+        QVERIFY(!db.CreateDatabase());
+        QVERIFY(!QFile::exists(QString::fromStdString(DbPath())));
+        // Without the faults, the same create then goes through.
+        Database again(Folder(), seam);
+        QVERIFY(again.CreateDatabase());
+        QCOMPARE(QFileInfo(QString::fromStdString(DbPath())).size(), qint64{RecordSize});
+    }
+
     void CreateInAMissingFolderIsReported() {
         ScriptedSeam seam;
         seam.promptChoices = {"Create"};
