@@ -4,6 +4,7 @@
 #include "cli/consoleseam.h"
 #include "store/datasets.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 void RegisterInit(CLI::App& app, CliContext& ctx) {
@@ -13,7 +14,13 @@ void RegisterInit(CLI::App& app, CliContext& ctx) {
         if (access(path.c_str(), F_OK) == 0) {
             return Fail(path + " already exists; nothing has been changed");
         }
-        db.CreateDatabase();
+        if (!db.CreateDatabase()) {
+            // The new log takes its name only whole: a failed create has made nothing.
+            struct stat st {};
+            return lstat(path.c_str(), &st) == 0
+                       ? 1
+                       : Fail("no database has been created; nothing has been changed");
+        }
         return db.IoOk && !ctx.Seam().failed ? 0 : 1;
     });
 }
