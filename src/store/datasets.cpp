@@ -562,11 +562,18 @@ bool Database::CreateDatabase() {
     // say so); sharing it is the user's choice.
     struct stat existing {};
     const std::string fresh = PathOf(
-        (std::string(".") + DatabaseFileName + ".staged-" + std::to_string(::getpid()) + "-init").c_str());
+        (std::string(".") + DatabaseFileName + ".staged-" + std::to_string(::getpid()) + "-0").c_str());
     int fd = -1;
     if (Io().Lstat(path.c_str(), &existing) == 0) {
         errno = EEXIST;
     } else {
+        // What an ended init left staged; never while a change waits to be finished, whose staged files
+        // its intent record names.
+        struct stat intent {};
+        if (Io().Lstat(PathOf(IntentFileName).c_str(), &intent) != 0 && errno == ENOENT) {
+            RemoveStaleFresh(Io(), Folder().empty() ? std::string(".") : Folder(),
+                             std::string(".") + DatabaseFileName + ".staged-");
+        }
         Io().Unlink(fresh.c_str());
         fd = Io().Open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }

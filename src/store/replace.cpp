@@ -298,8 +298,6 @@ std::string FolderOfPath(const std::string& path) {
 
 } // namespace
 
-namespace {
-
 // A fresh file of an earlier run that a failing disk kept from removing ("." base "." pid "-" serial):
 // removed once no process of that number is running, so that a rerun leaves what a first run leaves.
 void RemoveStaleFresh(FileIo& io, const std::string& folder, const std::string& prefix) {
@@ -331,8 +329,6 @@ void RemoveStaleFresh(FileIo& io, const std::string& folder, const std::string& 
     }
     ::closedir(dir);
 }
-
-} // namespace
 
 ReplacementFile::~ReplacementFile() {
     Abandon();

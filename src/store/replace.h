@@ -126,6 +126,9 @@ private:
 // Puts a complete, flushed file in place of another in one step, and flushes the folder. False when the
 // rename failed (`from` removed) or the folder flush failed (`to` in place, and the failure says so).
 bool Replace(const Database& db, const std::string& from, const std::string& to, FileFailure& failure);
+// Removes the files `prefix`PID-SERIAL in `folder` that an ended run of that process number left (a disk
+// that failed kept it from removing them); those of a running process stay.
+void RemoveStaleFresh(FileIo& io, const std::string& folder, const std::string& prefix);
 // A copy made under a passing name that only becomes `target` when it is complete.
 std::string PassingName(const std::string& target);
 
