@@ -262,18 +262,7 @@ void Database::OpenFailed(const std::string& text, const std::string& reason) {
 }
 
 bool Database::Reopen(const std::string& done) {
-    std::string reason;
-    reopenReason_ = &reason;
-    OpenDatabase();
-    reopenReason_ = nullptr;
-    if (IsOpen()) {
-        return true;
-    }
-    if (!reason.empty()) {
-        seam_.ShowErrorBox(done + ", but " + PathOf(DatabaseFileName) + " cannot be opened again: " + reason +
-                           ".");
-    }
-    return false;
+    return ReopenSaying(done, false);
 }
 
 bool Database::FinishPending() {
@@ -295,6 +284,11 @@ bool Database::FinishPending() {
 }
 
 bool Database::ReopenAfterChange(const std::string& done) {
+    return ReopenSaying(done, true);
+}
+
+// A failed reopen is said after `done`: as a notice once the change is made, else as an error.
+bool Database::ReopenSaying(const std::string& done, bool asNotice) {
     std::string reason;
     reopenReason_ = &reason;
     OpenDatabase();
@@ -303,8 +297,9 @@ bool Database::ReopenAfterChange(const std::string& done) {
         return true;
     }
     if (!reason.empty()) {
-        seam_.ShowNotice(done + ", but " + PathOf(DatabaseFileName) + " cannot be opened again: " + reason +
-                         ".");
+        const std::string text =
+            done + ", but " + PathOf(DatabaseFileName) + " cannot be opened again: " + reason + ".";
+        asNotice ? seam_.ShowNotice(text) : seam_.ShowErrorBox(text);
     }
     return false;
 }

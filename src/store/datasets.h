@@ -172,6 +172,7 @@ public:
 
 private:
     void Fail(int error);
+    bool ReopenSaying(const std::string& done, bool asNotice);
     // An open that failed: shown as `text`, or while Reopen runs kept as `reason` for its message.
     void OpenFailed(const std::string& text, const std::string& reason);
     // Takes the lock on the data folder (exclusive); reports a refusal. True when held.
