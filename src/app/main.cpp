@@ -239,6 +239,15 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
             }
         }
     });
+    calcForm.SetRenameFollower([&] {
+        const std::string logName = LogVehicleName(db.Header);
+        if (const std::string kept = FollowLogRename(garage, folder, logName); !kept.empty()) {
+            seam.ShowNotice("The log is now named " + logName + "; the vehicle list keeps " + current.name +
+                            " (" + kept + ").");
+        }
+        current.name = VehicleOf(garage, folder, db);
+        return QString::fromStdString(current.name + "   " + folder);
+    });
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
         // With MILEBOOK_SWITCH_TO, the first vehicle switches to that folder, which then quits when

@@ -548,6 +548,34 @@ std::string LogVehicleName(const HeaderRecord& header) {
     return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
 }
 
+std::string FollowLogRename(GarageFile& garage, const std::string& folder, const std::string& name) {
+    const GarageLoad load = garage.Load();
+    const Vehicle* listed = load.state == GarageState::Read ? load.garage.InFolder(folder) : nullptr;
+    if (listed == nullptr || listed->name == name) {
+        return {};
+    }
+    if (const std::string why = VehicleNameProblem(name); !why.empty()) {
+        return "the name cannot be used: " + why;
+    }
+    return garage.Apply([&folder, &name](Garage& g) -> std::string {
+        auto self = std::find_if(g.vehicles.begin(), g.vehicles.end(),
+                                 [&folder](const Vehicle& v) { return v.folder == folder; });
+        if (self == g.vehicles.end()) {
+            return "the vehicle is no longer on the list";
+        }
+        for (const Vehicle& other : g.vehicles) {
+            if (&other != &*self && SameVehicleName(other.name, name)) {
+                return "another vehicle of the list is named " + other.name;
+            }
+        }
+        if (g.last == self->name) {
+            g.last = name;
+        }
+        self->name = name;
+        return {};
+    });
+}
+
 void NameLog(HeaderRecord& header, std::string_view name) {
     std::string stored;
     if (VehicleNameToStore(name, stored)) {
