@@ -150,6 +150,7 @@ void NameWindows(QWidget& main, const GarageFile& garage, const std::string& nam
 struct VehicleRun {
     int status = 0;
     std::optional<VehicleChoice> next; // the vehicle to start next
+    bool declined = false;             // its log was missing and the user closed the prompt
 };
 
 // One vehicle's run, as a start: its database opened, its windows made, its lock held until the end.
@@ -212,6 +213,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     calcForm.show();
     if (calcForm.EndRequested()) {
         run.status = calcForm.ExitStatus(); // no database was opened, so nothing was written
+        run.declined = db.CreateDeclined;
         return run;
     }
     current.name = VehicleOf(garage, folder, db);
@@ -326,11 +328,25 @@ int main(int argc, char** argv) {
     // Each vehicle runs as a start does; switching ends the run (its lock released, its dated copy
     // made) and starts the next.
     std::optional<VehicleChoice> next;
+    std::string previous; // the folder of the vehicle switched from
     for (;;) {
         const VehicleRun run = RunVehicle(folder, seam, garage, next);
+        if (run.declined && next && !previous.empty()) {
+            // Close on the prompt of the vehicle switched to goes back to the one that was open; a
+            // vehicle just added whose log was never made comes off the list.
+            if (const std::string error = BackOutSwitch(garage, next->vehicle, next->isNew, previous);
+                !error.empty()) {
+                seam.ShowErrorBox(error);
+            }
+            folder = previous;
+            previous.clear();
+            next.reset();
+            continue;
+        }
         if (!run.next) {
             return run.status;
         }
+        previous = folder;
         next = run.next;
         folder = next->vehicle.folder;
         const std::string name = next->vehicle.name;

@@ -576,6 +576,33 @@ std::string FollowLogRename(GarageFile& garage, const std::string& folder, const
     });
 }
 
+std::string BackOutSwitch(GarageFile& garage, const Vehicle& declined, bool added,
+                          const std::string& backTo) {
+    struct stat st {};
+    const std::string log = declined.folder + "/" + DatabaseFileName;
+    const bool halfMade = added && garage.Io().Lstat(log.c_str(), &st) != 0 && errno == ENOENT;
+    const GarageLoad load = garage.Load();
+    if (load.state != GarageState::Read) {
+        return {}; // no list to put right
+    }
+    const Vehicle* back = load.garage.InFolder(backTo);
+    const std::string last = back != nullptr ? back->name : load.garage.last;
+    if (load.garage.last == last && !(halfMade && load.garage.InFolder(declined.folder) != nullptr)) {
+        return {};
+    }
+    return garage.Apply([&](Garage& g) -> std::string {
+        if (halfMade) {
+            std::erase_if(g.vehicles, [&declined](const Vehicle& v) { return v.folder == declined.folder; });
+        }
+        if (const Vehicle* v = g.InFolder(backTo)) {
+            g.last = v->name;
+        } else if (g.Find(g.last) == nullptr) {
+            g.last.clear();
+        }
+        return std::string();
+    });
+}
+
 void NameLog(HeaderRecord& header, std::string_view name) {
     std::string stored;
     if (VehicleNameToStore(name, stored)) {

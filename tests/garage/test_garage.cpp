@@ -502,6 +502,44 @@ private slots:
         QVERIFY(refused > 0);
     }
 
+    // Declining the prompt of the vehicle switched to goes back to the one that was open: it is the last
+    // vehicle again, and a vehicle just added whose log was never made comes off the list.
+    void DeclinedSwitchGoesBack_data() {
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<bool>("withLog");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("just added, no log") << true << false << "Civic";
+        QTest::newRow("just added, a log made since") << true << true << "Civic,Golf";
+        QTest::newRow("listed before, its log gone") << false << false << "Civic,Golf";
+    }
+    void DeclinedSwitchGoesBack() {
+        QFETCH(bool, added);
+        QFETCH(bool, withLog);
+        QFETCH(QString, names);
+        QTemporaryDir dir;
+        const std::string golf = dir.filePath("golf").toStdString();
+        QDir().mkpath(QString::fromStdString(golf));
+        if (withLog) {
+            WriteDatabaseFile(golf + "/" + DatabaseFileName, {});
+        }
+        GarageFile file(dir.filePath("config").toStdString());
+        QVERIFY(file.Apply([&golf](Garage& g) {
+                        g.vehicles = {{"Civic", "/cars/civic"}, {"Golf", golf}};
+                        g.last = "Golf"; // as the switch left it
+                        return std::string();
+                    })
+                    .empty());
+        QCOMPARE(BackOutSwitch(file, {"Golf", golf}, added, "/cars/civic"), std::string());
+        const Garage after = file.Load().garage;
+        QStringList listed;
+        for (const Vehicle& v : after.vehicles) {
+            listed << QString::fromStdString(v.name);
+        }
+        QCOMPARE(listed.join(','), names);
+        QCOMPARE(after.last, std::string("Civic"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(golf))); // its folder is left alone
+    }
+
     // Eight programs adding five vehicles each at the same moment: all forty are listed.
     void ConcurrentChangesLoseNothing() {
         const std::string folder = Config() + "-race";
