@@ -3,6 +3,7 @@
 #include "import/importcore.h"
 #include "maint/backuprestore.h"
 #include "maint/importcolumns.h"
+#include "maint/restorechoice.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -150,8 +151,20 @@ void TBackupForm::BackupBtnClick() {
 }
 
 void TBackupForm::RestoreBtnClick() {
+    // With nothing to restore, that is said before anything is asked.
+    const std::vector<BackupFile> files = ListBackupFiles(db_);
+    if (files.empty()) {
+        seam_.ShowInfo("Backup File does not Exist.", 0);
+        return;
+    }
+    TRestoreForm choice(files, this);
+    seam_.ShowModal(choice);
+    const std::string source = choice.ChosenPath();
+    if (choice.result() != QDialog::Accepted || source.empty()) {
+        return;
+    }
     if (ConfirmRestore(seam_)) {
-        RestoreBackup();
+        RestoreBackup(source);
     }
 }
 
@@ -175,9 +188,10 @@ void TBackupForm::MakeBackupFile() {
     }
 }
 
-void TBackupForm::RestoreBackup() {
+void TBackupForm::RestoreBackup(const std::string& source) {
+    // The shell's restore --from: the same checks, questions and change.
     MaintCounts counts;
-    ::RestoreBackup(db_, counts, [this](const MaintCounts& c) { ShowCounts(c); });
+    ::RestoreCopy(db_, source, counts, [this](const MaintCounts& c) { ShowCounts(c); });
 }
 
 void TBackupForm::RebuildData() {
@@ -359,12 +373,21 @@ void TBackupForm::ImportBtnClick() {
         seam_.ShowInfo("No New Records to Import.", 0);
         return;
     }
+    // The log as it is now is kept as a dated copy in the import's own change: the summary names it, so
+    // that a bad import is undone with Restore.
+    std::time_t copyTime = 0;
+    const std::string copy = PlanDatedCopy(db_, copyTime);
+    std::string undo;
+    if (!copy.empty()) {
+        undo = std::string("To undo this import later: Restore, and choose ") + DatedFolderName + "/" + copy +
+               " (the log as it is now).\n";
+    }
     if (seam_.AskYesNoDetails("Import " + std::to_string(plan.rows.size()) + " records from " + *path + " ?",
-                              ImportSummary(plan, ShownProblems, numbers)) == "No") {
+                              ImportSummary(plan, ShownProblems, numbers) + undo) == "No") {
         return;
     }
     const long long before = db_.LastRecordNumber();
-    if (WriteImport(db_, plan)) {
+    if (WriteImport(db_, plan, {}, DatedCopyStage(db_, "import", copyTime))) {
         MaintCounts counts;
         counts.oldRecords = before;
         counts.newRecords = db_.LastRecordNumber();

@@ -50,7 +50,8 @@ public:
     using AllVehiclesHook = std::function<void(const std::string& path, const ImportOptions& options)>;
     void SetAllVehiclesImport(AllVehiclesHook importAll) { importAll_ = std::move(importAll); }
     void MakeBackupFile();
-    void RestoreBackup();
+    // Restores `source`: Milebook.Bak or a dated copy chosen in the restore's list.
+    void RestoreBackup(const std::string& source);
     void RebuildData();
 
     // The fixed text of Memo1.

@@ -9,9 +9,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using Message = ScriptedSeam::Message;
 
@@ -49,6 +51,23 @@ struct BackupFixture {
     ~BackupFixture() { db.CloseDatabase(); }
 
     QString Panel(const char* name) { return seam.Panel(name); }
+    // The restore's list answered: the row whose file is `file` chosen and Restore pressed; its rows
+    // (date, records, made by, file) noted in `rows`.
+    void ChooseCopy(const QString& file, QStringList* rows = nullptr) {
+        seam.modalHandlers.push_back([file, rows](QDialog& dialog) {
+            auto* list = dialog.findChild<QTreeWidget*>("CopyList");
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                if (rows != nullptr) {
+                    *rows << item->text(1) + " | " + item->text(2) + " | " + item->text(3);
+                }
+                if (item->text(3) == file) {
+                    list->setCurrentItem(item);
+                }
+            }
+            QTest::mouseClick(dialog.findChild<QPushButton*>("RestoreBtn"), Qt::LeftButton);
+        });
+    }
     void Click(const char* name) { QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton); }
     QCheckBox* CheckDeleted() { return form.findChild<QCheckBox*>("CheckDeleted"); }
 };
@@ -63,7 +82,9 @@ private slots:
     void BackupShowsCountAndDate();
     void AnsweringNoChangesNothing_data();
     void AnsweringNoChangesNothing();
-    void RestoreAsksFirstThenLooksForTheBackup();
+    void RestoreSaysAMissingBackupBeforeAsking();
+    void RestoreOffersEachCopyThenAsks();
+    void ImportIsUndoneWithTheCopyItNames();
     void RebuildQuestions_data();
     void RebuildQuestions();
     void CountsStayUntilShownAgain();
@@ -138,6 +159,9 @@ void TestBackups::AnsweringNoChangesNothing() {
     const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
     const std::string backup = ReadFileBytes(t.folder.Path("Milebook.Bak"));
     t.seam.answers = {"No"};
+    if (button == "RestoreBtn") {
+        t.ChooseCopy("Milebook.Bak");
+    }
     t.Click(button.toLatin1().constData());
     QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", question.toStdString(), 0}}));
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
@@ -145,16 +169,41 @@ void TestBackups::AnsweringNoChangesNothing() {
     QVERIFY(!t.folder.Exists("Milebook.Sav"));
 }
 
-void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
+void TestBackups::RestoreSaysAMissingBackupBeforeAsking() {
     BackupFixture t;
     t.Click("RestoreBtn");
-    QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", "Restore Database Backup ?.", 0},
-                                                    {"info", "Backup File does not Exist.", 0}}));
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"info", "Backup File does not Exist.", 0}}));
+    QVERIFY(t.seam.modalWindows.isEmpty());
+}
 
-    t.seam.Clear();
-    t.seam.panelsAtMessage.clear();
+// Milebook.Bak first, then the dated copies newest first, each with its trip records and what made it;
+// Cancel asks nothing, and the copy chosen goes through the restore's questions.
+void TestBackups::RestoreOffersEachCopyThenAsks() {
+    BackupFixture t;
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
+    QVERIFY(QDir().mkpath(QString::fromStdString(t.folder.Path("Backups"))));
+    t.folder.Write("Backups/Milebook-20240301-120000.dbf", MaintFolder::Trips({7}));
+    t.Click("BackupBtn"); // a copy of today's four records, made by the backup
+    const QStringList made =
+        QDir(QString::fromStdString(t.folder.Path("Backups"))).entryList({"Milebook-2*.dbf"}, QDir::Files);
+    QCOMPARE(made.size(), 2);
+    const QString newest = "Backups/" + made.back();
+    t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
+    const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.Clear();
+
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
     t.Click("RestoreBtn");
+    QVERIFY(t.seam.messages.empty());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+
+    QStringList rows;
+    t.ChooseCopy("Backups/Milebook-20240301-120000.dbf", &rows);
+    t.Click("RestoreBtn");
+    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak", "4 | Backup | " + newest,
+                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf"}));
     // Before the last question, a note of what replaces what (its wording: test_datedcopies).
     QCOMPARE(t.seam.messages.size(), size_t{4});
     QCOMPARE(t.seam.messages[1].kind, std::string("notice"));
@@ -162,7 +211,35 @@ void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
     QCOMPARE(t.seam.Texts(),
              (std::vector<std::string>{"Restore Database Backup ?.", "Are you SURE you want to Restore ?.",
                                        "Backup File Restored."}));
-    QCOMPARE(t.seam.panelsAtMessage, std::vector<QString>{"4 2 0"});
+    QCOMPARE(t.seam.panelsAtMessage.back(), QStringLiteral("4 1 0"));
+    QCOMPARE(t.folder.Notes("Milebook.dbf"), NoteList({"r1"}));
+}
+
+// The import's summary names the dated copy of the log as it was; restoring that copy undoes the import.
+void TestBackups::ImportIsUndoneWithTheCopyItNames() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Cost\n2024-04-01,300,40,60\n2024-04-02,310,41,62\n");
+    const std::vector<std::string> before = t.folder.Notes("Milebook.dbf");
+    t.seam.openNames = {csv};
+    t.Click("ImportBtn");
+    QCOMPARE(t.db.LastRecordNumber(), 6);
+    const std::string summary = t.seam.messages.at(0).text;
+    const std::string undo = "To undo this import later: Restore, and choose Backups/";
+    const size_t at = summary.find(undo);
+    QVERIFY2(at != std::string::npos, summary.c_str());
+    const std::string copy = summary.substr(at + undo.size() - 8, 8 + 28);
+    QVERIFY2(t.folder.Exists(copy), copy.c_str());
+    QCOMPARE(t.folder.Notes(copy), before);
+
+    t.seam.Clear();
+    QStringList rows;
+    t.ChooseCopy(QString::fromStdString(copy), &rows);
+    t.Click("RestoreBtn");
+    QCOMPARE(rows.front(), "4 | Import | " + QString::fromStdString(copy));
+    QCOMPARE(t.seam.Texts().back(), std::string("Backup File Restored."));
+    QCOMPARE(t.folder.Notes("Milebook.dbf"), before);
+    QCOMPARE(t.db.LastRecordNumber(), 4);
 }
 
 void TestBackups::RebuildQuestions_data() {
