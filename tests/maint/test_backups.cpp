@@ -4,6 +4,7 @@
 #include "support/scripteduiseam.h"
 #include "support/windowtest.h"
 
+#include "garage/vehicleswindow.h"
 #include "maint/importcolumns.h"
 #include "store/oddprocs.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using Message = ScriptedSeam::Message;
@@ -95,6 +97,8 @@ private slots:
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
     void ImportAsksForUnitsWithTheirFigures();
+    void AllVehiclesAsksWhatOneVehicleAsks();
+    void SummaryChangesAColumnAndShowsTheFiguresAgain();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -452,6 +456,101 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
     QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
     QCOMPARE(t.db.RecordBuffer.Distance(), 520.0);
+}
+
+// All Vehicles asks the questions a single vehicle asks, each once for the whole file, and imports every
+// vehicle with the answers; Cancel at a question imports nothing.
+void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
+    QTemporaryDir home;
+    const std::string first = home.path().toStdString() + "/Milebook";
+    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
+    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+    const std::string csv = home.path().toStdString() + "/two.csv";
+    WriteFileBytes(csv, "Date,Vehicle,Miles,Gallons,Cost\n03/04/2024,Civic,300,10,40\n"
+                        "05/04/2024,Vespa,90,1,4\n07/04/2024,Civic,310,10,41\n");
+    GarageFile garage(home.path().toStdString() + "/config");
+    PanelWatchingSeam seam;
+    Database db(first, seam);
+    db.OpenDatabase();
+    TBackupForm form(db, seam);
+    form.SetAllVehiclesImport(
+        [&](const std::string& path, const ImportOptions& options, const ImportQuestionAsker& ask) {
+            const Database::LockHold hold(db);
+            ImportAllVehicles(
+                garage, db, first, seam, path, options,
+                [](const std::string&) { return std::optional<double>(50); }, ask);
+        });
+    seam.window = &form;
+    form.show();
+    auto choices = [&seam] {
+        std::vector<std::string> asked;
+        for (const Message& m : seam.messages) {
+            if (m.kind == "choice") {
+                asked.push_back(m.text.substr(0, m.text.find('\n')));
+            }
+        }
+        return asked;
+    };
+
+    seam.openNames = {csv, csv};
+    seam.answers = {"All Vehicles", "Day first", ""};
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(choices().size(), size_t(3));
+    QVERIFY(!garage.Load().garage.vehicles.size());
+    QVERIFY(std::none_of(seam.messages.begin(), seam.messages.end(),
+                         [](const Message& m) { return m.kind == "error"; }));
+
+    seam.Clear();
+    seam.answers = {"All Vehicles", "Day first", "UK", "Yes"};
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    const std::vector<std::string> asked = choices();
+    QCOMPARE(asked.size(), size_t(3));
+    QVERIFY2(asked[1].starts_with("The dates of this file can be read more than one way"), asked[1].c_str());
+    QCOMPARE(asked[2], std::string("The fuel of this file is in gallons. Which gallons are they?"));
+    QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
+    QCOMPARE(garage.Load().garage.vehicles.size(), size_t(2));
+    QCOMPARE(db.LastRecordNumber(), 2); // the log in use took the first vehicle, Civic
+    db.ReadRecord(1, db.RecordBuffer);
+    QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
+    QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
+    db.CloseDatabase();
+}
+
+// A total read as a price per litre: the summary sends the user to the columns, shows the figures again
+// with the column's new meaning, and only then stores; a dialog cancelled changes no meaning.
+void TestBackups::SummaryChangesAColumnAndShowsTheFiguresAgain() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Price\n2024-06-01,300,40,60\n2024-06-15,310,41,62\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {csv};
+    t.seam.answers = {"Columns", "Columns", "Yes"};
+    QString reason;
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    t.seam.modalHandlers.push_back([&](QDialog& dialog) {
+        reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
+        QCOMPARE(dialog.findChild<QComboBox*>("Column4")->currentText(),
+                 QStringLiteral("Price per litre or gallon"));
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.modalWindows, (QStringList{"TImportColumnsForm", "TImportColumnsForm"}));
+    QVERIFY2(reason.startsWith("Change what any column holds"), qPrintable(reason));
+    const std::vector<std::string> texts = t.seam.Texts();
+    QCOMPARE(texts.size(), size_t(4));
+    for (size_t i : {0, 1}) {
+        QVERIFY2(texts[i].find("Total cost: 4,942.00\n") != std::string::npos, texts[i].c_str());
+    }
+    QVERIFY2(texts[2].find("Total cost: 122.00\n") != std::string::npos, texts[2].c_str());
+    QVERIFY2(texts[2].find("Price per litre: 1.500 to 1.512\n") != std::string::npos, texts[2].c_str());
+    QCOMPARE(texts[3], std::string("2 Records Imported."));
+    QVERIFY(ReadFileBytes(t.folder.Path("Milebook.dbf")) != before);
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 62.0);
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestBackups)
