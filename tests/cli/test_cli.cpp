@@ -207,6 +207,28 @@ private slots:
                      jazz.err.contains("name the file's vehicle with --vehicle NAME"),
                  qPrintable(jazz.err));
         QCOMPARE(Cli({"import", "jazz.csv", "--vehicle", "Jazz", "--dry-run"}).status, 0);
+
+        // A price column of amounts paid, a file with no costs, a full-tank mark never used.
+        const std::string paid = std::string(MILEBOOK_TEST_DATA_DIR) + "/import/trip_total.csv";
+        const Run price = Cli({"import", QString::fromStdString(paid), "--dry-run"});
+        QVERIFY2(price.status == 1 &&
+                     price.err.contains("if it is the amount paid, say so with --column "
+                                        "'Price=cost'; if it is the price of a litre or "
+                                        "gallon, with --column 'Price=price'; nothing imported"),
+                 qPrintable(price.err));
+        QCOMPARE(Cli({"import", QString::fromStdString(paid), "--column", "Price=cost", "--dry-run"}).status,
+                 0);
+        WriteFileBytes(Folder() + "/nocost.csv", "Date,Miles,Litres\n2024-09-01,300,40\n");
+        const Run noCost = Cli({"import", "nocost.csv", "--dry-run"});
+        QVERIFY2(noCost.status == 1 && noCost.err.contains("each fill-up at cost 0, give --no-cost"),
+                 qPrintable(noCost.err));
+        QCOMPARE(Cli({"import", "nocost.csv", "--no-cost", "--dry-run"}).status, 0);
+        WriteFileBytes(Folder() + "/partial.csv", "Date,Miles,Litres,Cost,Partial\n2024-09-01,300,40,60,yes\n"
+                                                  "2024-09-15,310,41,61,yes\n");
+        const Run partial = Cli({"import", "partial.csv", "--dry-run"});
+        QVERIFY2(partial.status == 1 && partial.err.contains("give --all-full"), qPrintable(partial.err));
+        QCOMPARE(Cli({"import", "partial.csv", "--all-full", "--dry-run"}).status, 0);
+        QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
     }
     void UsageErrorsAreOneLine() {
         QFETCH(QStringList, args);
