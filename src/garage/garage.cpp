@@ -5,6 +5,7 @@
 #include "store/datasets.h"
 #include "store/quietseam.h"
 #include "store/replace.h"
+#include "store/units.h"
 #include "trends/trendscore.h"
 
 #include <algorithm>
@@ -597,6 +598,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
                    std::vector<std::string>& notes) {
     std::vector<std::string> names;
     std::vector<Trends> all;
+    std::vector<std::string> currencies; // each log's own: a household's money is never added across them
     bool ok = true;
     // Two entries for one folder on disk (written through a link, say) are one vehicle's log: counted once.
     std::vector<std::string> real;
@@ -609,6 +611,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         }
         names.push_back(vehicle.name);
         all.push_back(Trends{range});
+        currencies.emplace_back();
         const VehicleStatus status = OnDisk(vehicle);
         if (status == VehicleStatus::Missing) {
             notes.push_back(vehicle.name + ": Missing (" + vehicle.folder + ")");
@@ -624,10 +627,12 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         if (!db.OpenForReading() || !ReadTrends(db, range, buffer, all.back())) {
             notes.push_back(vehicle.name + ": " + (seam.error.empty() ? "cannot be read" : seam.error));
             ok = false;
+        } else {
+            currencies.back() = Cp1252ToUtf8(UnitsOf(db.Header).currency);
         }
         db.CloseFile();
     }
-    household = HouseholdOf(range, std::move(names), std::move(all));
+    household = HouseholdOf(range, std::move(names), std::move(all), std::move(currencies));
     return ok;
 }
 

@@ -476,7 +476,8 @@ private slots:
             Cli({"settings", "--json"}).out,
             QString("{\"vehicle\": \"Mazda Bongo\", \"tankSize\": 55.00, \"mpgHigh\": 40.00, \"mpgLow\": "
                     "20.00, \"costHigh\": 2.00, \"costLow\": 1.00, \"distUnit\": \"miles\", \"costMode\": "
-                    "\"total\", \"totalsInKm\": false, \"lastBackupDate\": null, \"currentRecord\": 1, "
+                    "\"total\", \"totalsInKm\": false, \"fuelUnit\": \"litres\", \"economy\": \"uk-mpg\", "
+                    "\"currency\": \"\u00a3\", \"lastBackupDate\": null, \"currentRecord\": 1, "
                     "\"records\": 5}\n"));
         WriteDatabaseFile(Db(), {MakeTrip({.litres = 0})});
         QVERIFY(Cli({"show", "1", "--json"}).out.endsWith(", \"figures\": null}\n"));
