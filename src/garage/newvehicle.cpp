@@ -170,6 +170,10 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         out.newLog = false;
         return failed(failure);
     }
+    if (end.inDoubt) {
+        out.error = UnfinishedText("the vehicle is added", end);
+        return out;
+    }
     out.added = true;
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         out.error = "the vehicle is added, but " + end.remains +
