@@ -878,6 +878,7 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
         if (errno != ENOENT) {
             pending.found = true;
             pending.finished = false;
+            pending.unreadable = true;
             pending.remains = "cannot open " + intent + ": " + ErrorText(errno) + ".";
         }
         return pending;
@@ -902,6 +903,7 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
     pending.found = true;
     if (!readable) {
         pending.finished = false;
+        pending.unreadable = true;
         return pending;
     }
     std::vector<ChangeSet::Step> steps;

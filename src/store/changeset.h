@@ -131,9 +131,10 @@ private:
 
 // What the next open of a data folder found of an earlier change.
 struct PendingChange {
-    bool found = false;   // the folder held a committed intent record
-    bool finished = true; // it has been finished (or there was none)
-    std::string remains;  // when not finished: the first step that failed
+    bool found = false;      // the folder held a committed intent record
+    bool finished = true;    // it has been finished (or there was none)
+    std::string remains;     // when not finished: the first step that failed
+    bool unreadable = false; // the intent record could not be opened or read: whether one waits is unknown
 };
 // Finishes the change whose intent record `dataFolder` holds, as the Database does when it opens the
 // folder under its lock, before anything else. A record that is not whole (a torn write) was never
