@@ -140,7 +140,41 @@ const std::vector<Layout> Table = {
      "",
      "",
      // Consumption in l/100km for a vehicle kept in km and litres, in miles per gallon otherwise.
-     {{true, 1, U::Km, U::Litres}, {false, 1, U::Miles, U::Gallons}}},
+     {{true, 1, U::Km, U::Litres}, {false, 1, U::Miles, U::Gallons}},
+     "",
+     13},
+    // The same export as German users get it: its header in German, its readings said to be in km.
+    {"Spritmonitor",
+     "",
+     {{"Datum", F::Date, U::None, true},
+      {"Km-Stand", F::Odometer, U::Km, true},
+      {"Teil-Km", F::Distance, U::Km, true},
+      {"Spritmenge", F::Fuel, U::None, true},
+      {"Kosten", F::Cost, U::None, true},
+      {"Tankart", F::FillType, U::None, true},
+      {"Kraftstoff", F::Ignore, U::None, true},
+      {"Bemerkung", F::Note},
+      {"Verbrauch", F::Economy}},
+     DateOrder::Dmy,
+     "",
+     "",
+     {{true, 1, U::Km, U::Litres}},
+     "",
+     13},
+    // The phone app's export in Portuguese: "Sim" and "N\xC3\xA3o" for its marks. Its section's title is
+    // not known, so any section with these key columns is taken.
+    {"Drivvo",
+     "*",
+     {{"Od\xC3\xB4metro (km)", F::Odometer, U::Km},
+      {"Od\xC3\xB4metro (mi)", F::Odometer, U::Miles},
+      {"Data", F::Date, U::None, true},
+      {"Combust\xC3\xADvel", F::FuelKind, U::None, true},
+      {"Pre\xC3\xA7o / L|Pre\xC3\xA7o/L|Pre\xC3\xA7o / l", F::Price, U::Litres},
+      {"Pre\xC3\xA7o / gal|Pre\xC3\xA7o/gal", F::Price, U::Gallons},
+      {"Valor total|Custo total|Pre\xC3\xA7o total", F::Cost},
+      {"Volume|Litros|Quantidade", F::Fuel},
+      {"Completou o tanque", F::Full, U::None, true},
+      {"Observa\xC3\xA7\xC3\xA3o|Observa\xC3\xA7\xC3\xB5" "es|Notas", F::Note}}},
 };
 
 struct Common {
