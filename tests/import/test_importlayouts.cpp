@@ -397,6 +397,25 @@ void TestImportLayouts::HeaderMeanings_data() {
         << ""
         << "the header line names no column for the litres or gallons ('Fuel' "
            "holds words, not fuel)";
+    // A spreadsheet's own names in its user's language.
+    QTest::newRow("German names") << "Datum;Kilometerstand;Liter;Kosten;Bemerkung"
+                                  << "2024-06-01;1000;40;60;|2024-06-15;1500;41;61;voll" << none << 1
+                                  << "500.00"
+                                  << "41.0000"
+                                  << "61.00"
+                                  << "";
+    QTest::newRow("Portuguese names")
+        << "Data,Od\xC3\xB4metro (km),Litros,Valor total"
+        << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.00"
+        << "";
+    QTest::newRow("French names, a price per litre")
+        << "Date;Kilom\xC3\xA9trage (km);Litres;Prix au litre"
+        << "2024-06-01;1000;40;1,50|2024-06-15;1500;41;1,50" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.50"
+        << "";
     QTest::newRow("Price (optional) says not what it is per") << "Date,Miles,Litres,Price (optional)"
                                                               << "2024-06-01,300,40,61.25" << none << 0 << ""
                                                               << ""
