@@ -59,6 +59,9 @@ void ChooseByNames(std::span<const std::string_view> header, bool utf8, const La
         } else {
             choice.fields[i] = CommonField(first[i]);
             choice.byName[i] = choice.fields[i].has_value();
+            if (const std::string wrong = UnitOfWrongKind(first[i]); !wrong.empty()) {
+                choice.wordColumns.push_back(Quoted(first[i]) + " names " + wrong);
+            }
         }
     }
 }

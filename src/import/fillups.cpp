@@ -192,8 +192,8 @@ struct EconomyCheck {
     }
 };
 
-EconomyCheck CheckEconomy(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
-                          const BigTable<Group>& groups) {
+EconomyCheck CheckEconomy(const EconomyUnits& u, const BigTable<RawRow>& raw,
+                          const std::vector<uint32_t>& kept, const BigTable<Group>& groups) {
     EconomyCheck check;
     for (const Group& g : groups) {
         const RawRow& last = raw[kept[g.last]];
@@ -252,8 +252,8 @@ bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t
     units.distance = fits.front()->distance;
     units.volume = fits.front()->volume;
     for (const auto& [line, expected] : proof.misfits) {
-        plan.warnings.push_back("line " + std::to_string(line) + ": the file's own economy figure is not the " +
-                                NumberText(expected) +
+        plan.warnings.push_back("line " + std::to_string(line) +
+                                ": the file's own economy figure is not the " + NumberText(expected) +
                                 " its distance and fuel give, as on the other rows: look for a fill-up that "
                                 "was not logged before it");
     }

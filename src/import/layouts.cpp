@@ -461,6 +461,24 @@ double LitresPer(Unit unit, GallonKind gallons) {
     }
 }
 
+std::string UnitOfWrongKind(std::string_view header) {
+    std::string bracket;
+    const auto it = CommonNames.find(NormalName(header, &bracket));
+    const std::optional<Unit> unit = BracketUnit(bracket);
+    if (it == CommonNames.end() || !unit) {
+        return "";
+    }
+    const Field f = it->second.field;
+    const bool distanceUnit = *unit == U::Miles || *unit == U::Km;
+    if ((f == F::Distance || f == F::Odometer) && !distanceUnit) {
+        return "a distance in a unit of fuel";
+    }
+    if ((f == F::Fuel || f == F::Price) && distanceUnit) {
+        return std::string(f == F::Fuel ? "fuel" : "a price") + " in a unit of distance";
+    }
+    return "";
+}
+
 std::optional<GuessedField> CommonField(std::string_view header) {
     std::string bracket;
     const std::string name = NormalName(header, &bracket);

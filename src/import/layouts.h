@@ -88,6 +88,10 @@ std::optional<GuessedField> CommonField(std::string_view header);
 // litre"): a column kept beside a price column, only to show what that one holds.
 bool NamesPerUnitPrice(std::string_view header);
 
+// What is wrong with a header whose bracket names a unit of the wrong kind for its name ("Fuel (km)":
+// "fuel in a unit of distance"), or empty. Such a column is taken as neither.
+std::string UnitOfWrongKind(std::string_view header);
+
 // The FIELD of --column NAME=FIELD, or nothing.
 std::optional<GuessedField> OptionField(std::string_view name);
 // The --column FIELD name that gives a field and unit, for the column dialog ("odometer-km").

@@ -416,6 +416,21 @@ void TestImportLayouts::HeaderMeanings_data() {
         << "41.0000"
         << "61.50"
         << "";
+    // A bracket's unit of the wrong kind makes the column neither fuel nor a distance.
+    QTest::newRow("fuel in km")
+        << "Date,Miles,Fuel (km),Cost"
+        << "2024-06-01,300,40,60" << none << 0 << ""
+        << ""
+        << ""
+        << "the header line names no column for the litres or gallons ('Fuel (km)' names fuel "
+           "in a unit of distance)";
+    QTest::newRow("an odometer in litres") << "Date,Odometer (l),Litres,Cost"
+                                           << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 0 << ""
+                                           << ""
+                                           << ""
+                                           << "the header line names no column for a distance or odometer "
+                                              "('Odometer (l)' names a distance in a unit of "
+                                              "fuel)";
     QTest::newRow("Price (optional) says not what it is per") << "Date,Miles,Litres,Price (optional)"
                                                               << "2024-06-01,300,40,61.25" << none << 0 << ""
                                                               << ""
