@@ -410,6 +410,12 @@ void TestImportLayouts::HeaderMeanings_data() {
         << "41.0000"
         << "61.00"
         << "";
+    QTest::newRow("Spanish names, a price per litre")
+        << "Fecha,Od\xC3\xB3metro (km),Volumen,Precio / L"
+        << "2024-06-01,1000,40,1.50|2024-06-15,1500,41,1.50" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.50"
+        << "";
     QTest::newRow("French names, a price per litre")
         << "Date;Kilom\xC3\xA9trage (km);Litres;Prix au litre"
         << "2024-06-01;1000;40;1,50|2024-06-15;1500;41;1,50" << none << 1 << "500.00"
