@@ -337,10 +337,17 @@ std::string GapError(const BigTable<RawRow>& raw, const std::vector<uint32_t>& k
         return error;
     }
     const RawRow& before = raw[kept[g.first] - 1];
-    return error + ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
-           ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
-           "); add the fill-ups between them to the file, or leave out the rows before line " +
-           std::to_string(last.line) + " so that the log starts afresh there";
+    error += ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
+             ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
+             "); add the fill-ups between them to the file";
+    // Without readings a distance cannot start afresh: the first row of a file is a fill-up too.
+    if (!last.hasReading) {
+        return error;
+    }
+    return error + ", or import the rows to line " + std::to_string(before.line) + " and those from line " +
+           std::to_string(raw[kept[g.first]].line) +
+           " on as two files, the second starting afresh at its first "
+           "reading";
 }
 
 // Makes a record of each group, on the date of its last row, into the plan's rows; a group whose figures

@@ -182,7 +182,15 @@ void TestImportFigures::DistanceTooLongForOneRecord() {
         plan.rowErrors[0].reason,
         std::string("the distance 10000.00 is over 9999.99, the most one record holds: it runs from line 5 "
                     "(04 Dec 2023) to line 6 (18 Dec 2023); add the fill-ups between them to the file, or "
-                    "leave out the rows before line 6 so that the log starts afresh there"));
+                    "import the rows to line 5 and those from line 6 on as two files, the second starting "
+                    "afresh at its "
+                    "first reading"));
+    // Distances without readings cannot start afresh: the first row of a file is a fill-up too.
+    const ImportPlan trips =
+        PlanImport(Lines("Date,Miles,Litres,Cost|2022-01-10,300,40,60|2023-11-20,10000,42,62"), {});
+    QCOMPARE(trips.rowErrors.size(), size_t(1));
+    QVERIFY2(trips.rowErrors[0].reason.ends_with("(20 Nov 2023); add the fill-ups between them to the file"),
+             trips.rowErrors[0].reason.c_str());
 }
 
 void TestImportFigures::UnitsProvedByMostRows_data() {
