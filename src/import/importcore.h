@@ -3,6 +3,7 @@
 #include "import/bigtable.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/replace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -272,8 +273,10 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 // database is closed and reopened around it: one change (ChangeSet). A failure before its commit point is
 // reported and changes nothing (false); after it the records are imported (true), and what is left to
 // finish is a warning. `finish`, the command's last step (the command line closes the file), runs before
-// the success message; the file was only read since the import, so its failure loses nothing.
-bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});
+// the success message; the file was only read since the import, so its failure loses nothing. `alsoStage`
+// stages more files into the same change (the window's dated copy of the log as it was).
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {},
+                 const AlsoStage& alsoStage = {});
 
 // The same import staged in `set` (a change of several logs, committed by the caller), with the caller
 // holding the database's lock (a LockHold): the database is closed, its new file staged beside it with

@@ -4,6 +4,7 @@
 #include "cli/consoleseam.h"
 #include "garage/garageimport.h"
 #include "import/importcore.h"
+#include "maint/datedcopies.h"
 #include "store/datasets.h"
 #include "store/safetext.h"
 
@@ -82,7 +83,8 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
         std::printf("Dry run: nothing written.\n");
     } else if (plan.rows.empty()) {
         std::printf("No New Records to Import.\n");
-    } else if (!WriteImport(db, plan, [&db] { return db.CloseFile(); })) {
+    } else if (!WriteImport(
+                   db, plan, [&db] { return db.CloseFile(); }, DatedCopyStage(db, "import"))) {
         status = 1;
     }
     // The import wrote its header with its records; the plan changes nothing else: nothing to write here,
