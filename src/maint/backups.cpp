@@ -208,10 +208,20 @@ ImportAnswer TBackupForm::AskImportQuestion(const std::string& path, const Impor
             tried.vehicle = plan.vehicle;
         }
         ImportPlan probe = PlanImportFile(db_, path, tried);
-        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so.
-        const bool litresAssumed = probe.question == ImportQuestion::FuelUnit;
-        if (litresAssumed) {
-            tried.fuel = FuelChoice::Litres;
+        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so;
+        // what the costs mean, asked later, changes no miles per gallon.
+        bool litresAssumed = false;
+        for (int round = 0; round < 3; ++round) {
+            if (probe.question == ImportQuestion::FuelUnit) {
+                litresAssumed = true;
+                tried.fuel = FuelChoice::Litres;
+            } else if (probe.question == ImportQuestion::Price) {
+                tried.price = PriceMeaning::Total;
+            } else if (probe.question == ImportQuestion::NoCost) {
+                tried.noCost = true;
+            } else {
+                break;
+            }
             probe = PlanImportFile(db_, path, tried);
         }
         const double mpg = PlanMpg(probe);

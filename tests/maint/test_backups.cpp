@@ -97,6 +97,7 @@ private slots:
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
     void ImportAsksForUnitsWithTheirFigures();
+    void UnitFiguresWhileThePriceIsOpen();
     void AllVehiclesAsksWhatOneVehicleAsks();
     void SummaryChangesAColumnAndShowsTheFiguresAgain();
     void OpenMeaningsAreAsked_data();
@@ -423,6 +424,23 @@ void TestBackups::ImportAsksForUnitsWithTheirFigures() {
     QCOMPARE(t.seam.Texts().back(), std::string("1 Records Imported."));
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
     QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
+}
+
+// The distance question's figures are worked out while what the Price column holds is still to be asked
+// (it changes no miles per gallon).
+void TestBackups::UnitFiguresWhileThePriceIsOpen() {
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/uk_ppl.csv"};
+    t.seam.answers = {"Miles", "Total paid", "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(4));
+    QVERIFY2(t.seam.messages[0].text.find("As miles: 46.51 mpg\nAs km: 28.90 mpg\n") != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QVERIFY2(t.seam.messages[1].text.starts_with("The column \"Price\" may hold the amount paid"),
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(t.seam.Texts().back(), std::string("4 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 60.08);
 }
 
 // A file whose columns are not recognised opens the column dialog, prefilled with the guess; what is
