@@ -5,6 +5,7 @@
 #include "support/windowtest.h"
 
 #include "garage/vehicleswindow.h"
+#include "maint/datedcopies.h"
 #include "maint/importcolumns.h"
 #include "store/oddprocs.h"
 
@@ -533,6 +534,11 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     db.ReadRecord(1, db.RecordBuffer);
     QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
     QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
+    // The log written over keeps a dated copy of itself as it was, made by the import.
+    const std::vector<BackupFile> copies = ListBackupFiles(db);
+    QCOMPARE(copies.size(), size_t(1));
+    QCOMPARE(copies[0].madeBy, std::string("import"));
+    QCOMPARE(copies[0].records, 0LL);
     db.CloseDatabase();
 }
 
