@@ -263,7 +263,7 @@ bool AllVehiclesImport::Write() {
             return fail(); // said through the seam
         }
         if (v.hasDatabase) {
-            if (!StageImport(db, v.plan, set, failure)) {
+            if (!StageImport(db, v.plan, set, failure, keepCopy_ ? keepCopy_(db) : AlsoStage{})) {
                 return fail();
             }
         } else {
