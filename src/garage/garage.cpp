@@ -400,11 +400,12 @@ std::string GarageFile::Lock() {
         return "no configuration folder for the vehicle list: set HOME or XDG_CONFIG_HOME";
     }
     if (const int error = MakeFolders(io_, folder_); error != 0) {
-        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+        return "cannot make the folder " + folder_ + ": " + ErrorText(error) + "; nothing has been changed";
     }
     auto held = std::make_unique<Held>(io_, folder_ + "/" + GarageLockName);
     if (held->lock.Error() != 0) {
-        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error());
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error()) +
+               "; nothing has been changed";
     }
     const PendingChange pending = FinishPendingChange(io_, folder_);
     if (!pending.finished) {

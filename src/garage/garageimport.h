@@ -51,6 +51,8 @@ public:
     std::vector<VehicleImport>& Vehicles() { return vehicles_; }
     const std::string& Error() const { return error_; }
     ImportQuestion Question() const { return question_; }
+    // The plan that raised Question(): the whole file's, or the first vehicle's whose rows leave it open.
+    const ImportPlan& QuestionPlan() const { return questionPlan_; }
     // True when some vehicle's rows have errors or would not fit: nothing may be written.
     bool Refused() const;
 
@@ -75,6 +77,7 @@ private:
     std::string error_;
     std::string warning_;
     ImportQuestion question_ = ImportQuestion::None;
+    ImportPlan questionPlan_;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;
     std::optional<Vehicle> firstVehicle_;              // the folder run on, listed first when the list is new

@@ -261,12 +261,22 @@ void TNewVehicleForm::OkBtnClick() {
 // The window's import of every vehicle of a file: each vehicle's rows planned and checked, a tank size
 // asked for each new vehicle, the whole summary shown for a Yes, then each vehicle written.
 void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
-                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank) {
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank,
+                       const ImportQuestionAsker& ask) {
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
-    if (!all.Plan(path, options)) {
-        seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-        return;
+    ImportOptions chosen = options;
+    while (!all.Plan(path, chosen)) {
+        const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
+                                        ? ask(all.QuestionPlan(), chosen)
+                                        : ImportAnswer::NotAsked;
+        if (answer == ImportAnswer::Cancelled) {
+            return;
+        }
+        if (answer == ImportAnswer::NotAsked) {
+            seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
+            return;
+        }
     }
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();

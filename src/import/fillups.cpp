@@ -1,8 +1,10 @@
 #include "import/fillups.h"
 
 #include "import/messages.h"
+#include "import/pricecheck.h"
 #include "import/rawrows.h"
 
+#include "store/calendar.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
@@ -132,6 +134,30 @@ bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32
         if (!r.bad) {
             kept.push_back(static_cast<uint32_t>(i));
         }
+    }
+    return true;
+}
+
+// A file whose every fill-up is marked partial never had its full-tank mark used: asked, or with the
+// answer every row is read as full. False with the plan's fileError and question.
+bool SettleAllPartial(BigTable<RawRow>& raw, const std::vector<uint32_t>& kept, const ColumnMap& map,
+                      const ImportOptions& options, ImportPlan& plan) {
+    const bool marked = map.Has(Field::Partial) || map.Has(Field::Full) || map.Has(Field::FillType);
+    const bool allPartial =
+        kept.size() >= 2 && std::all_of(kept.begin(), kept.end(), [&](uint32_t k) { return raw[k].partial; });
+    if (options.allFull) {
+        for (uint32_t k : kept) {
+            raw[k].partial = false;
+        }
+        plan.warnings.push_back("every row is read as a full fill-up, whatever its full-tank mark says");
+        return true;
+    }
+    if (marked && allPartial && plan.rowErrors.empty()) {
+        plan.fileError = "every one of the file's " + std::to_string(kept.size()) +
+                         " fill-ups is marked partial, so they would make one record: the full-tank mark "
+                         "looks unused";
+        plan.question = ImportQuestion::AllPartial;
+        return false;
     }
     return true;
 }
@@ -280,6 +306,22 @@ std::string WhyNote(const Group& g, int partials, const GroupSum& sum) {
     return "";
 }
 
+// A distance too long for one record, named with the fill-ups it runs between and what can be done.
+std::string GapError(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept, const Group& g,
+                     double distance) {
+    const RawRow& last = raw[kept[g.last]];
+    std::string error =
+        "the distance " + NumberText(distance) + " is over 9999.99, the most one record holds";
+    if (kept[g.first] == 0) {
+        return error;
+    }
+    const RawRow& before = raw[kept[g.first] - 1];
+    return error + ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
+           ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
+           "); add the fill-ups between them to the file, or leave out the rows before line " +
+           std::to_string(last.line) + " so that the log starts afresh there";
+}
+
 // Makes a record of each group, on the date of its last row, into the plan's rows; a group whose figures
 // are zero or past what the entry boxes admit is that row's error instead.
 void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
@@ -295,7 +337,7 @@ void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept
         if (IsNearZero(sum.distance)) {
             error = "the distance is zero";
         } else if (sum.distance > limit) {
-            error = "the distance " + NumberText(sum.distance) + " is over 9999.99";
+            error = GapError(raw, kept, g, sum.distance);
         } else if (sum.litres > limit) {
             error = "the fuel " + NumberText(sum.litres) + " is over 9999.99";
         } else if (sum.cost > limit) {
@@ -348,6 +390,9 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
         }
         raw.push_back(std::move(r));
     }
+    if (!CheckPriceColumn(raw, map, options, plan)) {
+        return;
+    }
     // A newest-first file is read from its end, so that its rows come in date order; any other keeps its
     // order (a log whose dates were amended is exported in its own order).
     if (NewestFirst(raw)) {
@@ -357,6 +402,9 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     std::vector<uint32_t> kept; // into raw: the rows that become fill-ups
     FillUpUnits units;
     if (!KeepFillUps(raw, map, kept, units.distance, plan)) {
+        return;
+    }
+    if (!SettleAllPartial(raw, kept, map, options, plan)) {
         return;
     }
     const BigTable<Group> groups = GroupPartials(raw, kept);

@@ -48,7 +48,8 @@ std::function<bool(const OldDatabase&, const PutRecords&)> ImportBuild(Database&
 
 } // namespace
 
-bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish) {
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish,
+                 const AlsoStage& alsoStage) {
     if (plan.Refused()) {
         return false;
     }
@@ -76,7 +77,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
         return false;
     }
     ChangeEnd change;
-    const ReplaceEnd end = ReplaceDatabase(db, "Import", ImportBuild(db, plan, changed), change);
+    const ReplaceEnd end = ReplaceDatabase(db, "Import", ImportBuild(db, plan, changed), change, alsoStage);
     // Every end but Done has been reported by the replacement; once the new file is in place, the
     // messages say that the records were imported, whatever is left to finish.
     if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {

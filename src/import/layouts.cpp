@@ -3,6 +3,7 @@
 #include "import/csvread.h"
 #include "store/figures.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -335,6 +336,24 @@ std::optional<GuessedField> CommonField(std::string_view header) {
         guess.unit = *unit;
     }
     return guess;
+}
+
+bool NamesPerUnitPrice(std::string_view header) {
+    static const std::vector<std::string_view> names = {"ppl",
+                                                        "ppg",
+                                                        "price per litre",
+                                                        "price per liter",
+                                                        "price per gallon",
+                                                        "pence per litre",
+                                                        "cents per litre",
+                                                        "cost per litre",
+                                                        "cost per liter",
+                                                        "cost per gallon",
+                                                        "unit price",
+                                                        "price l",
+                                                        "price gal"};
+    const std::string name = NormalName(header);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::optional<GuessedField> OptionField(std::string_view name) {

@@ -80,6 +80,10 @@ struct GuessedField {
 };
 std::optional<GuessedField> CommonField(std::string_view header);
 
+// Whether a header names a price per litre or gallon in a way a spreadsheet does ("PPL", "Pence per
+// litre"): a column kept beside a price column, only to show what that one holds.
+bool NamesPerUnitPrice(std::string_view header);
+
 // The FIELD of --column NAME=FIELD, or nothing.
 std::optional<GuessedField> OptionField(std::string_view name);
 // The --column FIELD name that gives a field and unit, for the column dialog ("odometer-km").

@@ -67,6 +67,8 @@ public:
         return column >= row_.fields.size() ? std::string_view() : Trim(row_.fields[column]);
     }
 
+    std::span<const std::string_view> Fields() const { return row_.fields; }
+
     // A text of the file as a message shows it.
     std::string FieldAsUtf8(std::string_view text) const { return ::FieldAsUtf8(map_.utf8, text); }
 
@@ -198,14 +200,26 @@ void ReadFuel(RowReader& in, const ColumnMap& map, RawRow& r) {
 }
 
 // The cost: the total where the file gives one; a price times the fuel where it gives only a price; where
-// it gives both they must agree within their rounding.
-void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r) {
+// it gives both and they disagree beyond their rounding, the total, which is what was paid, with a warning.
+// A file with neither (taken at cost 0 when asked) stores 0.
+void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r,
+              ImportPlan& plan) {
     double total = 0, price = 0;
     const bool hasTotal =
         map.Has(Field::Cost) && in.Figure(Field::Cost, "cost", total, map.Has(Field::Price));
     const bool hasPrice =
         map.Has(Field::Price) && in.Figure(Field::Price, "price", price, map.Has(Field::Cost));
     if (!in.error.empty()) {
+        return;
+    }
+    r.price = price;
+    if (map.perUnitColumn < in.Fields().size()) {
+        double perUnit = 0;
+        if (ParseNumber(Trim(in.Fields()[map.perUnitColumn]), perUnit, map.decimal) && perUnit > 0) {
+            r.perUnit = perUnit;
+        }
+    }
+    if (!map.Has(Field::Cost) && !map.Has(Field::Price)) {
         return;
     }
     // The fuel in the unit the price is per.
@@ -225,15 +239,16 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                                  0.5 * std::pow(10.0, -Decimals(volumeText)) * price +
                                  0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
             if (std::fabs(fromPrice - total) > slack) {
-                in.error = "the price " + Shown(in.FieldAsUtf8(priceText)) + " times the fuel " +
-                           Shown(in.FieldAsUtf8(volumeText)) + " is " + NumberText(fromPrice) +
-                           ", not the total " + Shown(in.FieldAsUtf8(totalText));
+                plan.warnings.push_back(
+                    "line " + std::to_string(r.line) + ": the price " + Shown(in.FieldAsUtf8(priceText)) +
+                    " times the fuel " + Shown(in.FieldAsUtf8(volumeText)) + " is " + NumberText(fromPrice) +
+                    ", not the total " + Shown(in.FieldAsUtf8(totalText)) + ", which is stored");
             }
         }
     } else if (hasPrice) {
         r.cost = fromPrice;
         r.costFromPrice = priceUnit == Unit::Litres;
-    } else if (!map.Has(Field::Cost) || !hasTotal) {
+    } else if (!hasTotal) {
         in.error = map.Has(Field::Cost) ? "no cost" : "no price";
     }
 }
@@ -331,7 +346,7 @@ bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& op
         plan.question = ImportQuestion::Gallons;
         return false;
     }
-    ReadCost(in, map, options, raw);
+    ReadCost(in, map, options, raw, plan);
     ReadMarks(in, map, raw);
     ReadEconomyAndNote(in, map, raw, plan);
     if (!in.error.empty()) {

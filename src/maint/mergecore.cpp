@@ -242,7 +242,7 @@ bool WriteMerge(Database& db, const MergePlan& plan, const std::function<bool()>
         },
         change,
         [&](ChangeSet& set, int in, FileFailure& failure) {
-            return StageDatedCopy(db, set, in, false, failure, dated);
+            return StageDatedCopy(db, set, in, false, failure, dated, {}, "merge");
         });
     if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {
         db.OpenDatabase();

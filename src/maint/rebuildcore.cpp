@@ -1,5 +1,7 @@
 #include "maint/rebuildcore.h"
 
+#include "maint/datedcopies.h"
+
 #include "store/changeset.h"
 #include "store/datasets.h"
 #include "store/replace.h"
@@ -69,7 +71,9 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
             }
             return true;
         },
-        change);
+        change,
+        // The log as it was is kept as a dated copy too, in the same change: Restore offers it.
+        DatedCopyStage(db, "rebuild"));
     switch (end) {
     case ReplaceEnd::Done:
     case ReplaceEnd::DoneWithWarning:

@@ -523,25 +523,26 @@ bool Database::CloseFile() {
     return IoOk;
 }
 
-bool Database::TakeBackRecord(int n, const HeaderRecord& header) {
+Database::TakenBack Database::TakeBackRecord(int n, const HeaderRecord& header) {
     if (fd_ < 0 || readOnly_ || n < 1 || Io().Ftruncate(fd_, static_cast<off_t>(n) * RecordSize) != 0) {
-        return false;
+        return TakenBack::No;
     }
     fileRecords_ = std::min<long long>(fileRecords_, n);
     usedLimit_ = std::min<long long>(usedLimit_, n);
     Header = header;
     Header.SetRecordCount(static_cast<uint16_t>(n));
     unflushedRecords_ = false;
-    const int error = pendingError_;
-    const bool transferred = TransferOut(fd_, Header.Data(), 0);
-    if (transferred) {
-        diskHeader_ = Header;
+    // The cut must last before the record is said to be off: a disk that fails now may keep either.
+    if (Io().Fdatasync(fd_) != 0) {
+        return TakenBack::InDoubt;
     }
-    if (transferred) {
+    const int error = pendingError_;
+    if (TransferOut(fd_, Header.Data(), 0)) {
+        diskHeader_ = Header;
         Io().Fdatasync(fd_);
     }
     pendingError_ = error;
-    return true;
+    return TakenBack::Yes;
 }
 
 bool Database::CreateDatabase() {

@@ -100,11 +100,14 @@ public:
     // Closes the file without writing anything; false (reported) when the close failed.
     bool CloseFile();
     // Takes an appended record n (the last) back off the end, after a later step of its add failed:
-    // the file is cut to n records and `header` (as it was before the add) written back and flushed.
-    // True when the record is off the file (the header's write is then only tidying); false when the
-    // file could not be cut: the record stays, and the next open counts it (nothing reported: the
-    // caller says it is stored).
-    bool TakeBackRecord(int n, const HeaderRecord& header);
+    // the file is cut to n records, flushed, and `header` (as it was before the add) written back.
+    // Yes when the record is off the file (the header's write is then only tidying); No when the file
+    // could not be cut: the record stays, and the next open counts it; InDoubt when the cut could not
+    // be flushed. Nothing is reported: the caller says which.
+    enum class TakenBack { Yes, No, InDoubt };
+    TakenBack TakeBackRecord(int n, const HeaderRecord& header);
+    // Whether every trip record written has been flushed (an add's record before its header).
+    bool RecordsFlushed() const { return !unflushedRecords_; }
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     // False when it failed (reported, and the file it made removed): no database was created.
     bool CreateDatabase();

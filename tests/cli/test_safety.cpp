@@ -187,8 +187,12 @@ private slots:
                     static const std::set<std::string> changing = {
                         "write",  "pwrite", "fsync", "fdatasync", "ftruncate",
                         "fchmod", "rename", "link",  "unlink",    "mkdir"};
-                    // The lock file, which holds no data, may stay behind.
-                    QVERIFY2(changing.count(calls[k - 1]) == 0 ||
+                    // The lock file, which holds no data, may stay behind. An export is made once its
+                    // file has its name: a folder flush that fails after it is a warning.
+                    const bool placed = calls[k - 1] == "fsync" &&
+                                        o.err.find("has been written, but its folder could not be flushed") !=
+                                            std::string::npos;
+                    QVERIFY2(changing.count(calls[k - 1]) == 0 || placed ||
                                  (!faulty.injected.empty() && faulty.injected[0].ends_with(LockFileName)),
                              what.c_str());
                 }

@@ -334,13 +334,12 @@ void TestImportLayouts::HeaderMeanings_data() {
         << "40.5000"
         << "63.95"
         << "";
-    QTest::newRow("price and total disagree")
+    QTest::newRow("price and total disagree: the total is what was paid")
         << "Date,Miles,Litres,Price per litre,Total cost"
-        << "2024-06-01,300,40.5,1.579,64.95" << none << 0 << ""
-        << ""
-        << ""
-        << "the price 1.579 times the fuel 40.5 is 63.95, not the total "
-           "64.95";
+        << "2024-06-01,300,40.5,1.579,64.95" << none << 0 << "300.00"
+        << "40.5000"
+        << "64.95"
+        << "";
     QTest::newRow("odometer in km") << "Date,Odometer (km),Litres,Cost"
                                     << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 1 << "500.00"
                                     << "41.0000"
@@ -364,13 +363,11 @@ void TestImportLayouts::HeaderMeanings_data() {
         << ""
         << "the header line names no column for the litres or gallons ('Fuel' "
            "holds words, not fuel)";
-    QTest::newRow("Price (optional) says not what it is per")
-        << "Date,Miles,Litres,Price (optional)"
-        << "2024-06-01,300,40,61.25" << none << 0 << ""
-        << ""
-        << ""
-        << "the header line names no column for a total cost "
-           "or price per litre";
+    QTest::newRow("Price (optional) says not what it is per") << "Date,Miles,Litres,Price (optional)"
+                                                              << "2024-06-01,300,40,61.25" << none << 0 << ""
+                                                              << ""
+                                                              << ""
+                                                              << "the file has no column for the cost";
 }
 
 void TestImportLayouts::HeaderMeanings() {

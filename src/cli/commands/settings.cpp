@@ -190,13 +190,14 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     const HeaderRecord before = db.Header;
     const SetupOutcome outcome = SaveSetup(db, entry);
     if (outcome.result != SetupResult::Saved) {
-        return 1;
+        db.CloseFile();
+        return Fail("the settings have not been written; nothing has been changed");
     }
     if (std::memcmp(before.Data(), db.Header.Data(), RecordSize) == 0) {
         return db.CloseFile() ? 0 : 1; // the values it already has: nothing is written
     }
     db.CloseDatabase();
-    return db.IoOk ? 0 : 1;
+    return db.IoOk ? 0 : FailInDoubt("the settings", "`milebook-cli settings`");
 }
 
 } // namespace
