@@ -108,7 +108,7 @@ void TestAverage::ShowsItsControlsInPlace() {
     QCOMPARE(w.Get<QLabel>("MpgPan")->toolTip(), QStringLiteral("Miles per Gallon - UK"));
     QCOMPARE(w.Get<QLabel>("MpgPan")->cursor().shape(), Qt::WhatsThisCursor);
     const QStringList buttons = {"CloseBtn", "ApplyBtn", "MakeBtn", "ClipBtn", "HelpBtn"};
-    const QStringList captions = {"&Close", "&Apply", "CSV File", "&Clip", "Help"};
+    const QStringList captions = {"&Close", "&Apply", "CSV &File", "C&lip", "&Help"};
     const QList<int> xs = {16, 112, 268, 418, 516};
     for (int i = 0; i < buttons.size(); ++i) {
         auto* button = w.Get<QPushButton>(buttons[i].toLatin1().constData());
