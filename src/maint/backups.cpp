@@ -66,6 +66,7 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     memoFont.setPixelSize(13);
     Memo1->setFont(memoFont);
     Memo1->setPlainText(MemoText());
+    Memo1->setAccessibleName(QStringLiteral("Database Backup and Rebuild"));
 
     // Sits on the text box, so it takes the box's colours.
     CheckDeleted =
