@@ -3,6 +3,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -45,8 +46,8 @@ QLabel* HelpPanel(QWidget* parent, const char* name, const QRect& geometry, cons
     return panel;
 }
 
-QLabel* RightLabel(QWidget* parent, const QString& text, const QRect& geometry) {
-    QLabel* label = Look::Label(parent, text, geometry);
+QLabel* RightLabel(QWidget* parent, const QString& text, const QRect& geometry, const char* name = nullptr) {
+    QLabel* label = Look::Label(parent, text, geometry, name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -111,12 +112,12 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
     Panel3 = HelpPanel(range, "Panel3", QRect(124, TotalsTop, 140, 24),
                        QStringLiteral("Total Distance for Average."));
     Look::CaptionedBy(Panel3, Label6);
-    QLabel* litresCaption =
-        RightLabel(range, QStringLiteral("Total Litres"), QRect(0, TotalsTop + RowStep + 2, 116, 20));
+    QLabel* litresCaption = RightLabel(range, QStringLiteral("Total Litres"),
+                                       QRect(0, TotalsTop + RowStep + 2, 116, 20), "LitresLab");
     Panel4 = HelpPanel(range, "Panel4", QRect(124, TotalsTop + RowStep, 140, 24),
                        QStringLiteral("Total Fuel Used for Average."));
     QLabel* costCaption = RightLabel(range, QStringLiteral("Total Fuel Cost - \u00a3"),
-                                     QRect(0, TotalsTop + 2 * RowStep + 2, 116, 20));
+                                     QRect(0, TotalsTop + 2 * RowStep + 2, 116, 20), "CostLab");
     Panel5 = HelpPanel(range, "Panel5", QRect(124, TotalsTop + 2 * RowStep, 140, 24),
                        QStringLiteral("Total Fuel Cost for Average."));
     Look::CaptionedBy(Panel4, litresCaption);
@@ -128,6 +129,9 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
         const int y = 30 + i * 30;
         QLabel* caption =
             Look::Label(results, QString::fromLatin1(ResultPanels[i].label), QRect(8, y + 2, 102, 20));
+        if (i == 0 || i == 7) {
+            caption->setObjectName(QString::fromLatin1(i == 0 ? "MpgLab" : "CostLitreLab"));
+        }
         ResultPans[i] = HelpPanel(results, ResultPanels[i].name, QRect(110, y, 80, 24),
                                   QString::fromLatin1(ResultPanels[i].hint));
         Look::CaptionedBy(ResultPans[i], caption);
@@ -191,13 +195,23 @@ void TAverageForm::FormShow() {
         panel->setText(QStringLiteral("0"));
     }
     TankPan->setText(PanelText(PlainFixed(6, 2, db_.Header.TankSize(), DecimalSeparator())));
-    if (db_.Header.TotalsInKm() != 0) {
+    if (TotalsShownInKm(db_.Header)) {
         Label6->setText(QStringLiteral("Total Kilometres"));
         Label6->move(TotalKilometresX, Label6->y());
     } else {
         Label6->setText(QStringLiteral("Total Miles"));
         Label6->move(TotalMilesX, Label6->y());
     }
+    // The captions that name the fuel unit, the economy or the money follow the driver's settings.
+    const Units units = UnitsOf(db_.Header);
+    findChild<QLabel*>(QStringLiteral("LitresLab"))
+        ->setText(QStringLiteral("Total ") + QString::fromStdString(FuelUnitName(units.fuel)));
+    findChild<QLabel*>(QStringLiteral("CostLab"))
+        ->setText(QStringLiteral("Total Fuel Cost - ") + Look::FromStore(units.currency));
+    findChild<QLabel*>(QStringLiteral("MpgLab"))
+        ->setText(QString::fromStdString(EconomyLabel(units.economy)));
+    findChild<QLabel*>(QStringLiteral("CostLitreLab"))
+        ->setText(QString::fromStdString("Cost per " + FuelUnitSingular(units.fuel)));
     Label6->adjustSize();
     Label6->resize(Label6->width(), 20); // centred on its panel like the other labels
     CloseBtn->setFocus();
@@ -219,7 +233,7 @@ void TAverageForm::ApplyBtnClick() {
     case ApplyEnd::ReadFailed:
         return;
     case ApplyEnd::Done:
-        ShowTexts(ResultTexts(state_, GroupSeparator()));
+        ShowTexts(ResultTexts(state_, GroupSeparator(), UnitsOf(db_.Header)));
         shownFrom_ = Panel1->text();
         shownTo_ = Panel2->text();
         return;
@@ -249,7 +263,8 @@ void TAverageForm::ClipBtnClick() {
     // The month as the other reports name it, so that the line keeps its width.
     in.Today = ReportDateText(today, Look::ReportMonth(today.month));
     in.TankSize = db_.Header.TankSize();
-    in.TotalsInKm = db_.Header.TotalsInKm() != 0;
+    in.TotalsInKm = TotalsShownInKm(db_.Header);
+    in.DriverUnits = UnitsOf(db_.Header);
     in.RecordsText = Look::ToStore(RecoPan->text());
     // The dates of the range on display, not the marker of a later Apply's bad date.
     in.FromText = Look::ToStore(shownFrom_);

@@ -4,6 +4,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -163,6 +164,9 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     for (int i = 0; i < 7; ++i) {
         const int y = 30 + i * 31;
         QLabel* caption = Look::Label(results, QString::fromLatin1(rows[i].label), QRect(8, y + 3, 100, 18));
+        if (i == 0) {
+            caption->setObjectName(QStringLiteral("MpgLab"));
+        }
         ResultPan[i] =
             Look::ValuePanel(results, rows[i].name, QRect(108, y, 74, 24), QString::fromLatin1(rows[i].hint));
         Look::CaptionedBy(ResultPan[i], caption);
@@ -268,8 +272,11 @@ void TDataForm::ShowRecord() {
     IdenPan->setText(Latin(db_.Header.VehicleName()));
     DatePan->setText(Latin(DateText(record.EntryDate(), 0)));
     DistPan->setText(Latin(DistanceText(record)));
-    FuelPan->setText(Latin(FuelText(record)));
-    CostPan->setText(Latin(CostText(record)));
+    const Units units = UnitsOf(db_.Header);
+    FuelPan->setText(Latin(FuelText(record, units)));
+    CostPan->setText(Latin(CostText(record, units)));
+    findChild<QLabel*>(QStringLiteral("MpgLab"))
+        ->setText(QString::fromStdString(EconomyLabel(units.economy)));
     for (int k = 1; k <= 3; ++k) {
         EditNote[k - 1]->setText(Latin(record.Note(k)));
     }
@@ -286,8 +293,13 @@ void TDataForm::ShowResults() {
         return;
     }
     const ResultsSet& r = ShownFigures.Results;
-    const double values[7] = {r.MilesPerGallon, r.MilesPerLitre,   r.KmPerLitre,  r.CostPer100Miles,
-                              r.CostPer100Km,   r.MaxMilesPerTank, r.MaxKmPerTank};
+    const double values[7] = {EconomyOf(r, UnitsOf(db_.Header).economy),
+                              r.MilesPerLitre,
+                              r.KmPerLitre,
+                              r.CostPer100Miles,
+                              r.CostPer100Km,
+                              r.MaxMilesPerTank,
+                              r.MaxKmPerTank};
     for (int i = 0; i < 7; ++i) {
         ResultPan[i]->setText(Latin(PanelFigure(values[i], i < 5 ? 2 : 0)));
     }

@@ -4,6 +4,7 @@
 #include "store/figures.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -103,6 +104,10 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
         QLabel* label =
             Look::Label(results, QString::fromLatin1(figures[i].label), QRect(10, y + 3, 118, 18));
         label->setToolTip(hint);
+        if (i == 0) {
+            MpgLab = label;
+            label->setObjectName(QStringLiteral("MpgLab"));
+        }
         ResultPans[i] = Look::ValuePanel(results, figures[i].name, QRect(132, y, 96, 24), hint);
         Look::CaptionedBy(ResultPans[i], label);
     }
@@ -237,6 +242,14 @@ void TCalcForm::StartData() {
     const int mode = db_.Header.DefaultCostMode();
     DistPick->setCurrentIndex(unit < DistPick->count() ? unit : -1);
     CostPick->setCurrentIndex(mode < CostPick->count() ? mode : -1);
+
+    // The captions and hints that name a unit or the money follow the driver's settings.
+    const Units units = UnitsOf(db_.Header);
+    MpgLab->setText(QString::fromStdString(EconomyLabel(units.economy)));
+    CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(units.fuel)));
+    Edit2->setToolTip(QString::fromStdString(FuelHintText(units)));
+    Edit3->setToolTip(QString::fromStdString(CostHintText(units)));
+    CostPan->setToolTip(QString::fromStdString(CostPanelHintText(units)));
 }
 
 void TCalcForm::Focus(CalcBox box) {
@@ -291,7 +304,7 @@ void TCalcForm::ClipBtnClick() {
     const QDate today(seam_.Today().year, seam_.Today().month, seam_.Today().day);
     const std::string month = today.isValid() ? Look::ReportMonth(today.month()) : std::string();
     ClipReport(ResultPans[0]->text().toStdString(), StoreText(NamePan->text()), month,
-               DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_);
+               DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_, UnitsOf(db_.Header));
     Focus(CalcBox::Distance);
 }
 

@@ -82,6 +82,7 @@ private:
     QLabel* Cost_Lab;
     QLabel* CostPan;
     QLabel* ResultPans[7];
+    QLabel* MpgLab; // the economy figure's caption, which follows the driver's unit
     QPushButton* AddBtn;
     QPushButton* BrowseBtn;
     QPushButton* AverageBtn;

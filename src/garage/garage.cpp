@@ -5,6 +5,7 @@
 #include "store/datasets.h"
 #include "store/quietseam.h"
 #include "store/replace.h"
+#include "store/units.h"
 #include "trends/trendscore.h"
 
 #include <algorithm>
@@ -399,11 +400,12 @@ std::string GarageFile::Lock() {
         return "no configuration folder for the vehicle list: set HOME or XDG_CONFIG_HOME";
     }
     if (const int error = MakeFolders(io_, folder_); error != 0) {
-        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+        return "cannot make the folder " + folder_ + ": " + ErrorText(error) + "; nothing has been changed";
     }
     auto held = std::make_unique<Held>(io_, folder_ + "/" + GarageLockName);
     if (held->lock.Error() != 0) {
-        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error());
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error()) +
+               "; nothing has been changed";
     }
     const PendingChange pending = FinishPendingChange(io_, folder_);
     if (!pending.finished) {
@@ -479,6 +481,9 @@ std::string GarageFile::Commit(ChangeSet& set) {
             reason.pop_back();
         }
         return reason + "; nothing has been changed";
+    }
+    if (end.inDoubt) {
+        return UnfinishedText("the vehicle list has been changed", end);
     }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = "the vehicle list has been changed, but " + end.remains +
@@ -652,6 +657,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
                    std::vector<std::string>& notes) {
     std::vector<std::string> names;
     std::vector<Trends> all;
+    std::vector<std::string> currencies; // each log's own: a household's money is never added across them
     bool ok = true;
     // Two entries for one folder on disk (written through a link, say) are one vehicle's log: counted once.
     std::vector<std::string> real;
@@ -664,6 +670,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         }
         names.push_back(vehicle.name);
         all.push_back(Trends{range});
+        currencies.emplace_back();
         const VehicleStatus status = OnDisk(vehicle);
         if (status == VehicleStatus::Missing) {
             notes.push_back(vehicle.name + ": Missing (" + vehicle.folder + ")");
@@ -679,10 +686,12 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         if (!db.OpenForReading() || !ReadTrends(db, range, buffer, all.back())) {
             notes.push_back(vehicle.name + ": " + (seam.error.empty() ? "cannot be read" : seam.error));
             ok = false;
+        } else {
+            currencies.back() = Cp1252ToUtf8(UnitsOf(db.Header).currency);
         }
         db.CloseFile();
     }
-    household = HouseholdOf(range, std::move(names), std::move(all));
+    household = HouseholdOf(range, std::move(names), std::move(all), std::move(currencies));
     return ok;
 }
 

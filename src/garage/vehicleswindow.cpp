@@ -2,6 +2,7 @@
 
 #include "garage/garageimport.h"
 #include "garage/newvehicle.h"
+#include "maint/datedcopies.h"
 #include "maint/setupcore.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -273,12 +274,24 @@ void TNewVehicleForm::OkBtnClick() {
 // The window's import of every vehicle of a file: each vehicle's rows planned and checked, a tank size
 // asked for each new vehicle, the whole summary shown for a Yes, then each vehicle written.
 void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
-                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank) {
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank,
+                       const ImportQuestionAsker& ask) {
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
-    if (!all.Plan(path, options)) {
-        seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-        return;
+    // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
+    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
+    ImportOptions chosen = options;
+    while (!all.Plan(path, chosen)) {
+        const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
+                                        ? ask(all.QuestionPlan(), chosen)
+                                        : ImportAnswer::NotAsked;
+        if (answer == ImportAnswer::Cancelled) {
+            return;
+        }
+        if (answer == ImportAnswer::NotAsked) {
+            seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
+            return;
+        }
     }
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
@@ -303,7 +316,9 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     }
     if (seam.AskYesNoDetails("Import " + std::to_string(rows) + " records of " +
                                  std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?",
-                             all.Summary(numbers)) == "No") {
+                             all.Summary(numbers) +
+                                 "\nEach log written over is kept first as a dated copy in its folder's "
+                                 "Backups: Restore in that vehicle's backup window puts it back.") == "No") {
         return;
     }
     // One change: nothing imported, or every vehicle's rows in.

@@ -45,11 +45,15 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
 
     const std::vector<std::string>& header = plan.header;
     const std::vector<std::string>& guess = plan.guess;
-    ReasonLabel = Look::Label(this,
-                              QString::fromStdString("The file cannot be read as it is: " + plan.fileError +
-                                                     ". Choose what each column holds; its first values "
-                                                     "are shown beside it."),
-                              QRect(12, 8, Width - 24, 64), "ReasonLabel");
+    // From the summary, the file can be read: the user changes what it was read as.
+    const std::string reason =
+        plan.fileError.empty()
+            ? std::string("Change what any column holds; its first values are shown beside it. The summary "
+                          "is worked out again before anything is stored.")
+            : "The file cannot be read as it is: " + plan.fileError +
+                  ". Choose what each column holds; its first values are shown beside it.";
+    ReasonLabel =
+        Look::Label(this, QString::fromStdString(reason), QRect(12, 8, Width - 24, 64), "ReasonLabel");
     ReasonLabel->setWordWrap(true);
     ReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -46,7 +46,8 @@ void WhiteBase(QWidget* widget) {
 
 TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
     setObjectName(QStringLiteral("TSetupForm"));
-    Look::SetupWindow(*this, QStringLiteral("Default Database Options"), 485, 296);
+    // Taller than the first window by the units strip.
+    Look::SetupWindow(*this, QStringLiteral("Default Database Options"), 485, 346);
 
     StaticText11 =
         Look::Label(this, QStringLiteral("Database Location"), QRect(10, 4, 300, 16), "StaticText11");
@@ -95,14 +96,33 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
     Edit6 = Look::Edit(FrmPanel2, "Edit6", QRect(372, 138, 76, 24), 6, QStringLiteral("Enter Low Warning"));
 
+    UnitsPanel = Look::GroupPanel(this, QRect(8, 250, 469, 50), "UnitsPanel");
+    QLabel* fuelCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Fuel Typed In"), QRect(10, 4, 130, 16), "FuelLab");
+    FuelPick =
+        Look::Pick(UnitsPanel, "FuelPick",
+                   {QStringLiteral("Litres"), QStringLiteral("US Gallons"), QStringLiteral("UK Gallons")},
+                   QRect(10, 20, 130, 24), QStringLiteral("Litres, US Gallons or UK Gallons."));
+    QLabel* economyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Economy Shown As"), QRect(152, 4, 150, 16), "EconomyLab");
+    EconomyPick = Look::Pick(UnitsPanel, "EconomyPick",
+                             {QStringLiteral("Miles / UK Gallon"), QStringLiteral("Miles / US Gallon"),
+                              QStringLiteral("Litres / 100 Km"), QStringLiteral("Km / Litre")},
+                             QRect(152, 20, 150, 24), QStringLiteral("The economy figure and its warnings."));
+    QLabel* currencyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Currency"), QRect(314, 4, 100, 16), "CurrencyLab");
+    CurrencyEdit =
+        Look::Edit(UnitsPanel, "CurrencyEdit", QRect(314, 20, 60, 24), HeaderRecord::CurrencyCapacity,
+                   QStringLiteral("Currency Symbol, such as \u00a3, \u20ac or $."));
+
     CloseBtn =
-        Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 256, 96, 32),
+        Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 306, 96, 32),
                      QStringLiteral("Close Setup."), QStyle::SP_DialogCloseButton, Look::ButtonFaceGreen);
-    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("&Save"), QRect(194, 256, 96, 32),
+    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("&Save"), QRect(194, 306, 96, 32),
                            QStringLiteral("Save the default Settings"), QStyle::SP_DialogSaveButton,
                            Look::ButtonFaceGreen);
     HelpBtn =
-        Look::Button(this, "HelpBtn", QStringLiteral("&Help"), QRect(381, 256, 96, 32),
+        Look::Button(this, "HelpBtn", QStringLiteral("&Help"), QRect(381, 306, 96, 32),
                      QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton, Look::ButtonFaceGreen);
     Look::CaptionedBy(Panel1, StaticText11);
     Look::CaptionedBy(DistPick, distCaption);
@@ -113,10 +133,13 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     Look::CaptionedBy(Edit4, costLowCaption);
     Look::CaptionedBy(Edit5, mpgHighCaption);
     Look::CaptionedBy(Edit6, mpgLowCaption);
+    Look::CaptionedBy(FuelPick, fuelCaption);
+    Look::CaptionedBy(EconomyPick, economyCaption);
+    Look::CaptionedBy(CurrencyEdit, currencyCaption);
     Look::TabInReadingOrder(*this);
 
     for (QWidget* widget :
-         std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+         std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
         WhiteBase(widget);
     }
 
@@ -130,15 +153,19 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         Look::InstallKeyHook(box, seam_, realKey, typeable);
     }
     Look::InstallKeyHook(Edit2, seam_, nullptr);
+    Look::InstallKeyHook(CurrencyEdit, seam_, nullptr);
     Look::LimitSaid(Edit2, seam_);
+    Look::LimitSaid(CurrencyEdit, seam_);
     // Installed after the key hooks so it sees every typed character, also those they refuse.
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
         box->installEventFilter(this);
     }
 
     connect(DistPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
     connect(CostPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
     connect(KiloCheck, &QCheckBox::clicked, this, &TSetupForm::KiloCheckClick);
+    connect(FuelPick, &QComboBox::activated, this, &TSetupForm::UnitsPickClick);
+    connect(EconomyPick, &QComboBox::activated, this, &TSetupForm::UnitsPickClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TSetupForm::SaveBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TSetupForm::CloseBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TSetupForm::HelpBtnClick);
@@ -164,6 +191,11 @@ void TSetupForm::FormShow() {
     DistPick->setCurrentIndex(h.DefaultDistUnit() < 2 ? h.DefaultDistUnit() : -1);
     CostPick->setCurrentIndex(h.DefaultCostMode() < 2 ? h.DefaultCostMode() : -1);
     KiloCheck->setChecked(h.TotalsInKm() != 0);
+    shownUnits_ = UnitsOf(h);
+    FuelPick->setCurrentIndex(static_cast<int>(shownUnits_.fuel));
+    EconomyPick->setCurrentIndex(static_cast<int>(shownUnits_.economy));
+    CurrencyEdit->setText(Look::FromStore(shownUnits_.currency));
+    ShowUnitCaptions();
     Panel1->setText(QString::fromStdString(DatabaseLocation(db_)));
     db_.ChangedFlag = false;
     SetupPending = false;
@@ -191,6 +223,32 @@ void TSetupForm::KiloCheckClick() {
     SetupPending = true;
 }
 
+void TSetupForm::ShowUnitCaptions() {
+    const QString economy = QString::fromStdString(EconomyShort(shownUnits_.economy));
+    findChild<QLabel*>(QStringLiteral("StaticText7"))->setText(QStringLiteral("High ") + economy);
+    findChild<QLabel*>(QStringLiteral("StaticText6"))->setText(QStringLiteral("Low ") + economy);
+    CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(shownUnits_.fuel)));
+}
+
+void TSetupForm::UnitsPickClick() {
+    SetupPending = true;
+    // The limits follow the new units at once, so what the boxes show is what Save stores.
+    SetupEntry entry;
+    entry.costHigh = Look::ToStore(Edit3->text());
+    entry.costLow = Look::ToStore(Edit4->text());
+    entry.mpgHigh = Look::ToStore(Edit5->text());
+    entry.mpgLow = Look::ToStore(Edit6->text());
+    entry.fuelUnit = std::max(0, FuelPick->currentIndex());
+    entry.economyUnit = std::max(0, EconomyPick->currentIndex());
+    ConvertLimitBoxes(entry, shownUnits_);
+    Edit3->setText(Look::FromStore(entry.costHigh));
+    Edit4->setText(Look::FromStore(entry.costLow));
+    Edit5->setText(Look::FromStore(entry.mpgHigh));
+    Edit6->setText(Look::FromStore(entry.mpgLow));
+    shownUnits_ = UnitsOfEntry(entry);
+    ShowUnitCaptions();
+}
+
 void TSetupForm::SaveBtnClick() {
     SetupEntry entry;
     entry.tankSize = Look::ToStore(Edit1->text());
@@ -202,6 +260,11 @@ void TSetupForm::SaveBtnClick() {
     entry.totalsInKm = KiloCheck->isChecked();
     entry.distUnit = std::max(0, DistPick->currentIndex());
     entry.costMode = std::max(0, CostPick->currentIndex());
+    entry.fuelUnit = std::max(0, FuelPick->currentIndex());
+    entry.economyUnit = std::max(0, EconomyPick->currentIndex());
+    // An empty box is the pound; text the log cannot hold is refused by Save's check.
+    entry.currency = Look::FitsStore(CurrencyEdit->text()) ? Look::ToStore(CurrencyEdit->text().trimmed())
+                                                           : std::string("\x01");
 
     // Refilled before any check, so a later check's message shows the box filled.
     if (entry.tankSize.empty()) {
@@ -228,6 +291,9 @@ void TSetupForm::SaveBtnClick() {
         break;
     case SetupBox::Edit6:
         Edit6->setFocus();
+        break;
+    case SetupBox::CurrencyEdit:
+        CurrencyEdit->setFocus();
         break;
     case SetupBox::None:
         break;

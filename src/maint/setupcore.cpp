@@ -44,12 +44,42 @@ bool ReadBox(const std::string& text, double& value) {
     return true;
 }
 
-SetupOutcome Reject(Database& db, const char* message, int code, SetupBox focus) {
+SetupOutcome Reject(Database& db, const std::string& message, int code, SetupBox focus) {
     db.Ui().ShowInfo(message, code);
     return {SetupResult::Rejected, focus};
 }
 
 } // namespace
+
+Units UnitsOfEntry(const SetupEntry& entry) {
+    Units units;
+    if (entry.fuelUnit > 0 && entry.fuelUnit < FuelUnitCount) {
+        units.fuel = static_cast<FuelUnit>(entry.fuelUnit);
+    }
+    if (entry.economyUnit > 0 && entry.economyUnit < EconomyUnitCount) {
+        units.economy = static_cast<EconomyUnit>(entry.economyUnit);
+    }
+    if (!entry.currency.empty()) {
+        units.currency = entry.currency;
+    }
+    return units;
+}
+
+void ConvertLimitBoxes(SetupEntry& entry, const Units& from) {
+    const Units to = UnitsOfEntry(entry);
+    Limits limits;
+    const bool economy = ReadBox(entry.mpgHigh, limits.mpgHigh) && ReadBox(entry.mpgLow, limits.mpgLow);
+    const bool cost = ReadBox(entry.costHigh, limits.costHigh) && ReadBox(entry.costLow, limits.costLow);
+    const Limits converted = ConvertLimits(limits, from, to);
+    if (economy && from.economy != to.economy) {
+        entry.mpgHigh = SetupNumberText(converted.mpgHigh);
+        entry.mpgLow = SetupNumberText(converted.mpgLow);
+    }
+    if (cost && from.fuel != to.fuel) {
+        entry.costHigh = SetupNumberText(converted.costHigh);
+        entry.costLow = SetupNumberText(converted.costLow);
+    }
+}
 
 SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     constexpr int Ok = 0;
@@ -77,16 +107,22 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     if (costHigh < costLow) {
         return Reject(db, "Max Fuel Cost Must be Greater Than Min.", Ok, SetupBox::Edit3);
     }
+    // The economy limits are named in the unit they are typed in ("MPG" by default).
+    const Units units = UnitsOfEntry(entry);
+    const std::string economy = EconomyShort(units.economy);
     double mpgHigh = 0;
     if (!ReadBox(entry.mpgHigh, mpgHigh)) {
-        return Reject(db, "Error in Maximum MPG.", NumericError, SetupBox::Edit5);
+        return Reject(db, ("Error in Maximum " + economy + "."), NumericError, SetupBox::Edit5);
     }
     double mpgLow = 0;
     if (!ReadBox(entry.mpgLow, mpgLow)) {
-        return Reject(db, "Error in Minimum MPG.", NumericError, SetupBox::Edit6);
+        return Reject(db, ("Error in Minimum " + economy + "."), NumericError, SetupBox::Edit6);
     }
     if (mpgHigh < mpgLow) {
-        return Reject(db, "Max MPG Must be Greater Than Min.", Ok, SetupBox::Edit5);
+        return Reject(db, ("Max " + economy + " Must be Greater Than Min."), Ok, SetupBox::Edit5);
+    }
+    if (!entry.currency.empty() && !CurrencyTypeable(entry.currency)) {
+        return Reject(db, "Error in Currency Symbol.", 1, SetupBox::CurrencyEdit);
     }
     if (db.Ui().AskYesNo("Do you want to Save changes ?.", 0) == "No") {
         return {SetupResult::Declined, SetupBox::None};
@@ -102,6 +138,7 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     h.SetCostLow(costLow);
     h.SetMpgHigh(mpgHigh);
     h.SetMpgLow(mpgLow);
+    SetUnits(h, units);
     if (std::memcmp(before.Data(), h.Data(), RecordSize) == 0) {
         return {SetupResult::Saved, SetupBox::None}; // nothing changed: nothing to write
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/units.h"
+
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,21 @@ struct SetupEntry {
     bool totalsInKm = false;
     int distUnit = 0;
     int costMode = 0;
+    // The driver's units: the limit boxes hold their limits in these.
+    int fuelUnit = 0;     // FuelUnit
+    int economyUnit = 0;  // EconomyUnit
+    std::string currency; // empty: the pound
 };
 
-enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6 };
+// The units an entry names (a list left with no item reads as the first one).
+Units UnitsOfEntry(const SetupEntry& entry);
+
+// The limit boxes after the units have changed from `from` to those of the entry: each pair that reads
+// as numbers is converted as ConvertLimits does and written back as the boxes show it; a pair that does
+// not read is left for Save to report.
+void ConvertLimitBoxes(SetupEntry& entry, const Units& from);
+
+enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6, CurrencyEdit };
 
 enum class SetupResult {
     Rejected, // a check failed; its message has been shown; Header untouched

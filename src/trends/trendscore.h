@@ -138,20 +138,29 @@ struct VehicleTotals {
 struct HouseholdMonth {
     int Year = 0;
     int Month = 0;
-    std::vector<double> Cost; // each vehicle's, in the order of the household's vehicles
-    double Total = 0;
+    std::vector<double> Cost;   // each vehicle's, in the order of the household's vehicles
+    double Total = 0;           // the household's, when all its vehicles keep one currency; else 0
+    std::vector<double> Totals; // the household's in each currency, in the order of ByCurrency
 };
 struct Household {
     TrendsRange Range;
-    std::vector<std::string> Names;    // UTF-8, in the garage's order
-    std::vector<Trends> Vehicles;      // each vehicle's trends over the range
-    std::vector<VehicleTotals> Totals; // each vehicle's
-    VehicleTotals All;                 // the household's: the sums, and the figures worked out from them
+    std::vector<std::string> Names;      // UTF-8, in the garage's order
+    std::vector<Trends> Vehicles;        // each vehicle's trends over the range
+    std::vector<VehicleTotals> Totals;   // each vehicle's
+    std::vector<std::string> Currencies; // each vehicle's symbol, UTF-8 (empty: not known, no fill-ups)
+    // The household's: the sums, and the figures worked out from them. Money in different currencies is
+    // never added: with more than one, All's cost and cost per mile are 0 and ByCurrency has them.
+    VehicleTotals All;
+    std::vector<std::string> CurrencyNames; // the currencies of the household, in the order first met
+    std::vector<VehicleTotals> ByCurrency;  // the vehicles of each currency together, named "Household £"
+    bool MixedCurrencies() const { return CurrencyNames.size() > 1; }
     // Every month from the first to the last dated fill-up of any vehicle.
     std::vector<HouseholdMonth> Months;
 };
-// Puts each vehicle's trends (read with ReadTrends over `range`) together.
-Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles);
+// Puts each vehicle's trends (read with ReadTrends over `range`) together. `currencies` names each
+// vehicle's currency (UTF-8); none given is the pound for all.
+Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles,
+                      std::vector<std::string> currencies = {});
 // The table of totals and the monthly costs, for a person to read (UTF-8; figures with a point, no
 // grouping, as the command line writes them).
 std::string HouseholdText(const Household& household);

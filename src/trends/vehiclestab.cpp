@@ -5,6 +5,7 @@
 #include "trends/chartparts.h"
 #include "ui/look.h"
 
+#include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -59,6 +60,19 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
                                      QColor(112, 112, 112), QColor(192, 48, 64)};
     auto colour = [](int i) { return colours[i % 8]; };
     const int count = static_cast<int>(h.Months.size());
+    // Money of different currencies is never added: each vehicle's cost then stands on its own, in its
+    // own symbol, and the household has a total for each currency.
+    const bool mixed = h.MixedCurrencies();
+    const QString symbol =
+        h.CurrencyNames.empty() ? QStringLiteral("\u00a3") : QString::fromStdString(h.CurrencyNames.front());
+    auto currencyOf = [&h, symbol](size_t v) {
+        return v < h.Currencies.size() && !h.Currencies[v].empty() ? QString::fromStdString(h.Currencies[v])
+                                                                   : symbol;
+    };
+    VehicleTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Vehicle"), QStringLiteral("Fill-ups"), QStringLiteral("Miles"),
+         QStringLiteral("Litres"), mixed ? QStringLiteral("Cost") : QStringLiteral("Cost ") + symbol,
+         QStringLiteral("MPG"), mixed ? QStringLiteral("Cost / Mile") : symbol + QStringLiteral(" / Mile")});
     auto monthAxis = [&h, count]() {
         auto* xAxis = new QCategoryAxis();
         xAxis->setLabelsFont(Look::ArialFont(10, false));
@@ -124,13 +138,18 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
             line->attachAxis(yAxis);
         }
 
-        // The cost of each month, each vehicle's part stacked on the others'.
-        auto* bars = new QStackedBarSeries();
+        // The cost of each month, each vehicle's part stacked on the others' (side by side when they are
+        // in different currencies).
+        QAbstractBarSeries* bars = mixed ? static_cast<QAbstractBarSeries*>(new QBarSeries())
+                                         : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());
         bars->setObjectName(QStringLiteral("VehicleCostBars"));
         bars->setBarWidth(0.8);
         double top = 0;
         for (const HouseholdMonth& m : h.Months) {
             top = std::max(top, m.Total);
+            for (double c : mixed ? m.Cost : std::vector<double>{}) {
+                top = std::max(top, c);
+            }
         }
         for (int v = 0; v < vehicles; ++v) {
             auto* set = new QBarSet(QString::fromStdString(h.Names[static_cast<size_t>(v)]));
@@ -141,18 +160,27 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
             }
             set->append(values);
             bars->append(set);
-            connect(set, &QBarSet::hovered, this, [this, v](bool state, int i) {
+            const QString money = currencyOf(static_cast<size_t>(v));
+            connect(set, &QBarSet::hovered, this, [this, v, money](bool state, int i) {
                 if (!state || i < 0 || i >= static_cast<int>(household_.Months.size())) {
                     return;
                 }
                 const HouseholdMonth& m = household_.Months[static_cast<size_t>(i)];
+                // Of the household's total in the same currency.
+                double total = m.Total;
+                for (size_t c = 0; c < household_.CurrencyNames.size() && c < m.Totals.size(); ++c) {
+                    if (QString::fromStdString(household_.CurrencyNames[c]) == money) {
+                        total = m.Totals[c];
+                    }
+                }
                 const QString text =
-                    QStringLiteral("%1 %2, %3: \u00a3 %4 of \u00a3 %5")
+                    QStringLiteral("%1 %2, %3: %6 %4 of %6 %5")
                         .arg(QString::fromLatin1(MonthFullNames[m.Month]))
                         .arg(m.Year)
                         .arg(QString::fromStdString(household_.Names[static_cast<size_t>(v)]))
                         .arg(Look::FromStore(RegionalFigure(m.Cost[static_cast<size_t>(v)], 2)))
-                        .arg(Look::FromStore(RegionalFigure(m.Total, 2)));
+                        .arg(Look::FromStore(RegionalFigure(total, 2)))
+                        .arg(money);
                 if (pointShown_) {
                     pointShown_(text);
                 }
@@ -161,7 +189,7 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
         }
         double zero = 0;
         ChartParts::Pad(zero, top, true);
-        QValueAxis* costAxis = ChartParts::ValueAxis(QStringLiteral("\u00a3"));
+        QValueAxis* costAxis = ChartParts::ValueAxis(mixed ? QStringLiteral("cost") : symbol);
         costAxis->setRange(0, top);
         costAxis->applyNiceNumbers();
         auto* costX = monthAxis();
@@ -172,16 +200,18 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
         bars->attachAxis(costAxis);
     }
 
-    // The totals of each vehicle and of the household.
-    VehicleTable->setRowCount(vehicles + 1);
-    auto row = [this](int r, const VehicleTotals& v) {
+    // The totals of each vehicle and of the household (of each currency's part, when there are several).
+    const int householdRows = mixed ? static_cast<int>(h.ByCurrency.size()) : 1;
+    VehicleTable->setRowCount(vehicles + householdRows);
+    auto row = [this, mixed](int r, const VehicleTotals& v, const QString& money) {
+        const QString prefix = mixed ? money + QLatin1Char(' ') : QString();
         const QString cells[] = {QString::fromStdString(v.Name),
                                  QString::number(v.FillUps),
                                  Look::FromStore(RegionalFigure(v.Miles, 2)),
                                  Look::FromStore(RegionalFigure(v.Litres, 2)),
-                                 Look::FromStore(RegionalFigure(v.Cost, 2)),
+                                 prefix + Look::FromStore(RegionalFigure(v.Cost, 2)),
                                  Look::FromStore(RegionalFigure(v.MilesPerGallon, 2)),
-                                 Look::FromStore(RegionalFigure(v.CostPerMile, 3))};
+                                 prefix + Look::FromStore(RegionalFigure(v.CostPerMile, 3))};
         for (int c = 0; c < 7; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight));
@@ -189,12 +219,21 @@ void TVehiclesTab::ShowHousehold(const Household& household) {
         }
     };
     for (int v = 0; v < vehicles; ++v) {
-        row(v, h.Totals[static_cast<size_t>(v)]);
+        row(v, h.Totals[static_cast<size_t>(v)], currencyOf(static_cast<size_t>(v)));
     }
-    row(vehicles, h.All);
-    for (int c = 0; c < 7; ++c) {
-        QFont bold = VehicleTable->item(vehicles, c)->font();
-        bold.setBold(true);
-        VehicleTable->item(vehicles, c)->setFont(bold);
+    if (mixed) {
+        for (int c = 0; c < householdRows; ++c) {
+            row(vehicles + c, h.ByCurrency[static_cast<size_t>(c)],
+                QString::fromStdString(h.CurrencyNames[static_cast<size_t>(c)]));
+        }
+    } else {
+        row(vehicles, h.All, symbol);
+    }
+    for (int r = vehicles; r < vehicles + householdRows; ++r) {
+        for (int c = 0; c < 7; ++c) {
+            QFont bold = VehicleTable->item(r, c)->font();
+            bold.setBold(true);
+            VehicleTable->item(r, c)->setFont(bold);
+        }
     }
 }

@@ -144,6 +144,20 @@ std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& 
     return box.exec() == QMessageBox::Yes ? "Yes" : "No";
 }
 
+std::string QtSeam::AskImportSummary(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(QuestionTitle).trimmed(),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    QAbstractButton* columns = box.addButton(QStringLiteral("Change Columns..."), QMessageBox::ActionRole);
+    columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
+    box.setDefaultButton(QMessageBox::No);
+    box.exec();
+    if (box.clickedButton() == columns) {
+        return "Columns";
+    }
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? "Yes" : "No";
+}
+
 bool QtSeam::OpenDocument(const std::string& path, const std::string& section) {
     QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
     if (!section.empty()) {

@@ -233,8 +233,8 @@ private slots:
         QTest::newRow("averages") << "TAverageForm"
                                   << "Edit1 Edit2 CloseBtn ApplyBtn MakeBtn ClipBtn HelpBtn TrendsBtn Edit1";
         QTest::newRow("setup") << "TSetupForm"
-                               << "KiloCheck DistPick Edit1 CostPick Edit2 Edit3 Edit4 Edit5 Edit6 CloseBtn "
-                                  "SaveBtn HelpBtn KiloCheck";
+                               << "KiloCheck DistPick Edit1 CostPick Edit2 Edit3 Edit4 Edit5 Edit6 FuelPick "
+                                  "EconomyPick CurrencyEdit CloseBtn SaveBtn HelpBtn KiloCheck";
         QTest::newRow("backup")
             << "TBackupForm"
             << "CheckDeleted ImportBtn CloseBtn BackupBtn BuildBtn RestoreBtn CheckDeleted";

@@ -98,7 +98,7 @@ void TestOptions::ShowFillsTheBoxesFromTheHeader() {
     t.form.show();
 
     QCOMPARE(t.form.windowTitle(), QStringLiteral("Default Database Options"));
-    QCOMPARE(t.form.size(), QSize(485, 296));
+    QCOMPARE(t.form.size(), QSize(485, 346)); // the first window and the units strip
     QCOMPARE(t.Box("Edit1")->text(), QStringLiteral("62.50"));
     QCOMPARE(t.Box("Edit2")->text(), QStringLiteral("AB12 CDE"));
     QCOMPARE(t.Box("Edit3")->text(), QStringLiteral("2.00"));
