@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,22 @@ std::string VehicleOf(const GarageFile& garage, const std::string& folder, const
         return v->name;
     }
     return LogVehicleName(db.Header);
+}
+
+// The titles NameWindows gave follow the vehicle's new name.
+void RenameWindows(QWidget& main, const std::string& was, const std::string& now) {
+    const QString old = QStringLiteral(" - ") + QString::fromStdString(was);
+    std::vector<QWidget*> windows{&main};
+    for (QDialog* window : main.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        windows.push_back(window);
+    }
+    for (QWidget* window : windows) {
+        QString title = window->windowTitle();
+        if (was != now && title.endsWith(old)) {
+            title.chop(old.size());
+            window->setWindowTitle(title + QStringLiteral(" - ") + QString::fromStdString(now));
+        }
+    }
 }
 
 // With several vehicles listed, every window's title names the vehicle it works on.
@@ -251,7 +268,9 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
             seam.ShowNotice("The log is now named " + logName + "; the vehicle list keeps " + current.name +
                             " (" + kept + ").");
         }
+        const std::string was = current.name;
         current.name = VehicleOf(garage, folder, db);
+        RenameWindows(calcForm, was, current.name);
         return QString::fromStdString(current.name + "   " + folder);
     });
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
