@@ -71,12 +71,14 @@ TRestoreForm::TRestoreForm(const std::vector<BackupFile>& files, QWidget* parent
     }
 
     RestoreBtn = Look::Button(
-        this, "RestoreBtn", QStringLiteral("Restore"), QRect(Width - 232, Height - 42, 100, 30),
+        this, "RestoreBtn", QStringLiteral("&Restore"), QRect(Width - 232, Height - 42, 100, 30),
         QStringLiteral("Restore the chosen copy."), QStyle::SP_DialogResetButton, Look::ButtonFaceGreen);
-    CancelBtn = Look::Button(this, "CancelBtn", QStringLiteral("Cancel"),
+    CancelBtn = Look::Button(this, "CancelBtn", QStringLiteral("&Cancel"),
                              QRect(Width - 120, Height - 42, 100, 30), QStringLiteral("Restore nothing."),
                              QStyle::SP_DialogCancelButton, Look::ButtonFaceGreen);
     RestoreBtn->setDefault(true);
+    CopyList->setAccessibleName(QStringLiteral("Copies"));
+    Look::TabInReadingOrder(*this);
     connect(RestoreBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(CopyList, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);

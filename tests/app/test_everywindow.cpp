@@ -10,6 +10,7 @@
 #include "maint/backups.h"
 #include "maint/importcolumns.h"
 #include "maint/options.h"
+#include "maint/restorechoice.h"
 #include "store/datasets.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
@@ -59,6 +60,7 @@ struct Windows {
     std::unique_ptr<TVehiclesForm> vehicles;
     std::unique_ptr<TNewVehicleForm> newVehicle;
     std::unique_ptr<TImportColumnsForm> columns;
+    std::unique_ptr<TRestoreForm> restore;
 
     Windows() {
         const std::string folder = data.path().toStdString();
@@ -89,6 +91,11 @@ struct Windows {
         newVehicle = std::make_unique<TNewVehicleForm>(listed, folder, seam, calc.get());
         columns = std::make_unique<TImportColumnsForm>(
             PlanImport("When,Kilometrage,Paid\n2024-06-01,500,60\n", {}), calc.get());
+        BackupFile copy;
+        copy.name = "Milebook.Bak";
+        copy.path = folder + "/Milebook.Bak";
+        copy.records = 3;
+        restore = std::make_unique<TRestoreForm>(std::vector<BackupFile>{copy}, calc.get());
         calc->SetHubWindows(browser.get(), averages.get(), setup.get(), backup.get());
         calc->show();
         QApplication::processEvents();
@@ -99,9 +106,9 @@ struct Windows {
     }
 
     QDialog* ByName(const QString& name) {
-        QDialog* all[] = {calc.get(),   amend.get(),    browser.get(),    averages.get(),
-                          setup.get(),  backup.get(),   trends.get(),     mess.get(),
-                          prompt.get(), vehicles.get(), newVehicle.get(), columns.get()};
+        QDialog* all[] = {calc.get(),       amend.get(),   browser.get(), averages.get(), setup.get(),
+                          backup.get(),     trends.get(),  mess.get(),    prompt.get(),   vehicles.get(),
+                          newVehicle.get(), columns.get(), restore.get()};
         for (QDialog* w : all) {
             if (w->objectName() == name) {
                 return w;
@@ -251,6 +258,8 @@ private slots:
                                   << "VehicleList OpenBtn NewBtn CloseBtn VehicleList"; // nothing to take off
         QTest::newRow("new vehicle") << "TNewVehicleForm"
                                      << "NameEdit TankEdit FolderEdit BrowseBtn OkBtn CancelBtn NameEdit";
+        QTest::newRow("restore") << "TRestoreForm"
+                                 << "CopyList RestoreBtn CancelBtn CopyList";
         QTest::newRow("import columns") << "TImportColumnsForm"
                                         << "Column1 Column2 Column3 OkBtn CancelBtn Column1";
     }
@@ -275,7 +284,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char* name : {"TCalcForm", "TDataForm", "TAmendForm", "TAverageForm", "TSetupForm",
                                  "TBackupForm", "TTrendsForm", "TMessForm", "TCreateForm", "TVehiclesForm",
-                                 "TNewVehicleForm", "TImportColumnsForm"}) {
+                                 "TNewVehicleForm", "TImportColumnsForm", "TRestoreForm"}) {
             QTest::newRow(name) << name;
         }
     }
