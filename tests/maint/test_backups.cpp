@@ -54,7 +54,7 @@ struct BackupFixture {
     ~BackupFixture() { db.CloseDatabase(); }
 
     QString Panel(const char* name) { return seam.Panel(name); }
-    // The restore's list answered: the row whose file is `file` chosen and Restore pressed; its rows
+    // The restore's list answered: the row whose file starts with `file` chosen and Restore pressed; its rows
     // (date, records, made by, file) noted in `rows`.
     void ChooseCopy(const QString& file, QStringList* rows = nullptr) {
         seam.modalHandlers.push_back([file, rows](QDialog& dialog) {
@@ -64,7 +64,7 @@ struct BackupFixture {
                 if (rows != nullptr) {
                     *rows << item->text(1) + " | " + item->text(2) + " | " + item->text(3);
                 }
-                if (item->text(3) == file) {
+                if (item->text(3).startsWith(file)) {
                     list->setCurrentItem(item);
                 }
             }
@@ -191,10 +191,11 @@ void TestBackups::RestoreOffersEachCopyThenAsks() {
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
     QVERIFY(QDir().mkpath(QString::fromStdString(t.folder.Path("Backups"))));
     t.folder.Write("Backups/Milebook-20240301-120000.dbf", MaintFolder::Trips({7}));
+    WriteFileBytes(t.folder.Path("Backups/Milebook-20240201-120000.dbf"), "not a database");
     t.Click("BackupBtn"); // a copy of today's four records, made by the backup
     const QStringList made =
         QDir(QString::fromStdString(t.folder.Path("Backups"))).entryList({"Milebook-2*.dbf"}, QDir::Files);
-    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.size(), 3);
     const QString newest = "Backups/" + made.back();
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
     const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
@@ -207,11 +208,23 @@ void TestBackups::RestoreOffersEachCopyThenAsks() {
     QVERIFY(t.seam.messages.empty());
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
 
+    // A file that is no database is listed with the reason, and refused as the restore refuses it.
+    t.ChooseCopy("Backups/Milebook-20240201-120000.dbf");
+    t.Click("RestoreBtn");
+    QCOMPARE(t.seam.messages.size(), size_t{2});
+    QCOMPARE(t.seam.messages[1].kind, std::string("error"));
+    QVERIFY2(t.seam.messages[1].text.find("it is no Milebook database") != std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+    t.seam.Clear();
+
     QStringList rows;
     t.ChooseCopy("Backups/Milebook-20240301-120000.dbf", &rows);
     t.Click("RestoreBtn");
     QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak", "4 | Backup | " + newest,
-                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf"}));
+                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf",
+                                "0 | Not noted | Backups/Milebook-20240201-120000.dbf (cannot be restored: "
+                                "file: 14 bytes, less than one header record)"}));
     // Before the last question, a note of what replaces what (its wording: test_datedcopies).
     QCOMPARE(t.seam.messages.size(), size_t{4});
     QCOMPARE(t.seam.messages[1].kind, std::string("notice"));
