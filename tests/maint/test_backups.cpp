@@ -507,13 +507,13 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     Database db(first, seam);
     db.OpenDatabase();
     TBackupForm form(db, seam);
-    form.SetAllVehiclesImport(
-        [&](const std::string& path, const ImportOptions& options, const ImportQuestionAsker& ask) {
-            const Database::LockHold hold(db);
-            ImportAllVehicles(
-                garage, db, first, seam, path, options,
-                [](const std::string&) { return std::optional<double>(50); }, ask);
-        });
+    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+        const Database::LockHold hold(db);
+        ImportAllVehicles(
+            garage, db, first, seam, path, options,
+            [](const std::string&) { return std::optional<double>(50); }, ask, change);
+    });
     seam.window = &form;
     form.show();
     auto choices = [&seam] {
@@ -535,10 +535,25 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
                          [](const Message& m) { return m.kind == "error"; }));
 
     seam.Clear();
-    seam.answers = {"All Vehicles", "Day first", "UK", "Yes"};
+    // The summary sends the user to the columns once: the Cost column read as a price per gallon.
+    seam.answers = {"All Vehicles", "Day first", "UK", "Columns", "Yes"};
+    seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column5")->setCurrentText("Price per litre or gallon");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
     QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(seam.modalWindows, QStringList{"TImportColumnsForm"});
     const std::vector<std::string> asked = choices();
     QCOMPARE(asked.size(), size_t(3));
+    std::vector<std::string> summaries;
+    for (const Message& m : seam.messages) {
+        if (m.kind == "ask") {
+            summaries.push_back(m.text);
+        }
+    }
+    QCOMPARE(summaries.size(), size_t(2));
+    QVERIFY2(summaries[0].find("Total cost: 81.00\n") != std::string::npos, summaries[0].c_str());
+    QVERIFY2(summaries[1].find("Total cost: 810.00\n") != std::string::npos, summaries[1].c_str());
     QVERIFY2(asked[1].starts_with("The dates of this file can be read more than one way"), asked[1].c_str());
     QCOMPARE(asked[2], std::string("The fuel of this file is in gallons. Which gallons are they?"));
     QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
@@ -546,6 +561,7 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     QCOMPARE(db.LastRecordNumber(), 2); // the log in use took the first vehicle, Civic
     db.ReadRecord(1, db.RecordBuffer);
     QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
+    QCOMPARE(db.RecordBuffer.FuelCost(), 400.0);
     QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
     // The log written over keeps a dated copy of itself as it was, made by the import.
     const std::vector<BackupFile> copies = ListBackupFiles(db);
