@@ -326,6 +326,10 @@ bool AllVehiclesImport::Write() {
         }
     }
     const std::string done = std::to_string(rows) + " records have been imported";
+    if (end.inDoubt) {
+        error_ = UnfinishedText(done, end);
+        return false;
+    }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = UnfinishedText(done, end);
     }

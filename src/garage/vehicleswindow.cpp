@@ -10,6 +10,7 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +30,7 @@ TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, 
     VehicleList->setGeometry(8, 8, 496, 234);
     VehicleList->setFont(Look::ArialFont(13, false));
     Look::SetPanelColour(VehicleList, Look::PanelColour);
+    VehicleList->setAccessibleName(QStringLiteral("Vehicles"));
     QFrame* bar = Look::GroupPanel(this, QRect(4, 258, 512, 50), "ButtonPanel");
     OpenBtn = Look::Button(bar, "OpenBtn", QStringLiteral("&Open"), QRect(8, 8, 112, 34),
                            QStringLiteral("Switch to the chosen vehicle."), QStyle::SP_DialogOpenButton);
@@ -40,6 +42,7 @@ TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, 
                              QStyle::SP_TrashIcon);
     CloseBtn = Look::Button(bar, "CloseBtn", QStringLiteral("&Close"), QRect(400, 8, 104, 34),
                             QStringLiteral("Close this window."), QStyle::SP_DialogCloseButton);
+    Look::TabInReadingOrder(*this);
     connect(OpenBtn, &QPushButton::clicked, this, &TVehiclesForm::OpenBtnClick);
     connect(NewBtn, &QPushButton::clicked, this, &TVehiclesForm::NewBtnClick);
     connect(RemoveBtn, &QPushButton::clicked, this, &TVehiclesForm::RemoveBtnClick);
@@ -176,21 +179,24 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
     setObjectName(QStringLiteral("TNewVehicleForm"));
     Look::SetupWindow(*this, QStringLiteral(" New Vehicle"), 460, 212);
     QFrame* panel = Look::GroupPanel(this, QRect(4, 4, 452, 150), "EntryPanel");
-    Look::Label(panel, QStringLiteral("Vehicle Name"), QRect(10, 14, 120, 18));
-    NameEdit = Look::Edit(panel, "NameEdit", QRect(140, 10, 300, 26), static_cast<int>(MaxVehicleNameChars),
+    QLabel* nameCaption = Look::Label(panel, QStringLiteral("Vehicle Name"), QRect(10, 14, 120, 18));
+    // The name the log's header keeps too: no longer than it can hold.
+    NameEdit = Look::Edit(panel, "NameEdit", QRect(140, 10, 300, 26), HeaderRecord::VehicleNameCapacity,
                           QStringLiteral("The vehicle's name in the list."));
+    Look::LimitSaid(NameEdit, seam_);
     NameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
+    QLabel* tankCaption = Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
     TankEdit =
         Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7, QStringLiteral("Fuel Tank Size - Litres."));
     Look::InstallKeyHook(
         TankEdit, seam_,
         [](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            return typed == KeyDelete || SetupKeyLeaves(text.toStdString(), typed);
+            // Tab moves on to the next control.
+            return typed == KeyDelete || typed == '\t' || SetupKeyLeaves(text.toStdString(), typed);
         },
         [](const QString& text) { return SetupTextTypeable(text.toStdString()); });
-    Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));
+    QLabel* folderCaption = Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));
     FolderEdit = Look::Edit(panel, "FolderEdit", QRect(140, 82, 300, 26), 4096,
                             QStringLiteral("The folder of the vehicle's log; made when missing."));
     FolderEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -207,6 +213,11 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
                             QStringLiteral("Add the vehicle and open it."), QStyle::SP_DialogOkButton);
     auto* cancel = Look::Button(bar, "CancelBtn", QStringLiteral("&Cancel"), QRect(340, 8, 104, 34),
                                 QStringLiteral("Add nothing."), QStyle::SP_DialogCancelButton);
+    ok->setDefault(true);
+    Look::CaptionedBy(NameEdit, nameCaption);
+    Look::CaptionedBy(TankEdit, tankCaption);
+    Look::CaptionedBy(FolderEdit, folderCaption);
+    Look::TabInReadingOrder(*this);
     connect(browse, &QPushButton::clicked, this, &TNewVehicleForm::BrowseBtnClick);
     connect(ok, &QPushButton::clicked, this, &TNewVehicleForm::OkBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -87,7 +87,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     const std::string done =
         std::to_string(plan.rows.size()) + " records have been imported into " + DatabaseFileName;
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         if (finish) {

@@ -66,49 +66,56 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     memoFont.setPixelSize(13);
     Memo1->setFont(memoFont);
     Memo1->setPlainText(MemoText());
+    Memo1->setAccessibleName(QStringLiteral("Database Backup and Rebuild"));
 
     // Sits on the text box, so it takes the box's colours.
     CheckDeleted =
-        Look::Check(this, "CheckDeleted", QStringLiteral("Delete Garbage"), QRect(20, 308, 160, 22));
+        Look::Check(this, "CheckDeleted", QStringLiteral("&Delete Garbage"), QRect(20, 308, 160, 22));
     QPalette palette = CheckDeleted->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Base, Qt::white);
     CheckDeleted->setPalette(palette);
     CheckDeleted->setAutoFillBackground(false);
 
-    Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
+    QLabel* caption =
+        Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
     Panel6 = WhitePanel(this, "Panel6", QRect(476, 90, 148, 26), QStringLiteral("Date last backed up."));
-    Look::Label(this, QStringLiteral("Old Records"), QRect(476, 130, 148, 16), "StaticText1");
+    Look::CaptionedBy(Panel6, caption);
+    caption = Look::Label(this, QStringLiteral("Old Records"), QRect(476, 130, 148, 16), "StaticText1");
     Panel3 = WhitePanel(this, "Panel3", QRect(476, 148, 148, 26), QStringLiteral("Original database Size."));
-    Look::Label(this, QStringLiteral("New Records"), QRect(476, 188, 148, 16), "StaticText2");
+    Look::CaptionedBy(Panel3, caption);
+    caption = Look::Label(this, QStringLiteral("New Records"), QRect(476, 188, 148, 16), "StaticText2");
     Panel4 = WhitePanel(this, "Panel4", QRect(476, 206, 148, 26), QStringLiteral("New Database Size."));
-    Look::Label(this, QStringLiteral("Garbage"), QRect(476, 246, 148, 16), "StaticText3");
+    Look::CaptionedBy(Panel4, caption);
+    caption = Look::Label(this, QStringLiteral("Garbage"), QRect(476, 246, 148, 16), "StaticText3");
     Panel5 = WhitePanel(this, "Panel5", QRect(476, 264, 148, 26), QStringLiteral("Records Marked Delete"));
+    Look::CaptionedBy(Panel5, caption);
 
-    Look::Label(this, QStringLiteral("Calculator Database Location"), QRect(10, 342, 300, 16), "Label1");
+    caption =
+        Look::Label(this, QStringLiteral("Calculator Database Location"), QRect(10, 342, 300, 16), "Label1");
     Panel1 = Look::ValuePanel(this, "Panel1", QRect(8, 360, 616, 22));
+    Look::CaptionedBy(Panel1, caption);
     Panel1->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     Panel1->setIndent(6);
 
-    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("Close"), QRect(8, 390, 100, 30),
+    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 390, 100, 30),
                             QStringLiteral("Close Backup Form."), QStyle::SP_DialogCloseButton,
                             Look::ButtonFaceGreen);
-    BackupBtn = Look::Button(this, "BackupBtn", QStringLiteral("Backup"), QRect(116, 390, 100, 30),
+    BackupBtn = Look::Button(this, "BackupBtn", QStringLiteral("&Backup"), QRect(116, 390, 100, 30),
                              QStringLiteral("Backup Current Database."), QStyle::SP_DialogSaveButton,
                              Look::ButtonFaceGreen);
     Panel2 = Look::ValuePanel(this, "Panel2", QRect(224, 390, 184, 30), QStringLiteral("Vehicle Identity."));
-    BuildBtn = Look::Button(this, "BuildBtn", QStringLiteral("Rebuild"), QRect(416, 390, 100, 30),
+    BuildBtn = Look::Button(this, "BuildBtn", QStringLiteral("&Rebuild"), QRect(416, 390, 100, 30),
                             QStringLiteral("Rebuild Current Database."), QStyle::SP_BrowserReload,
                             Look::ButtonFaceGreen);
-    RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("Restore"), QRect(524, 390, 100, 30),
+    RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("R&estore"), QRect(524, 390, 100, 30),
                               QStringLiteral("Restore Backup File."), QStyle::SP_DialogResetButton,
                               Look::ButtonFaceGreen);
     // In the free space of the right-hand column, under the Garbage panel: no other control moves.
-    ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("Import"), QRect(500, 300, 100, 30),
+    ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("&Import"), QRect(500, 300, 100, 30),
                              QStringLiteral("Import Fill-ups from a CSV File."), QStyle::SP_DialogOpenButton,
                              Look::ButtonFaceGreen);
-    // Not reached by Tab, but the window opens with the focus on Close.
-    CloseBtn->setFocusPolicy(Qt::ClickFocus);
+    Look::TabInReadingOrder(*this);
 
     connect(BackupBtn, &QPushButton::clicked, this, &TBackupForm::BackupBtnClick);
     connect(RestoreBtn, &QPushButton::clicked, this, &TBackupForm::RestoreBtnClick);

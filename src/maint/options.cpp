@@ -61,45 +61,56 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
                           QRect(12, 6, 300, 18));
 
     Bevel1 = Bevel(FrmPanel2, "Bevel1", QRect(8, 28, 256, 156));
-    KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("Totals in Kilometres"),
+    KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("&Totals in Kilometres"),
                             QRect(18, 36, 200, 22), QStringLiteral("Averages Calculated in Kilometres."));
-    Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
+    QLabel* distCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
     DistPick = Look::Pick(FrmPanel2, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
                           QRect(18, 84, 112, 24), QStringLiteral("Miles or Kilometres."));
-    Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
+    QLabel* costCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
     CostPick =
         Look::Pick(FrmPanel2, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
                    QRect(18, 138, 112, 24), QStringLiteral("Total Cost or Per Litre."));
-    Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
+    QLabel* tankCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
     Edit1 = Look::Edit(FrmPanel2, "Edit1", QRect(144, 84, 80, 24), 6,
                        QStringLiteral("Enter Fuel Tank Size in Litres."));
-    Look::Label(FrmPanel2, QStringLiteral("Vehicle"), QRect(144, 120, 110, 16), "StaticText4");
-    Edit2 = Look::Edit(FrmPanel2, "Edit2", QRect(144, 138, 110, 24), 12,
+    QLabel* vehicleCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Vehicle"), QRect(144, 120, 110, 16), "StaticText4");
+    Edit2 = Look::Edit(FrmPanel2, "Edit2", QRect(144, 138, 110, 24), HeaderRecord::VehicleNameCapacity,
                        QStringLiteral("Enter Vehicle Number or Name."));
 
     Bevel2 = Bevel(FrmPanel2, "Bevel2", QRect(272, 28, 189, 156));
     Heading(FrmPanel2, "StaticText5", QStringLiteral("High - Low  Warnings"), QRect(282, 36, 170, 18));
-    Look::Label(FrmPanel2, QStringLiteral("High Fuel Cost"), QRect(282, 66, 86, 16), "StaticText9");
+    QLabel* costHighCaption =
+        Look::Label(FrmPanel2, QStringLiteral("High Fuel Cost"), QRect(282, 66, 86, 16), "StaticText9");
     Edit3 = Look::Edit(FrmPanel2, "Edit3", QRect(282, 84, 76, 24), 6, QStringLiteral("Enter High Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("Low Fuel Cost"), QRect(372, 66, 86, 16), "StaticText10");
+    QLabel* costLowCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Low Fuel Cost"), QRect(372, 66, 86, 16), "StaticText10");
     Edit4 = Look::Edit(FrmPanel2, "Edit4", QRect(372, 84, 76, 24), 6, QStringLiteral("Enter Low Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("High MPG"), QRect(282, 120, 86, 16), "StaticText7");
+    QLabel* mpgHighCaption =
+        Look::Label(FrmPanel2, QStringLiteral("High MPG"), QRect(282, 120, 86, 16), "StaticText7");
     Edit5 = Look::Edit(FrmPanel2, "Edit5", QRect(282, 138, 76, 24), 6, QStringLiteral("Enter High Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
+    QLabel* mpgLowCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
     Edit6 = Look::Edit(FrmPanel2, "Edit6", QRect(372, 138, 76, 24), 6, QStringLiteral("Enter Low Warning"));
 
     UnitsPanel = Look::GroupPanel(this, QRect(8, 250, 469, 50), "UnitsPanel");
-    Look::Label(UnitsPanel, QStringLiteral("Fuel Typed In"), QRect(10, 4, 130, 16), "FuelLab");
+    QLabel* fuelCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Fuel Typed In"), QRect(10, 4, 130, 16), "FuelLab");
     FuelPick =
         Look::Pick(UnitsPanel, "FuelPick",
                    {QStringLiteral("Litres"), QStringLiteral("US Gallons"), QStringLiteral("UK Gallons")},
                    QRect(10, 20, 130, 24), QStringLiteral("Litres, US Gallons or UK Gallons."));
-    Look::Label(UnitsPanel, QStringLiteral("Economy Shown As"), QRect(152, 4, 150, 16), "EconomyLab");
+    QLabel* economyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Economy Shown As"), QRect(152, 4, 150, 16), "EconomyLab");
     EconomyPick = Look::Pick(UnitsPanel, "EconomyPick",
                              {QStringLiteral("Miles / UK Gallon"), QStringLiteral("Miles / US Gallon"),
                               QStringLiteral("Litres / 100 Km"), QStringLiteral("Km / Litre")},
                              QRect(152, 20, 150, 24), QStringLiteral("The economy figure and its warnings."));
-    Look::Label(UnitsPanel, QStringLiteral("Currency"), QRect(314, 4, 100, 16), "CurrencyLab");
+    QLabel* currencyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Currency"), QRect(314, 4, 100, 16), "CurrencyLab");
     CurrencyEdit =
         Look::Edit(UnitsPanel, "CurrencyEdit", QRect(314, 20, 60, 24), HeaderRecord::CurrencyCapacity,
                    QStringLiteral("Currency Symbol, such as \u00a3, \u20ac or $."));
@@ -107,21 +118,25 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     CloseBtn =
         Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 306, 96, 32),
                      QStringLiteral("Close Setup."), QStyle::SP_DialogCloseButton, Look::ButtonFaceGreen);
-    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("Save"), QRect(194, 306, 96, 32),
+    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("&Save"), QRect(194, 306, 96, 32),
                            QStringLiteral("Save the default Settings"), QStyle::SP_DialogSaveButton,
                            Look::ButtonFaceGreen);
     HelpBtn =
-        Look::Button(this, "HelpBtn", QStringLiteral("Help"), QRect(381, 306, 96, 32),
+        Look::Button(this, "HelpBtn", QStringLiteral("&Help"), QRect(381, 306, 96, 32),
                      QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton, Look::ButtonFaceGreen);
-    // Not reached by Tab, but the window opens with the focus on Close.
-    CloseBtn->setFocusPolicy(Qt::ClickFocus);
-
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Edit6);
-    setTabOrder(Edit6, CurrencyEdit);
+    Look::CaptionedBy(Panel1, StaticText11);
+    Look::CaptionedBy(DistPick, distCaption);
+    Look::CaptionedBy(CostPick, costCaption);
+    Look::CaptionedBy(Edit1, tankCaption);
+    Look::CaptionedBy(Edit2, vehicleCaption);
+    Look::CaptionedBy(Edit3, costHighCaption);
+    Look::CaptionedBy(Edit4, costLowCaption);
+    Look::CaptionedBy(Edit5, mpgHighCaption);
+    Look::CaptionedBy(Edit6, mpgLowCaption);
+    Look::CaptionedBy(FuelPick, fuelCaption);
+    Look::CaptionedBy(EconomyPick, economyCaption);
+    Look::CaptionedBy(CurrencyEdit, currencyCaption);
+    Look::TabInReadingOrder(*this);
 
     for (QWidget* widget :
          std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
@@ -130,7 +145,8 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
 
     auto realKey = [](const QString& text, QChar key) {
         const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-        return typed == KeyDelete || SetupKeyLeaves(text.toStdString(), typed);
+        // Tab moves on to the next control, as in every other box.
+        return typed == KeyDelete || typed == '\t' || SetupKeyLeaves(text.toStdString(), typed);
     };
     auto typeable = [](const QString& text) { return SetupTextTypeable(text.toStdString()); };
     for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {
@@ -138,6 +154,8 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     }
     Look::InstallKeyHook(Edit2, seam_, nullptr);
     Look::InstallKeyHook(CurrencyEdit, seam_, nullptr);
+    Look::LimitSaid(Edit2, seam_);
+    Look::LimitSaid(CurrencyEdit, seam_);
     // Installed after the key hooks so it sees every typed character, also those they refuse.
     for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
         box->installEventFilter(this);
@@ -185,11 +203,12 @@ void TSetupForm::FormShow() {
 }
 
 bool TSetupForm::eventFilter(QObject* watched, QEvent* event) {
-    // Any typed character counts as a change, accepted or refused (backspace and a refused Tab too).
-    // Escape closes the window and is no typed character.
+    // Any typed character counts as a change, accepted or refused (backspace too). Escape closes the
+    // window and Tab moves on: neither is a typed character.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() && key->key() != Qt::Key_Escape) {
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab &&
+            key->key() != Qt::Key_Backtab) {
             SetupPending = true;
         }
     }

@@ -27,6 +27,7 @@ QChartView* MakeView(QWidget* parent, const char* name) {
     view->setObjectName(QString::fromLatin1(name));
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    view->setFocusPolicy(Qt::NoFocus); // a picture: nothing in it answers keys
     return view;
 }
 

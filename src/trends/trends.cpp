@@ -176,7 +176,6 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
     ChartTabs->setGeometry(8, 82, ClientWidth - 16, 390);
     ChartTabs->setFont(Look::ArialFont(12, true));
-    ChartTabs->setFocusPolicy(Qt::NoFocus);
     EconomyView = MakeView(ChartTabs, "EconomyView");
     PriceView = MakeView(ChartTabs, "PriceView");
     MonthView = MakeView(ChartTabs, "MonthView");
@@ -191,7 +190,7 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     QFrame* buttons = Look::GroupPanel(this, QRect(8, 478, ClientWidth - 16, 56), "ButtonPanel");
     CloseBtn = Look::Button(buttons, "CloseBtn", QStringLiteral("&Close"), QRect(16, 10, 88, 36),
                             QStringLiteral("Close Trends."), QStyle::SP_DialogCloseButton);
-    UnitCheck = Look::Check(buttons, "UnitCheck", QStringLiteral("Litres / 100 km"), QRect(140, 18, 150, 20),
+    UnitCheck = Look::Check(buttons, "UnitCheck", QStringLiteral("Litres / 100 &km"), QRect(140, 18, 150, 20),
                             QStringLiteral("Show litres per 100 kilometres instead of miles per gallon."));
     MonthPick = Look::Pick(buttons, "MonthPick",
                            {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")},
@@ -200,9 +199,12 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
                            QStringLiteral("Save the chart on show as a PNG or SVG picture."),
                            QStyle::SP_DialogSaveButton);
     HelpBtn =
-        Look::Button(buttons, "HelpBtn", QStringLiteral("Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
+        Look::Button(buttons, "HelpBtn", QStringLiteral("&Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
                      QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
     MonthPick->hide();
+    MonthPick->setAccessibleDescription(QStringLiteral("Monthly total shown"));
+    MonthPick->setAccessibleName(MonthPick->accessibleDescription());
+    Look::TabInReadingOrder(*this);
 
     connect(CloseBtn, &QPushButton::clicked, this, &TTrendsForm::CloseBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TTrendsForm::SaveBtnClick);
@@ -530,6 +532,7 @@ void TTrendsForm::SetHousehold(HouseholdReader read) {
     VehiclesPage = new TVehiclesTab(ChartTabs);
     VehiclesPage->SetPointShown([this](const QString& text) { PointPan->setText(text); });
     ChartTabs->addTab(VehiclesPage, QStringLiteral("Vehicles"));
+    QWidget::setTabOrder(ChartTabs, VehiclesPage->findChild<QWidget*>(QStringLiteral("VehicleTable")));
     ChartTabs->setTabToolTip(VehiclesTab,
                              QStringLiteral("The household's vehicles compared over the range."));
 }

@@ -104,10 +104,12 @@ private slots:
         QDir(dir_.path()).rmdir("Milebook.dbf");
     }
 
-    // The prompt on the first start: Create goes on to the main window; Close, Escape and the close box end.
+    // The prompt on the first start: Create (or Enter) goes on to the main window; Close, Escape and the
+    // close box end.
     void FirstStart_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Create") << "Create";
+        QTest::newRow("Enter") << "Enter";
         QTest::newRow("Close") << "Close";
         QTest::newRow("Escape") << "Escape";
         QTest::newRow("close box") << "closebox";
@@ -116,9 +118,11 @@ private slots:
         QFETCH(QString, how);
         Run run(dir_.path().toStdString());
         run.seam.modalHandlers.push_back([how](QDialog& prompt) {
-            QCOMPARE(prompt.focusWidget(), prompt.findChild<QWidget*>("CloseBtn"));
+            QCOMPARE(prompt.focusWidget(), prompt.findChild<QWidget*>("CreateBtn"));
             if (how == "Create") {
                 QTest::mouseClick(prompt.findChild<QPushButton*>("CreateBtn"), Qt::LeftButton);
+            } else if (how == "Enter") {
+                QTest::keyClick(prompt.focusWidget(), Qt::Key_Return);
             } else if (how == "Close") {
                 QTest::mouseClick(prompt.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
             } else if (how == "Escape") {
@@ -130,7 +134,7 @@ private slots:
         });
         run.form.show();
         QCOMPARE(run.seam.modalWindows, QStringList{"TCreateForm"});
-        if (how != "Create") {
+        if (how != "Create" && how != "Enter") {
             QVERIFY(run.form.EndRequested());
             QVERIFY(!QFile::exists(dir_.filePath("Milebook.dbf")));
             run.form.close();
@@ -533,11 +537,14 @@ private slots:
         run.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&run.form));
         QStringList round;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 17; ++i) {
             round << run.Focused()->objectName();
             QTest::keyClick(run.Focused(), Qt::Key_Tab);
         }
-        QCOMPARE(round, QString("Edit1 Edit2 Edit3 CalcBtn Edit1").split(' '));
+        // Every control, panel by panel as they are read; the lists and buttons too.
+        QCOMPARE(round, QString("Edit1 Edit2 CostPick Edit3 AddBtn BrowseBtn AverageBtn SetupBtn BackupBtn "
+                                "ExitBtn CalcBtn ClipBtn HelpBtn VehiclesBtn DistPick Edit1 Edit2")
+                            .split(' '));
 
         run.Type("Edit1", "300");
         run.Type("Edit2", "40");

@@ -2,6 +2,7 @@
 #include "cli/clicommands.h"
 #include "store/datasets.h"
 #include "store/fileio.h"
+#include "store/real48.h"
 #include "support/faultyfileio.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
@@ -374,6 +375,46 @@ private slots:
         QVERIFY(km.out.contains("Miles Per Gallon:        33.90"));
         const Run perLitre = Cli({"calc", "250", "30", "1.45", "--per-litre"});
         QVERIFY(perLitre.out.contains("Fuel Cost Pounds:        43.50"));
+    }
+
+    // A US driver in the shell: the settings name the units, the limits follow them, calc and add take
+    // gallons and dollars, and an ordinary fill-up gives no warning.
+    void UsDriverInTheShell() {
+        Cli({"init"});
+        QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
+        const QString settings = Cli({"settings"}).out;
+        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "mpg-high=40.00",
+                                 "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
+            QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), line);
+        }
+
+        const Run calc = Cli({"calc", "300", "12", "42"});
+        QCOMPARE(calc.status, 0);
+        QCOMPARE(calc.err, QString());
+        const QStringList lines = calc.out.split("\r\n");
+        QCOMPARE(lines[3], QString("Fuel Used US Gal:        12.00"));
+        QCOMPARE(lines[4], QString("Fuel Cost $:             42.00"));
+        QCOMPARE(lines[7], QString("Miles Per US Gal:        25.00"));
+
+        const Run add = Cli({"add", "300", "12", "3.50", "--per-litre"});
+        QCOMPARE(add.status, 0);
+        QCOMPARE(add.err, QString());
+        const TripRecord stored = ReadTrip(ReadFileBytes(Db()), 1);
+        QCOMPARE(stored.FuelLitres(), Round48(12 * UsGallonLitres));
+        QCOMPARE(stored.FuelCost(), 42.0);
+
+        // Limits named on the same line are taken as typed; the others follow the new unit.
+        QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);
+        const HeaderRecord h = ReadHeader(ReadFileBytes(Db()));
+        QCOMPARE(h.MpgHigh(), 10.0);
+        QCOMPARE(h.MpgLow(), 4.0);
+
+        const std::string before = ReadFileBytes(Db());
+        const Run refused = Cli({"settings", "currency=US$1"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("currency 'US$1' is refused"), qPrintable(refused.err));
+        QCOMPARE(Cli({"settings", "fuel-unit=barrels"}).status, 2);
+        QCOMPARE(ReadFileBytes(Db()), before);
     }
 
     void CalcRefusesBadInput_data() {
@@ -815,7 +856,7 @@ private slots:
     // failed before either was sure, that it may be either and how to look. The file error is followed
     // by the system's reason.
     void AddFailsWhenAWriteFails_data() {
-        QTest::addColumn<QStringList>("faults"); // "call:nth" failed, each with ENOSPC
+        QTest::addColumn<QStringList>("faults"); // "call:nth" failed with ENOSPC, "call:nth:EIO" with EIO
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("left"); // "before", or "stored"
@@ -826,6 +867,10 @@ private slots:
         QTest::newRow("record 0, and the record cannot be taken back")
             << QStringList{"pwrite:2", "ftruncate:1"} << 0
             << "is stored as record 6, but the header could not be brought up to date"
+            << "stored";
+        // A disk that failed (not one that refused) may have lost what it said it had flushed.
+        QTest::newRow("record 0 by an I/O error, and the record cannot be taken back")
+            << QStringList{"pwrite:2:EIO", "ftruncate:1"} << 1 << "may or may not have been made"
             << "stored";
         QTest::newRow("the record's flush, and it cannot be taken back")
             << QStringList{"fdatasync:1", "ftruncate:1"} << 1 << "may or may not have been made"
@@ -843,7 +888,8 @@ private slots:
         const std::string before = ReadFileBytes(Db());
         FaultyFileIo io;
         for (const QString& fault : faults) {
-            io.FailAt(fault.section(':', 0, 0).toStdString(), fault.section(':', 1).toInt(), ENOSPC);
+            io.FailAt(fault.section(':', 0, 0).toStdString(), fault.section(':', 1, 1).toInt(),
+                      fault.section(':', 2) == "EIO" ? EIO : ENOSPC);
         }
         SetProcessFileIo(&io);
         const std::string errPath = Folder() + "/../add-err.txt";
@@ -872,7 +918,8 @@ private slots:
         QCOMPARE(QString::fromStdString(ReadFileBytes(outPath)), status == 0 ? QString("6\n") : QString());
         QVERIFY2(err.contains(said), qPrintable(err));
         QVERIFY2(err.contains("File Error: At Record No: ") &&
-                     err.contains("\nmilebook-cli: No space left on device\n"),
+                     (err.contains("\nmilebook-cli: No space left on device\n") ||
+                      err.contains("\nmilebook-cli: Input/output error\n")),
                  qPrintable(err));
         const Run check = Cli({"check"});
         QCOMPARE(check.status, 0);

@@ -321,7 +321,7 @@ void TestBackups::ImportButtonCoversNoControl() {
     BackupFixture t;
     QPushButton* import = t.form.findChild<QPushButton*>("ImportBtn");
     QVERIFY(import != nullptr);
-    QCOMPARE(import->text(), QStringLiteral("Import"));
+    QCOMPARE(import->text(), QStringLiteral("&Import"));
     QVERIFY(t.form.rect().contains(import->geometry()));
     for (QWidget* other : t.form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (other != import && other->isVisible()) {

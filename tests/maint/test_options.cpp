@@ -323,8 +323,9 @@ void TestOptions::NumberBoxKeys() {
     QCOMPARE(box->text(), QStringLiteral("00.5"));
     QVERIFY(t.seam.beeps.empty());
     QTest::keyClick(box, Qt::Key_Tab);
-    QCOMPARE(t.form.focusWidget(), box); // Tab is refused like any other key
-    QCOMPARE(t.seam.beeps, std::vector<BeepKind>{BeepKind::Default});
+    QCOMPARE(t.form.focusWidget()->objectName(), QStringLiteral("CostPick")); // Tab moves on, unrefused
+    QVERIFY(t.seam.beeps.empty());
+    QCOMPARE(box->text(), QStringLiteral("00.5"));
     QLineEdit* vehicle = t.Box("Edit2");
     vehicle->setFocus();
     QTest::keyClick(vehicle, Qt::Key_Tab);
