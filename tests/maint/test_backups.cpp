@@ -221,7 +221,10 @@ void TestBackups::RestoreOffersEachCopyThenAsks() {
     QStringList rows;
     t.ChooseCopy("Backups/Milebook-20240301-120000.dbf", &rows);
     t.Click("RestoreBtn");
-    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak", "4 | Backup | " + newest,
+    // What made a copy is kept where the file system keeps user attributes.
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak",
+                                (noted ? "4 | Backup | " : "4 | Not noted | ") + newest,
                                 "1 | Not noted | Backups/Milebook-20240301-120000.dbf",
                                 "0 | Not noted | Backups/Milebook-20240201-120000.dbf (cannot be restored: "
                                 "file: 14 bytes, less than one header record)"}));
@@ -257,7 +260,8 @@ void TestBackups::ImportIsUndoneWithTheCopyItNames() {
     QStringList rows;
     t.ChooseCopy(QString::fromStdString(copy), &rows);
     t.Click("RestoreBtn");
-    QCOMPARE(rows.front(), "4 | Import | " + QString::fromStdString(copy));
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows.front(), (noted ? "4 | Import | " : "4 | Not noted | ") + QString::fromStdString(copy));
     QCOMPARE(t.seam.Texts().back(), std::string("Backup File Restored."));
     QCOMPARE(t.folder.Notes("Milebook.dbf"), before);
     QCOMPARE(t.db.LastRecordNumber(), 4);
@@ -566,7 +570,7 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     // The log written over keeps a dated copy of itself as it was, made by the import.
     const std::vector<BackupFile> copies = ListBackupFiles(db);
     QCOMPARE(copies.size(), size_t(1));
-    QCOMPARE(copies[0].madeBy, std::string("import"));
+    QCOMPARE(copies[0].madeBy, std::string(KeepsUserAttributes(first) ? "import" : ""));
     QCOMPARE(copies[0].records, 0LL);
     db.CloseDatabase();
 }
