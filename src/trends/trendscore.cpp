@@ -132,7 +132,7 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
     return ok;
 }
 
-std::string FillUpText(const FillUp& f, Figure figure) {
+std::string FillUpText(const FillUp& f, Figure figure, const std::string& currency) {
     std::string figureText;
     switch (figure) {
     case Figure::MilesPerGallon:
@@ -142,18 +142,18 @@ std::string FillUpText(const FillUp& f, Figure figure) {
         figureText = PanelFigure(f.LitresPer100Km, 2) + " L/100 km";
         break;
     case Figure::PricePerLitre:
-        figureText = "\xA3 " + PanelFigure(f.PricePerLitre, 3) + " a litre";
+        figureText = currency + " " + PanelFigure(f.PricePerLitre, 3) + " a litre";
         break;
     }
     return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
            PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + PanelFigure(f.Litres, 2) +
-           " Litres, \xA3 " + PanelFigure(f.Cost, 2) + ", " + figureText;
+           " Litres, " + currency + " " + PanelFigure(f.Cost, 2) + ", " + figureText;
 }
 
-std::string MonthTotalsText(const MonthTotals& m) {
+std::string MonthTotalsText(const MonthTotals& m, const std::string& currency) {
     std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
-                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) +
-                       " litres, \xA3 " + RegionalFigure(m.Cost, 2);
+                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) + " litres, " +
+                       currency + " " + RegionalFigure(m.Cost, 2);
     if (m.FillUps > 0) {
         text += ", " + RegionalFigure(m.MilesPerGallon, 2) + " mpg, " + RegionalFigure(m.LitresPer100Km, 2) +
                 " L/100 km";

@@ -95,9 +95,10 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
 // What the charts say of the point under the mouse, Windows-1252 with the regional decimal separator:
 // "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg".
 enum class Figure { MilesPerGallon, LitresPer100Km, PricePerLitre };
-std::string FillUpText(const FillUp& fillUp, Figure figure);
+// `currency` is the log's symbol, Windows-1252 (the pound unless the settings name another).
+std::string FillUpText(const FillUp& fillUp, Figure figure, const std::string& currency = "\xA3");
 // "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg"; the caller names the month.
-std::string MonthTotalsText(const MonthTotals& month);
+std::string MonthTotalsText(const MonthTotals& month, const std::string& currency = "\xA3");
 
 // The statistics of a range.
 struct StatPoint {
