@@ -219,25 +219,39 @@ std::string MonthText(const MonthTotals& m) {
     return std::string(MonthAbbrevs[m.Month]) + " " + std::to_string(m.Year);
 }
 
-std::string Line(const char* label, const std::string& value) {
+std::string Line(const std::string& label, const std::string& value) {
     return PadRight(label, 21) + value + "\n";
 }
 
 } // namespace
 
 std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& fromText,
-                      const std::string& toText) {
+                      const std::string& toText, const Units& units) {
     std::string out;
     out += Line("Range:", fromText + " to " + toText);
     out += Line("Fill-ups:", std::to_string(s.FillUps));
     if (s.FillUps == 0) {
         return out;
     }
-    out += Line("Best mpg:", PointText(s.BestMpg, 2));
-    out += Line("Worst mpg:", PointText(s.WorstMpg, 2));
-    out += Line("Median mpg:", PointText(s.MedianMpg, 2));
-    out += Line("Lowest price/litre:", s.HasPrices ? PointText(s.LowestPrice, 3) : "none (no costs)");
-    out += Line("Highest price/litre:", s.HasPrices ? PointText(s.HighestPrice, 3) : "none (no costs)");
+    // Best and worst are the same fill-ups in every unit; only the figure and its name change.
+    const bool ukMpg = units.economy == EconomyUnit::UkMpg;
+    const std::string economy = ukMpg ? "mpg:" : EconomyShort(units.economy) + ":";
+    auto inUnit = [&units](StatPoint p) {
+        p.Value = EconomyFromUkMpg(p.Value, units.economy);
+        return p;
+    };
+    auto perUnit = [&units](StatPoint p) {
+        p.Value = PricePerUnit(p.Value, units.fuel);
+        return p;
+    };
+    const std::string per = units.fuel == FuelUnit::Litres ? "litre:" : "gal:";
+    out += Line("Best " + economy, PointText(inUnit(s.BestMpg), 2));
+    out += Line("Worst " + economy, PointText(inUnit(s.WorstMpg), 2));
+    out += Line("Median " + economy, PointText(inUnit(s.MedianMpg), 2));
+    out +=
+        Line("Lowest price/" + per, s.HasPrices ? PointText(perUnit(s.LowestPrice), 3) : "none (no costs)");
+    out +=
+        Line("Highest price/" + per, s.HasPrices ? PointText(perUnit(s.HighestPrice), 3) : "none (no costs)");
     out += Line("Cost per mile:", FigureText(s.CostPerMile, 3));
     out += Line("Cost per km:", FigureText(s.CostPerKm, 3));
     out += Line("Litres per 100 km:", FigureText(s.LitresPer100Km, 2));

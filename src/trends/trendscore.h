@@ -4,6 +4,7 @@
 #include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/units.h"
 
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ TrendsStats StatsOf(const Trends& trends);
 
 // Lines for a person to read (the JSON is the command line's, beside its other JSON). fromText and toText
 // are the range as the averages window shows it.
+// The economy and the prices in the driver's units (miles per UK gallon and litres by default).
 std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
-                      const std::string& toText);
+                      const std::string& toText, const Units& units = {});
 
 // The household: several vehicles' trends over one range, side by side, and their totals.
 struct VehicleTotals {

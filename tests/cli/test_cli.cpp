@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -402,6 +403,11 @@ private slots:
         const TripRecord stored = ReadTrip(ReadFileBytes(Db()), 1);
         QCOMPARE(stored.FuelLitres(), Round48(12 * UsGallonLitres));
         QCOMPARE(stored.FuelCost(), 42.0);
+        QVERIFY2(Cli({"list"}).out.contains(QRegularExpression(" 12\\.00 G +42\\.00 +25\\.00 ")),
+                 qPrintable(Cli({"list"}).out));
+        const QString stats = Cli({"stats"}).out;
+        QVERIFY2(stats.contains("Best US MPG:         25.00") && stats.contains("Lowest price/gal:    3.500"),
+                 qPrintable(stats));
 
         // Limits named on the same line are taken as typed; the others follow the new unit.
         QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);
