@@ -194,7 +194,8 @@ std::string AveragesReport(const AveragesReportInput& in) {
         "Records Found:" + PadLeft(in.RecordsText, 16),
         "Records From:" + PadLeft(in.FromText, 17),
         "Records To:" + PadLeft(in.ToText, 19),
-        "Tank Size Litres: " + PaddedFixed(12, 2, in.TankSize),
+        "Tank Size " + PadRight(FuelUnitShort(u.fuel) + ":", 8) +
+            PaddedFixed(12, 2, FromLitres(in.TankSize, u.fuel)),
         "----------- Totals -----------",
         std::string("Total ") + (in.TotalsInKm ? "Kilometres:" : "Miles:     ") +
             PaddedFixed(13, 2, in.PeriodDistance),

@@ -384,8 +384,8 @@ private slots:
         Cli({"init"});
         QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
         const QString settings = Cli({"settings"}).out;
-        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "mpg-high=40.00",
-                                 "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
+        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "tank=14.53",
+                                 "mpg-high=40.00", "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
             QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), line);
         }
 
@@ -414,6 +414,14 @@ private slots:
         const HeaderRecord h = ReadHeader(ReadFileBytes(Db()));
         QCOMPARE(h.MpgHigh(), 10.0);
         QCOMPARE(h.MpgLow(), 4.0);
+
+        QCOMPARE(h.TankSize(), 55.0);
+        // The tank is typed in gallons too, and refused below five litres.
+        QCOMPARE(Cli({"settings", "tank=15"}).status, 0);
+        QCOMPARE(ReadHeader(ReadFileBytes(Db())).TankSize(), Round48(15 * UsGallonLitres));
+        const Run small = Cli({"settings", "tank=1.32"});
+        QCOMPARE(small.status, 1);
+        QVERIFY2(small.err.contains("Tank Size must be 1.33 to 999.99"), qPrintable(small.err));
 
         const std::string before = ReadFileBytes(Db());
         const Run refused = Cli({"settings", "currency=US$1"});
