@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -200,6 +201,14 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     SetSearchFaces(Look::ButtonFace);   // the page-mode faces from the start
     Look::CaptionedBy(RecorPan, Label17);
     Look::TabInReadingOrder(*this);
+    // The top strip reads column by column, each under its heading.
+    for (auto [before, after] : {std::pair<QWidget*, QWidget*>{TextBtn, EditFind},
+                                 {EditFind, NextBtn},
+                                 {NextBtn, PrevBtn},
+                                 {PrevBtn, ValidCheck},
+                                 {ValidCheck, ScrapCheck}}) {
+        setTabOrder(before, after);
+    }
 
     connect(FindBtn, &QAbstractButton::clicked, this, &TDataForm::FindBtnClick);
     connect(TextBtn, &QPushButton::clicked, this, &TDataForm::TextBtnClick);

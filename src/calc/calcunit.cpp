@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 QLabel* Heading(QWidget* panel, const QString& text, int width) {
@@ -74,8 +76,11 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     Look::CaptionedBy(Edit3, costCaption);
     Look::CaptionedBy(CostPan, Cost_Lab);
     // The lists stand beside the boxes that their captions name.
-    DistPick->setAccessibleName(QStringLiteral("Trip Distance in"));
-    CostPick->setAccessibleName(QStringLiteral("Fuel Cost as"));
+    for (auto [pick, caption] :
+         {std::pair{DistPick, "Trip Distance in"}, std::pair{CostPick, "Fuel Cost as"}}) {
+        pick->setAccessibleName(QString::fromLatin1(caption));
+        pick->setAccessibleDescription(QString::fromLatin1(caption));
+    }
 
     // Results panel.
     QFrame* results = Look::GroupPanel(this, QRect(244, 68, 240, 296), "ResultsPanel");

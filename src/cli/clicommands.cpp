@@ -395,7 +395,9 @@ int RunCliCommand(int argc, char** argv) {
         }
     }
     try {
-        return ctx.run();
+        const int status = ctx.run();
+        // A change the disk failed at the commit point of is no success, whatever the command made of it.
+        return status == 0 && ctx.InDoubt() ? 1 : status;
     } catch (const UsageError& error) {
         return UsageFailure(error.what);
     }

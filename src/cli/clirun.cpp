@@ -30,6 +30,10 @@ Database& CliContext::Db() {
     return *db_;
 }
 
+bool CliContext::InDoubt() const {
+    return seam_ && seam_->inDoubt;
+}
+
 std::string CliContext::Overview() const {
     std::string text =
         "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n"

@@ -36,6 +36,8 @@ public:
     // Made on first use, on `folder`.
     ConsoleSeam& Seam();
     Database& Db();
+    // Whether the run said that a change may or may not have been made (ConsoleSeam::inDoubt).
+    bool InDoubt() const;
 
     // The command named on the line; runs once the whole line has been read and returns the exit status.
     std::function<int()> run;

@@ -482,6 +482,9 @@ std::string GarageFile::Commit(ChangeSet& set) {
         }
         return reason + "; nothing has been changed";
     }
+    if (end.inDoubt) {
+        return UnfinishedText("the vehicle list has been changed", end);
+    }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = "the vehicle list has been changed, but " + end.remains +
                    (end.pending ? " It will be finished when the vehicle list is next read." : "");

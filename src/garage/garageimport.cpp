@@ -263,7 +263,7 @@ bool AllVehiclesImport::Write() {
             return fail(); // said through the seam
         }
         if (v.hasDatabase) {
-            if (!StageImport(db, v.plan, set, failure)) {
+            if (!StageImport(db, v.plan, set, failure, keepCopy_ ? keepCopy_(db) : AlsoStage{})) {
                 return fail();
             }
         } else {
@@ -326,6 +326,10 @@ bool AllVehiclesImport::Write() {
         }
     }
     const std::string done = std::to_string(rows) + " records have been imported";
+    if (end.inDoubt) {
+        error_ = UnfinishedText(done, end);
+        return false;
+    }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = UnfinishedText(done, end);
     }

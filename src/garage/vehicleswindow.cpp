@@ -2,6 +2,7 @@
 
 #include "garage/garageimport.h"
 #include "garage/newvehicle.h"
+#include "maint/datedcopies.h"
 #include "maint/setupcore.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -276,6 +277,8 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                        const ImportQuestionAsker& ask) {
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
+    // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
+    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
     ImportOptions chosen = options;
     while (!all.Plan(path, chosen)) {
         const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
@@ -312,7 +315,9 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     }
     if (seam.AskYesNoDetails("Import " + std::to_string(rows) + " records of " +
                                  std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?",
-                             all.Summary(numbers)) == "No") {
+                             all.Summary(numbers) +
+                                 "\nEach log written over is kept first as a dated copy in its folder's "
+                                 "Backups: Restore in that vehicle's backup window puts it back.") == "No") {
         return;
     }
     // One change: nothing imported, or every vehicle's rows in.

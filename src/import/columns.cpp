@@ -41,18 +41,27 @@ bool ChooseOwnExport(std::span<const std::string_view> first, ColumnChoice& choi
 }
 
 // Each column's field by the layout's names, or else by the names people give their columns.
-void ChooseByNames(std::span<const std::string_view> first, const Layout* layout, ColumnChoice& choice) {
+void ChooseByNames(std::span<const std::string_view> header, bool utf8, const Layout* layout,
+                   ColumnChoice& choice) {
+    std::vector<std::string> first;
+    for (std::string_view h : header) {
+        first.push_back(FieldAsUtf8(utf8, h));
+    }
     for (size_t i = 0; i < first.size(); ++i) {
         if (layout != nullptr) {
             for (const LayoutColumn& c : layout->columns) {
                 if (NamesHeader(c.names, first[i])) {
-                    choice.fields[i] = GuessedField{c.field, c.unit};
+                    const bool older = c.field == Field::FillType && layout->olderColumns == first.size();
+                    choice.fields[i] = GuessedField{older ? Field::OldFillType : c.field, c.unit};
                     break;
                 }
             }
         } else {
             choice.fields[i] = CommonField(first[i]);
             choice.byName[i] = choice.fields[i].has_value();
+            if (const std::string wrong = UnitOfWrongKind(first[i]); !wrong.empty()) {
+                choice.wordColumns.push_back(Quoted(first[i]) + " names " + wrong);
+            }
         }
     }
 }
@@ -209,7 +218,7 @@ bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& opt
     if (table.layout == nullptr && ParseImportDate(first.front(), DateOrder::Dmy, probe, probeReason)) {
         return ChooseOwnExport(first, choice, plan);
     }
-    ChooseByNames(first, table.layout, choice);
+    ChooseByNames(first, utf8, table.layout, choice);
     if (!ApplyColumnOptions(first, utf8, options, choice, plan)) {
         return false;
     }

@@ -60,7 +60,8 @@ struct ColumnChoice {
     std::vector<bool> byName;                        // taken by its name alone, so its values are checked
     std::vector<bool> byOption;                      // named by --column or by the price question
     size_t firstData = 1; // the first row of fill-ups: 0 for our own export, which has no header line
-    // Each column named as an amount that holds words, and so left out: "'Name' holds words, not a cost".
+    // Each column named as an amount that holds words, or whose bracket names a unit of the wrong kind,
+    // and so left out: "'Name' holds words, not a cost", "'Fuel (km)' names fuel in a unit of distance".
     std::vector<std::string> wordColumns;
 };
 

@@ -179,12 +179,22 @@ BigTable<Group> GroupPartials(const BigTable<RawRow>& raw, const std::vector<uin
     return groups;
 }
 
-// Whether the economy the file gives with each full fill-up agrees (within 2%) with the one worked out in
-// the units `u`, for at least one fill-up.
-bool EconomyFits(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
-                 const BigTable<Group>& groups) {
+// How the economy the file gives with each full fill-up compares with the one worked out in the units
+// `u` (within 2%): the fill-ups checked and the lines of those that disagree.
+struct EconomyCheck {
     int checked = 0;
-    bool fit = true;
+    std::vector<std::pair<int, double>> misfits; // each line and the economy worked out for it
+    // Most fill-ups prove the units: at least one agrees, and at most one in five does not. A fill-up
+    // after an unlogged one (an odometer jump) is a row to look at, not a reason to doubt the units.
+    bool Proves() const {
+        const int fits = checked - static_cast<int>(misfits.size());
+        return fits > 0 && static_cast<int>(misfits.size()) * 5 <= checked;
+    }
+};
+
+EconomyCheck CheckEconomy(const EconomyUnits& u, const BigTable<RawRow>& raw,
+                          const std::vector<uint32_t>& kept, const BigTable<Group>& groups) {
+    EconomyCheck check;
     for (const Group& g : groups) {
         const RawRow& last = raw[kept[g.last]];
         if (g.trailing || last.economy <= 0 || last.missed || last.invalid) {
@@ -199,10 +209,12 @@ bool EconomyFits(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::
             continue;
         }
         const double expected = u.per100 ? 100 * volume / distance : u.factor * distance / volume;
-        fit = fit && std::fabs(expected - last.economy) <= 0.02 * expected + 0.01;
-        ++checked;
+        if (std::fabs(expected - last.economy) > 0.02 * expected + 0.01) {
+            check.misfits.push_back({last.line, expected});
+        }
+        ++check.checked;
     }
-    return fit && checked > 0;
+    return check;
 }
 
 // Where the columns and the rows leave the units open and no row has an error, settles them as the one
@@ -217,13 +229,16 @@ bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t
         return true;
     }
     std::vector<const EconomyUnits*> fits;
+    EconomyCheck proof;
     for (const EconomyUnits& u : map.economyUnits) {
         if ((units.distance != Unit::None && u.distance != units.distance) ||
             (units.volume != Unit::None && u.volume != units.volume)) {
             continue;
         }
-        if (EconomyFits(u, raw, kept, groups)) {
+        EconomyCheck check = CheckEconomy(u, raw, kept, groups);
+        if (check.Proves()) {
             fits.push_back(&u);
+            proof = std::move(check);
         }
     }
     if (fits.size() != 1) {
@@ -236,6 +251,12 @@ bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t
     }
     units.distance = fits.front()->distance;
     units.volume = fits.front()->volume;
+    for (const auto& [line, expected] : proof.misfits) {
+        plan.warnings.push_back("line " + std::to_string(line) +
+                                ": the file's own economy figure is not the " + NumberText(expected) +
+                                " its distance and fuel give, as on the other rows: look for a fill-up that "
+                                "was not logged before it");
+    }
     if (NeedsGallonKind(units.volume) && options.gallons == GallonKind::None) {
         plan.fileError = GallonQuestion;
         plan.question = ImportQuestion::Gallons;
@@ -316,10 +337,17 @@ std::string GapError(const BigTable<RawRow>& raw, const std::vector<uint32_t>& k
         return error;
     }
     const RawRow& before = raw[kept[g.first] - 1];
-    return error + ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
-           ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
-           "); add the fill-ups between them to the file, or leave out the rows before line " +
-           std::to_string(last.line) + " so that the log starts afresh there";
+    error += ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
+             ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
+             "); add the fill-ups between them to the file";
+    // Without readings a distance cannot start afresh: the first row of a file is a fill-up too.
+    if (!last.hasReading) {
+        return error;
+    }
+    return error + ", or import the rows to line " + std::to_string(before.line) + " and those from line " +
+           std::to_string(raw[kept[g.first]].line) +
+           " on as two files, the second starting afresh at its first "
+           "reading";
 }
 
 // Makes a record of each group, on the date of its last row, into the plan's rows; a group whose figures

@@ -280,7 +280,9 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
 
 // The same import staged in `set` (a change of several logs, committed by the caller), with the caller
 // holding the database's lock (a LockHold): the database is closed, its new file staged beside it with
-// Milebook.Sav kept. False when it cannot be (`failure` says why, or the seam has said it).
+// Milebook.Sav kept, and whatever `alsoStage` stages. False when it cannot be (`failure` says why, or the
+// seam has said it).
 class ChangeSet;
 class FileFailure;
-bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure);
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure,
+                 const AlsoStage& alsoStage = {});

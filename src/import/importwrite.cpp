@@ -87,7 +87,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     const std::string done =
         std::to_string(plan.rows.size()) + " records have been imported into " + DatabaseFileName;
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         if (finish) {
@@ -98,7 +98,8 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     return true;
 }
 
-bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure) {
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure,
+                 const AlsoStage& alsoStage) {
     auto changed = [&db] {
         db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
                              " changed after it was read.\n" + DatabaseFileName +
@@ -111,5 +112,5 @@ bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailu
     if (!CloseForMaintenance(db)) {
         return false;
     }
-    return StageReplacement(db, set, "Import", ImportBuild(db, plan, changed), failure);
+    return StageReplacement(db, set, "Import", ImportBuild(db, plan, changed), failure, nullptr, alsoStage);
 }

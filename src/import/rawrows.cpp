@@ -15,6 +15,11 @@
 
 namespace {
 
+// Yes and no as the apps write them in their users' languages (Drivvo's Portuguese "Sim"/"Não"), compared
+// as Folded: English, Portuguese, Spanish, German, French, Italian, Dutch, Polish, Czech.
+constexpr const char* YesWords = "1|true|yes|y|sim|s\xC3\xAD|si|ja|oui|s\xC3\xAC|tak|ano|wahr|vrai|vero";
+constexpr const char* NoWords = "0|false|no|n|n\xC3\xA3o|nao|nein|non|nee|nie|ne|falsch|faux|falso";
+
 // The digits after a figure's last decimal mark ("3.969", "12,50 €"), for the rounding it may hold.
 int Decimals(std::string_view text) {
     const size_t point = text.find_last_of(".,");
@@ -120,11 +125,11 @@ public:
 
     // A yes-or-no mark of the row; an empty one is no. Sets the row's error when it is neither.
     bool Flag(Field f, const char* name) {
-        const std::string t = Folded(Text(f));
-        if (t.empty() || t == "0" || t == "false" || t == "no" || t == "n") {
+        const std::string t = Folded(FieldAsUtf8(Text(f)));
+        if (t.empty() || NamesHeader(NoWords, t)) {
             return false;
         }
-        if (t == "1" || t == "true" || t == "yes" || t == "y") {
+        if (NamesHeader(YesWords, t)) {
             return true;
         }
         if (error.empty()) {
@@ -278,6 +283,17 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
             r.invalid = true;
         } else {
             in.error = "the fill-up type " + Quoted(in.FieldAsUtf8(t)) + " is not 0, 1, 2 or 3";
+        }
+    }
+    if (map.Has(Field::OldFillType) && in.error.empty()) {
+        const std::string_view t = in.Text(Field::OldFillType);
+        if (t == "0") {
+        } else if (t == "1") {
+            r.partial = true;
+        } else if (t == "2") {
+            r.first = true;
+        } else {
+            in.error = "the fill-up type " + Quoted(in.FieldAsUtf8(t)) + " is not 0, 1 or 2";
         }
     }
 }

@@ -97,7 +97,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     ShowCounts(changed, counts);
     const std::string done = std::string("The backup ") + BackupFileName + " has been made";
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, end));
+        ReportUnfinished(db.Ui(), done, end);
     }
     if (!db.ReopenAfterChange(done)) {
         db.Header.SetLastBackupDate(today);
@@ -198,7 +198,7 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     const std::string done = std::string(DatabaseFileName) + " has been restored from " +
                              source.substr(source.find_last_of('/') + 1);
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, end));
+        ReportUnfinished(db.Ui(), done, end);
     }
     if (!db.ReopenAfterChange(done)) {
         return true; // made; the warning says what is left

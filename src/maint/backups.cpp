@@ -66,6 +66,7 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     memoFont.setPixelSize(13);
     Memo1->setFont(memoFont);
     Memo1->setPlainText(MemoText());
+    Memo1->setAccessibleName(QStringLiteral("Database Backup and Rebuild"));
 
     // Sits on the text box, so it takes the box's colours.
     CheckDeleted =
@@ -214,10 +215,20 @@ ImportAnswer TBackupForm::AskImportQuestion(const std::string& path, const Impor
             tried.vehicle = plan.vehicle;
         }
         ImportPlan probe = PlanImportFile(db_, path, tried);
-        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so.
-        const bool litresAssumed = probe.question == ImportQuestion::FuelUnit;
-        if (litresAssumed) {
-            tried.fuel = FuelChoice::Litres;
+        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so;
+        // what the costs mean, asked later, changes no miles per gallon.
+        bool litresAssumed = false;
+        for (int round = 0; round < 3; ++round) {
+            if (probe.question == ImportQuestion::FuelUnit) {
+                litresAssumed = true;
+                tried.fuel = FuelChoice::Litres;
+            } else if (probe.question == ImportQuestion::Price) {
+                tried.price = PriceMeaning::Total;
+            } else if (probe.question == ImportQuestion::NoCost) {
+                tried.noCost = true;
+            } else {
+                break;
+            }
             probe = PlanImportFile(db_, path, tried);
         }
         const double mpg = PlanMpg(probe);
@@ -306,6 +317,65 @@ ImportAnswer TBackupForm::AskImportQuestion(const std::string& path, const Impor
             return ImportAnswer::Cancelled;
         }
         options.vehicle = plan.vehicle;
+    } else if (plan.question == ImportQuestion::Price && !asked.price) {
+        asked.price = true;
+        // What a litre would cost with each meaning: the figures that show which one is right.
+        auto litreWith = [&](const std::string& label, PriceMeaning meaning) {
+            ImportOptions tried = options;
+            tried.price = meaning;
+            if (tried.vehicle.empty()) {
+                tried.vehicle = plan.vehicle;
+            }
+            if (meaning == PriceMeaning::PerGallon && tried.gallons == GallonKind::None) {
+                tried.gallons = GallonKind::Uk;
+            }
+            const ImportPlan probe = PlanImportFile(db_, path, tried);
+            double low = 0, high = 0;
+            const std::string gallons =
+                meaning == PriceMeaning::PerGallon && options.gallons == GallonKind::None ? " (UK gallons)"
+                                                                                          : "";
+            return label + ": a litre at " +
+                   (PlanPriceRange(probe, low, high)
+                        ? PlainFixed(12, 3, low, DecimalSeparator()) + " to " +
+                              PlainFixed(12, 3, high, DecimalSeparator()) + gallons
+                        : std::string("no figures to show")) +
+                   "\n";
+        };
+        const std::string answer = seam_.AskChoice(
+            "The column \"" + plan.priceColumn +
+                "\" may hold the amount paid for each fill-up rather than a price. What does it hold?",
+            litreWith("Per litre", PriceMeaning::PerLitre) +
+                litreWith("Per gallon", PriceMeaning::PerGallon) +
+                litreWith("Total paid", PriceMeaning::Total),
+            {"Per litre", "Per gallon", "Total paid"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.price = answer == "Per litre"    ? PriceMeaning::PerLitre
+                        : answer == "Per gallon" ? PriceMeaning::PerGallon
+                                                 : PriceMeaning::Total;
+    } else if (plan.question == ImportQuestion::NoCost && !asked.noCost) {
+        asked.noCost = true;
+        const std::string answer = seam_.AskChoice(
+            "This file has no column for the cost of its fill-ups. Import them at a cost of 0?",
+            "Each fill-up is stored at cost 0, so the cost figures of their dates read low; their distances "
+            "and fuel count as they are.",
+            {"Import at Cost 0"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.noCost = true;
+    } else if (plan.question == ImportQuestion::AllPartial && !asked.allPartial) {
+        asked.allPartial = true;
+        const std::string answer =
+            seam_.AskChoice("Every fill-up of this file is marked partial. Read each one as a full fill-up?",
+                            "As marked, they would all make one record: the app's full-tank mark looks "
+                            "unused.",
+                            {"All Full"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.allFull = true;
     } else if (plan.question == ImportQuestion::Columns) {
         TImportColumnsForm columns(plan, this);
         seam_.ShowModal(columns);

@@ -65,7 +65,8 @@ protected:
 private:
     // The import's questions asked so far: each once, the columns until they are settled.
     struct ImportAsked {
-        bool gallons = false, order = false, vehicle = false, distance = false, fuel = false, other = false;
+        bool gallons = false, order = false, vehicle = false, distance = false, fuel = false, other = false,
+             price = false, noCost = false, allPartial = false;
     };
     // Asks what `plan` leaves open (all but the vehicle's question) and puts the answer into `options`.
     ImportAnswer AskImportQuestion(const std::string& path, const ImportPlan& plan, ImportOptions& options,

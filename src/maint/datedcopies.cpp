@@ -258,9 +258,10 @@ bool KeepCopyAtExit(Database& db) {
         return false;
     }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText("A dated copy of " + std::string(DatabaseFileName) +
-                                              " has been kept as " + DatedFolderName + "/" + copy.name,
-                                          end));
+        ReportUnfinished(db.Ui(),
+                         "A dated copy of " + std::string(DatabaseFileName) + " has been kept as " +
+                             DatedFolderName + "/" + copy.name,
+                         end);
     }
     return true;
 }

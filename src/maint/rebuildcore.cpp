@@ -92,7 +92,7 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     // Once the new file is in place the message says so, whatever fails after it.
     const std::string done = std::string(DatabaseFileName) + " has been rebuilt";
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         db.Ui().ShowInfo("Database Rebuild Complete.", 0);

@@ -88,6 +88,7 @@ void Database::CheckIo(int n) {
     pendingError_ = 0;
     IoOk = error == 0;
     if (!IoOk) {
+        lastError_ = error;
         seam_.ShowFileError(n, ErrorText(error));
     }
 }
@@ -275,6 +276,14 @@ bool Database::FinishPending() {
         remains.pop_back();
     }
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    if (pending.unreadable) {
+        // Not even known whether a change waits: nothing may be read or written until it is.
+        OpenFailed(
+            "The data folder " + folder + " cannot be opened: " + remains +
+                ".\nWhether a change waits to be finished there cannot be told; nothing has been changed.",
+            "whether a change waits in the data folder cannot be told (" + remains + ")");
+        return false;
+    }
     OpenFailed("The last change to the data folder " + folder +
                    " has been made, but it is not finished yet: " + remains +
                    ".\nIt will be finished when the folder is next opened; nothing else has been changed.",

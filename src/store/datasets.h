@@ -108,6 +108,8 @@ public:
     TakenBack TakeBackRecord(int n, const HeaderRecord& header);
     // Whether every trip record written has been flushed (an add's record before its header).
     bool RecordsFlushed() const { return !unflushedRecords_; }
+    // The error of the last transfer reported as failed (0: none yet).
+    int LastError() const { return lastError_; }
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     // False when it failed (reported, and the file it made removed): no database was created.
     bool CreateDatabase();
@@ -213,8 +215,9 @@ private:
     long long recordsBeyondLimit_ = 0;
     long long usedLimit_ = 0;       // records in use: behind it only all-zero records of a cut-short add
     bool unflushedRecords_ = false; // trip records written since the last flush
-    bool unflushedHeader_ = false;  // record 0 written (by WriteRecord) since the last flush
-    bool wroteThisOpen_ = false;    // anything written through the open descriptor
+    int lastError_ = 0;
+    bool unflushedHeader_ = false; // record 0 written (by WriteRecord) since the last flush
+    bool wroteThisOpen_ = false;   // anything written through the open descriptor
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer
     long long fileRecords_ = 0; // whole records in the file, at most MaxRecordCount

@@ -203,7 +203,8 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
         Look::Button(buttons, "HelpBtn", QStringLiteral("&Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
                      QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
     MonthPick->hide();
-    MonthPick->setAccessibleName(QStringLiteral("Monthly total shown"));
+    MonthPick->setAccessibleDescription(QStringLiteral("Monthly total shown"));
+    MonthPick->setAccessibleName(MonthPick->accessibleDescription());
     Look::TabInReadingOrder(*this);
 
     connect(CloseBtn, &QPushButton::clicked, this, &TTrendsForm::CloseBtnClick);
@@ -271,8 +272,6 @@ void TTrendsForm::OpenOn(const AveragesState& state) {
     ChartTabs->blockSignals(false);
     UnitCheck->show();
     MonthPick->hide();
-    MonthPick->setAccessibleName(QStringLiteral("Monthly total shown"));
-    Look::TabInReadingOrder(*this);
     Load();
     seam_.ShowModal(*this);
 }

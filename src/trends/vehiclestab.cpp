@@ -43,6 +43,7 @@ TVehiclesTab::TVehiclesTab(QWidget* parent) : QWidget(parent) {
                                              QStringLiteral("\u00a3 / Mile")});
     VehicleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     VehicleTable->setAccessibleName(QStringLiteral("Vehicles"));
+    VehicleTable->setTabKeyNavigation(false); // Tab leaves the table; the arrows move in it
     // Black on white: the slate of the window around would leave the figures below 4.5:1.
     QPalette palette = VehicleTable->palette();
     palette.setColor(QPalette::Base, Qt::white);

@@ -42,6 +42,7 @@ TCreateForm::TCreateForm(Database& db, UiSeam& seam, QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(MemoLines().join(QLatin1Char('\n')));
+    Memo1->setAccessibleName(MemoLines().at(1).simplified());
     Look::SetPanelColour(Memo1, Look::PanelColour);
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setStyleHint(QFont::SansSerif);

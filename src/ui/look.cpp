@@ -297,9 +297,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ && event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            std::none_of(box_->text().begin(), box_->text().end(), [](QChar c) { return c.isSpace(); })) {
+        if (watched != box_ || event->type() != QEvent::MouseButtonDblClick ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return false;
+        }
+        const QString text = box_->text();
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
             box_->selectAll();
             return true;
         }
@@ -593,10 +596,17 @@ void CaptionedBy(QWidget* control, QLabel* caption) {
     (void)installed;
     if (qobject_cast<QLabel*>(control) != nullptr) {
         control->setProperty(CaptionProperty, QVariant::fromValue<QObject*>(caption));
-    } else if (caption->parentWidget() == control->parentWidget()) {
-        caption->setBuddy(control); // Qt names a control by its buddy's text, as the label now reads
+        return;
+    }
+    if (caption->parentWidget() == control->parentWidget()) {
+        // Qt names a control by its buddy's text as the label now reads; on Linux a list is named by
+        // its item and the buddy is told as the label that labels it.
+        caption->setBuddy(control);
     } else {
         control->setAccessibleName(SpokenCaption(caption));
+    }
+    if (qobject_cast<QComboBox*>(control) != nullptr) {
+        control->setAccessibleDescription(SpokenCaption(caption));
     }
 }
 

@@ -870,7 +870,7 @@ private slots:
     // failed before either was sure, that it may be either and how to look. The file error is followed
     // by the system's reason.
     void AddFailsWhenAWriteFails_data() {
-        QTest::addColumn<QStringList>("faults"); // "call:nth" failed, each with ENOSPC
+        QTest::addColumn<QStringList>("faults"); // "call:nth" failed with ENOSPC, "call:nth:EIO" with EIO
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("left"); // "before", or "stored"
@@ -881,6 +881,10 @@ private slots:
         QTest::newRow("record 0, and the record cannot be taken back")
             << QStringList{"pwrite:2", "ftruncate:1"} << 0
             << "is stored as record 6, but the header could not be brought up to date"
+            << "stored";
+        // A disk that failed (not one that refused) may have lost what it said it had flushed.
+        QTest::newRow("record 0 by an I/O error, and the record cannot be taken back")
+            << QStringList{"pwrite:2:EIO", "ftruncate:1"} << 1 << "may or may not have been made"
             << "stored";
         QTest::newRow("the record's flush, and it cannot be taken back")
             << QStringList{"fdatasync:1", "ftruncate:1"} << 1 << "may or may not have been made"
@@ -898,7 +902,8 @@ private slots:
         const std::string before = ReadFileBytes(Db());
         FaultyFileIo io;
         for (const QString& fault : faults) {
-            io.FailAt(fault.section(':', 0, 0).toStdString(), fault.section(':', 1).toInt(), ENOSPC);
+            io.FailAt(fault.section(':', 0, 0).toStdString(), fault.section(':', 1, 1).toInt(),
+                      fault.section(':', 2) == "EIO" ? EIO : ENOSPC);
         }
         SetProcessFileIo(&io);
         const std::string errPath = Folder() + "/../add-err.txt";
@@ -927,7 +932,8 @@ private slots:
         QCOMPARE(QString::fromStdString(ReadFileBytes(outPath)), status == 0 ? QString("6\n") : QString());
         QVERIFY2(err.contains(said), qPrintable(err));
         QVERIFY2(err.contains("File Error: At Record No: ") &&
-                     err.contains("\nmilebook-cli: No space left on device\n"),
+                     (err.contains("\nmilebook-cli: No space left on device\n") ||
+                      err.contains("\nmilebook-cli: Input/output error\n")),
                  qPrintable(err));
         const Run check = Cli({"check"});
         QCOMPARE(check.status, 0);

@@ -35,6 +35,8 @@ private slots:
     void FileWithoutCosts();
     void EveryRowPartial();
     void DistanceTooLongForOneRecord();
+    void UnitsProvedByMostRows_data();
+    void UnitsProvedByMostRows();
 };
 
 void TestImportFigures::PriceColumnThatHoldsTotals_data() {
@@ -180,7 +182,64 @@ void TestImportFigures::DistanceTooLongForOneRecord() {
         plan.rowErrors[0].reason,
         std::string("the distance 10000.00 is over 9999.99, the most one record holds: it runs from line 5 "
                     "(04 Dec 2023) to line 6 (18 Dec 2023); add the fill-ups between them to the file, or "
-                    "leave out the rows before line 6 so that the log starts afresh there"));
+                    "import the rows to line 5 and those from line 6 on as two files, the second starting "
+                    "afresh at its "
+                    "first reading"));
+    // Distances without readings cannot start afresh: the first row of a file is a fill-up too.
+    const ImportPlan trips =
+        PlanImport(Lines("Date,Miles,Litres,Cost|2022-01-10,300,40,60|2023-11-20,10000,42,62"), {});
+    QCOMPARE(trips.rowErrors.size(), size_t(1));
+    QVERIFY2(trips.rowErrors[0].reason.ends_with("(20 Nov 2023); add the fill-ups between them to the file"),
+             trips.rowErrors[0].reason.c_str());
+}
+
+void TestImportFigures::UnitsProvedByMostRows_data() {
+    QTest::addColumn<int>("fitting"); // fill-ups whose economy the litres prove
+    QTest::addColumn<bool>("proved");
+    // One odd fill-up in five is a row to look at; one in four leaves the units unproved.
+    QTest::newRow("4 and 1 odd") << 4 << true;
+    QTest::newRow("3 and 1 odd") << 3 << false;
+    QTest::newRow("none odd") << 2 << true;
+}
+
+// Spritmonitor's German export says km but not the fuel's unit: its l/100km column proves litres. The
+// odd fill-up follows an unlogged one: 885 km driven on 30 litres, while the app's figure is 6.00.
+void TestImportFigures::UnitsProvedByMostRows() {
+    QFETCH(int, fitting);
+    QFETCH(bool, proved);
+    std::string file = "Datum;Km-Stand;Teil-Km;Spritmenge;Kosten;Tankart;Kraftstoff;Verbrauch\n"
+                       "01.01.2024;10000;0;40,00;60,00;3;7;\n";
+    int odometer = 10000, day = 2;
+    auto row = [&](int distance, const char* economy) {
+        odometer += distance;
+        file += QString("%1.01.2024;%2;%3;30,00;45,00;1;7;%4\n")
+                    .arg(day++, 2, 10, QChar('0'))
+                    .arg(odometer)
+                    .arg(distance)
+                    .arg(economy)
+                    .toStdString();
+    };
+    for (int i = 0; i < fitting; ++i) {
+        row(500, "6,00");
+    }
+    if (fitting != 2) {
+        row(885, "6,00");
+    }
+    const ImportPlan plan = PlanImport(file, {});
+    if (!proved) {
+        QCOMPARE(plan.question, ImportQuestion::FuelUnit);
+        return;
+    }
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(plan.rows[0].FuelLitres(), 30.0);
+    if (fitting != 2) {
+        QCOMPARE(plan.warnings.size(), size_t(1));
+        QCOMPARE(
+            plan.warnings[0],
+            "line " + std::to_string(fitting + 3) +
+                ": the file's own economy figure is not the 3.39 its distance and fuel give, as on the other "
+                "rows: look for a fill-up that was not logged before it");
+    }
 }
 
 QTEST_APPLESS_MAIN(TestImportFigures)

@@ -189,6 +189,11 @@ void TestImportQuirks::UnitWords_data() {
     QTest::newRow("Imp gal") << "Imp gal" << u(Unit::UkGallons);
     QTest::newRow("Imp. gal") << "Imp. gal" << u(Unit::UkGallons);
     QTest::newRow("IMPERIAL_GALLON") << "IMPERIAL_GALLON" << u(Unit::UkGallons);
+    // The kind of gallon written after the word.
+    QTest::newRow("gal us") << "gal us" << u(Unit::UsGallons);
+    QTest::newRow("gallons us") << "gallons us" << u(Unit::UsGallons);
+    QTest::newRow("gal uk") << "gal uk" << u(Unit::UkGallons);
+    QTest::newRow("Gallons (UK)") << "Gallons UK" << u(Unit::UkGallons);
     QTest::newRow("MPG is no unit of a figure") << "MPG" << -1;
     QTest::newRow("kWh is not fuel") << "kWh" << -1;
 }

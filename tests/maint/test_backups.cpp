@@ -5,6 +5,7 @@
 #include "support/windowtest.h"
 
 #include "garage/vehicleswindow.h"
+#include "maint/datedcopies.h"
 #include "maint/importcolumns.h"
 #include "store/oddprocs.h"
 
@@ -97,8 +98,11 @@ private slots:
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
     void ImportAsksForUnitsWithTheirFigures();
+    void UnitFiguresWhileThePriceIsOpen();
     void AllVehiclesAsksWhatOneVehicleAsks();
     void SummaryChangesAColumnAndShowsTheFiguresAgain();
+    void OpenMeaningsAreAsked_data();
+    void OpenMeaningsAreAsked();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -423,6 +427,23 @@ void TestBackups::ImportAsksForUnitsWithTheirFigures() {
     QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
 }
 
+// The distance question's figures are worked out while what the Price column holds is still to be asked
+// (it changes no miles per gallon).
+void TestBackups::UnitFiguresWhileThePriceIsOpen() {
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/uk_ppl.csv"};
+    t.seam.answers = {"Miles", "Total paid", "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(4));
+    QVERIFY2(t.seam.messages[0].text.find("As miles: 46.51 mpg\nAs km: 28.90 mpg\n") != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QVERIFY2(t.seam.messages[1].text.starts_with("The column \"Price\" may hold the amount paid"),
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(t.seam.Texts().back(), std::string("4 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 60.08);
+}
+
 // A file whose columns are not recognised opens the column dialog, prefilled with the guess; what is
 // chosen there is read as --column would read it.
 void TestBackups::ImportColumnDialogNamesTheColumns() {
@@ -513,6 +534,11 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     db.ReadRecord(1, db.RecordBuffer);
     QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
     QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
+    // The log written over keeps a dated copy of itself as it was, made by the import.
+    const std::vector<BackupFile> copies = ListBackupFiles(db);
+    QCOMPARE(copies.size(), size_t(1));
+    QCOMPARE(copies[0].madeBy, std::string("import"));
+    QCOMPARE(copies[0].records, 0LL);
     db.CloseDatabase();
 }
 
@@ -551,6 +577,65 @@ void TestBackups::SummaryChangesAColumnAndShowsTheFiguresAgain() {
     QVERIFY(ReadFileBytes(t.folder.Path("Milebook.dbf")) != before);
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
     QCOMPARE(t.db.RecordBuffer.FuelCost(), 62.0);
+}
+
+// A Price column that reads better as the amount paid, a file without costs and one whose every row is
+// partial are asked, each answer shown with what it gives, and stored as answered.
+void TestBackups::OpenMeaningsAreAsked_data() {
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<double>("lastCost");
+    // A trip log whose Price is the amount paid.
+    QTest::newRow("price: the amount paid")
+        << "@trip_total.csv"
+        << "Total paid"
+        << "Per litre: a litre at 30.150 to 70.820\nPer gallon: a litre at 6.632 to 15.578 (UK gallons)\n"
+           "Total paid: a litre at 1.490 to 1.510\n"
+        << 5 << 52.88;
+    QTest::newRow("price: per litre after all") << "@trip_total.csv"
+                                                << "Per litre"
+                                                << "Total paid: a litre at" << 5 << 1864.02;
+    QTest::newRow("no cost column") << "Date,Miles,Litres\n2024-03-02,310,28.40\n2024-03-16,455,41.75\n"
+                                    << "Import at Cost 0"
+                                    << "stored at cost 0" << 2 << 0.0;
+    QTest::newRow("every row partial")
+        << "Date,Miles,Litres,Cost,Partial\n2024-03-02,310,28.40,42.32,1\n2024-03-16,455,41.75,62.21,1\n"
+        << "All Full"
+        << "full-tank mark looks unused" << 2 << 62.21;
+}
+
+void TestBackups::OpenMeaningsAreAsked() {
+    QFETCH(QString, csv);
+    QFETCH(QString, answer);
+    QFETCH(QString, details);
+    QFETCH(int, records);
+    QFETCH(double, lastCost);
+    BackupFixture t;
+    std::string file = t.folder.Path("in.csv");
+    if (csv.startsWith('@')) {
+        file = std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + csv.mid(1).toStdString();
+    } else {
+        WriteFileBytes(file, csv.toStdString());
+    }
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    // Cancelled, nothing is stored.
+    t.seam.openNames = {file, file};
+    t.seam.answers = {""};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+    QCOMPARE(t.seam.messages[0].kind, std::string("choice"));
+    QVERIFY2(t.seam.messages[0].text.find(details.toStdString()) != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+
+    t.seam.Clear();
+    t.seam.answers = {answer.toStdString(), "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::to_string(records) + " Records Imported.");
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(PlainFixed(12, 2, t.db.RecordBuffer.FuelCost(), "."), PlainFixed(12, 2, lastCost, "."));
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestBackups)

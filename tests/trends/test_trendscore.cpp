@@ -136,6 +136,7 @@ private slots:
     void StatsText();
     void StatsJson();
     void ThinningKeepsOnePointPerPixel();
+    void HouseholdMonthsFromTheEarliestVehicle();
 };
 
 void TestTrendsCore::SeriesTakesWhatTheAveragesTake() {
@@ -420,3 +421,31 @@ void TestTrendsCore::ThinningKeepsOnePointPerPixel() {
 
 QTEST_APPLESS_MAIN(TestTrendsCore)
 #include "test_trendscore.moc"
+
+// The household's months run from the earliest fill-up of any vehicle, here the one listed second, over
+// a new year, to the latest; each month's year and number and each vehicle's cost land where they belong.
+void TestTrendsCore::HouseholdMonthsFromTheEarliestVehicle() {
+    Fixture golf({MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 1, 10)}),
+                  MakeTrip({.distance = 310, .litres = 41, .cost = 61, .entryDate = PackDate(2024, 2, 20)})});
+    Fixture vespa({MakeTrip({.distance = 100, .litres = 3, .cost = 5, .entryDate = PackDate(2023, 11, 30)}),
+                   MakeTrip({.distance = 110, .litres = 3, .cost = 6, .entryDate = PackDate(2024, 1, 2)})});
+    const Household h = HouseholdOf({}, {"Golf", "Vespa"}, {golf.Read(), vespa.Read()});
+    QStringList months;
+    for (const HouseholdMonth& m : h.Months) {
+        months << QStringLiteral("%1-%2 %3 %4 %5")
+                      .arg(m.Year)
+                      .arg(m.Month)
+                      .arg(Text(m.Cost[0], 2), Text(m.Cost[1], 2), Text(m.Total, 2));
+    }
+    QCOMPARE(months, QStringList({"2023-11 0.00 5.00 5.00", "2023-12 0.00 0.00 0.00",
+                                  "2024-1 60.00 6.00 66.00", "2024-2 61.00 0.00 61.00"}));
+    const std::string text = HouseholdText(h);
+    const size_t table = text.find("Cost per month");
+    QVERIFY(table != std::string::npos);
+    QCOMPARE(text.substr(table), std::string("Cost per month\n"
+                                             "Month             Golf         Vespa     Household\n"
+                                             "2023-11           0.00          5.00          5.00\n"
+                                             "2023-12           0.00          0.00          0.00\n"
+                                             "2024-01          60.00          6.00         66.00\n"
+                                             "2024-02          61.00          0.00         61.00\n"));
+}

@@ -9,6 +9,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -94,7 +95,9 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     // failed may or may not have reached the disk, and the user is told to look.
     const std::string look = "`milebook-cli show " + std::to_string(n) + "`";
     if (!db.SaveHeader()) {
-        const bool flushed = db.RecordsFlushed();
+        // A disk that refused the header (full, read-only) still holds the flushed record; one that failed
+        // (an I/O error) may have lost whatever it said it kept.
+        const bool flushed = db.RecordsFlushed() && db.LastError() != EIO;
         const Database::TakenBack takenBack = db.TakeBackRecord(n, before);
         db.CloseFile();
         if (takenBack == Database::TakenBack::Yes) {
