@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -384,8 +385,8 @@ private slots:
         Cli({"init"});
         QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
         const QString settings = Cli({"settings"}).out;
-        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "mpg-high=40.00",
-                                 "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
+        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "tank=14.53",
+                                 "mpg-high=40.00", "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
             QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), line);
         }
 
@@ -403,12 +404,25 @@ private slots:
         const TripRecord stored = ReadTrip(ReadFileBytes(Db()), 1);
         QCOMPARE(stored.FuelLitres(), Round48(12 * UsGallonLitres));
         QCOMPARE(stored.FuelCost(), 42.0);
+        QVERIFY2(Cli({"list"}).out.contains(QRegularExpression(" 12\\.00 G +42\\.00 +25\\.00 ")),
+                 qPrintable(Cli({"list"}).out));
+        const QString stats = Cli({"stats"}).out;
+        QVERIFY2(stats.contains("Best US MPG:         25.00") && stats.contains("Lowest price/gal:    3.500"),
+                 qPrintable(stats));
 
         // Limits named on the same line are taken as typed; the others follow the new unit.
         QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);
         const HeaderRecord h = ReadHeader(ReadFileBytes(Db()));
         QCOMPARE(h.MpgHigh(), 10.0);
         QCOMPARE(h.MpgLow(), 4.0);
+
+        QCOMPARE(h.TankSize(), 55.0);
+        // The tank is typed in gallons too, and refused below five litres.
+        QCOMPARE(Cli({"settings", "tank=15"}).status, 0);
+        QCOMPARE(ReadHeader(ReadFileBytes(Db())).TankSize(), Round48(15 * UsGallonLitres));
+        const Run small = Cli({"settings", "tank=1.32"});
+        QCOMPARE(small.status, 1);
+        QVERIFY2(small.err.contains("Tank Size must be 1.33 to 999.99"), qPrintable(small.err));
 
         const std::string before = ReadFileBytes(Db());
         const Run refused = Cli({"settings", "currency=US$1"});
