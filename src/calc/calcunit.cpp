@@ -352,7 +352,12 @@ void TCalcForm::AverageBtnClick() {
 
 void TCalcForm::SetupBtnClick() {
     if (setup_ != nullptr) {
+        const std::string name = db_.Header.VehicleName();
         OpenHubWindow(setup_);
+        // The strip shows a new name at once, not only after the next switch.
+        if (db_.Header.VehicleName() != name && followRename_) {
+            VehiclePan->setText(followRename_());
+        }
         StartData();
         Focus(CalcBox::Distance);
     }

@@ -192,8 +192,9 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
         TankEdit, seam_,
         [](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            // Tab moves on to the next control.
-            return typed == KeyDelete || typed == '\t' || SetupKeyLeaves(text.toStdString(), typed);
+            // Tab moves on to the next control, and Enter presses OK.
+            return typed == KeyDelete || typed == '\t' || typed == '\r' ||
+                   SetupKeyLeaves(text.toStdString(), typed);
         },
         [](const QString& text) { return SetupTextTypeable(text.toStdString()); });
     QLabel* folderCaption = Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));

@@ -533,6 +533,33 @@ private slots:
         w.mess->AskYesNo(path + " already exists.\nDo you want to replace it?", 0);
     }
 
+    // Enter in New Vehicle's boxes presses OK, the tank box's filter notwithstanding; Escape cancels.
+    void NewVehicleEnterAndEscape_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+    void NewVehicleEnterAndEscape() {
+        QFETCH(int, key);
+        QFETCH(bool, chosen);
+        Windows w;
+        w.Within("TNewVehicleForm", [&](QDialog& shown) {
+            QVERIFY(QTest::qWaitForWindowActive(&shown));
+            QTest::keyClicks(shown.findChild<QLineEdit*>("NameEdit"), "Van");
+            auto* tank = shown.findChild<QLineEdit*>("TankEdit");
+            QTest::keyClicks(tank, "45");
+            QTest::keyClick(tank, Qt::Key(key));
+            QVERIFY(!shown.isVisible());
+        });
+        QCOMPARE(w.newVehicle->Choice().has_value(), chosen);
+        if (chosen) {
+            QCOMPARE(w.newVehicle->Choice()->vehicle.name, std::string("Van"));
+            QCOMPARE(w.newVehicle->Choice()->tankSize, 45.0);
+        }
+        QVERIFY(w.seam.beeps.empty());
+    }
+
     // A double-click selects the whole number, not the digits on one side of its separator; a note's
     // words are still selected one at a time.
     void DoubleClickSelectsTheNumber() {
