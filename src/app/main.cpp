@@ -204,20 +204,21 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
         averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
         trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
-        backupForm->SetAllVehiclesImport(
-            [&](const std::string& path, const ImportOptions& options, const ImportQuestionAsker& ask) {
-                ImportAllVehicles(
-                    garage, db, folder, seam, path, options,
-                    [&](const std::string& name) {
-                        bool ok = false;
-                        const double tank = QInputDialog::getDouble(
-                            &*backupForm, QStringLiteral("New Vehicle"),
-                            QStringLiteral("Tank size of %1, in litres:").arg(QString::fromStdString(name)),
-                            HeaderRecord::Defaults().TankSize(), 1, SetupNumberLimit, 2, &ok);
-                        return ok ? std::optional<double>(tank) : std::nullopt;
-                    },
-                    ask);
-            });
+        backupForm->SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                             const ImportQuestionAsker& ask,
+                                             const ImportColumnsChanger& change) {
+            ImportAllVehicles(
+                garage, db, folder, seam, path, options,
+                [&](const std::string& name) {
+                    bool ok = false;
+                    const double tank = QInputDialog::getDouble(
+                        &*backupForm, QStringLiteral("New Vehicle"),
+                        QStringLiteral("Tank size of %1, in litres:").arg(QString::fromStdString(name)),
+                        HeaderRecord::Defaults().TankSize(), 1, SetupNumberLimit, 2, &ok);
+                    return ok ? std::optional<double>(tank) : std::nullopt;
+                },
+                ask, change);
+        });
         trendsForm->SetHousehold(
             [&garage, &current](TrendsRange range, Household& household, std::vector<std::string>& notes) {
                 Garage listed = garage.Load().garage;

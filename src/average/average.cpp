@@ -194,7 +194,8 @@ void TAverageForm::FormShow() {
     for (QLabel* panel : ResultPans) {
         panel->setText(QStringLiteral("0"));
     }
-    TankPan->setText(PanelText(PlainFixed(6, 2, db_.Header.TankSize(), DecimalSeparator())));
+    TankPan->setText(PanelText(
+        PlainFixed(6, 2, FromLitres(db_.Header.TankSize(), UnitsOf(db_.Header).fuel), DecimalSeparator())));
     if (TotalsShownInKm(db_.Header)) {
         Label6->setText(QStringLiteral("Total Kilometres"));
         Label6->move(TotalKilometresX, Label6->y());

@@ -172,6 +172,19 @@ AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSepa
     return t;
 }
 
+namespace {
+
+// The averages report writes "per" where the calculator's writes "Per".
+std::string AveragesEconomyLabel(EconomyUnit unit) {
+    std::string label = EconomyReportLabel(unit);
+    if (const size_t at = label.find(" Per "); at != std::string::npos) {
+        label[at + 1] = 'p';
+    }
+    return label;
+}
+
+} // namespace
+
 std::string AveragesReport(const AveragesReportInput& in) {
     const Units& u = in.DriverUnits;
     const std::string price = "Fuel Cost per " + FuelUnitSingular(u.fuel) + ":";
@@ -181,7 +194,8 @@ std::string AveragesReport(const AveragesReportInput& in) {
         "Records Found:" + PadLeft(in.RecordsText, 16),
         "Records From:" + PadLeft(in.FromText, 17),
         "Records To:" + PadLeft(in.ToText, 19),
-        "Tank Size Litres: " + PaddedFixed(12, 2, in.TankSize),
+        "Tank Size " + PadRight(FuelUnitShort(u.fuel) + ":", 8) +
+            PaddedFixed(12, 2, FromLitres(in.TankSize, u.fuel)),
         "----------- Totals -----------",
         std::string("Total ") + (in.TotalsInKm ? "Kilometres:" : "Miles:     ") +
             PaddedFixed(13, 2, in.PeriodDistance),
@@ -189,9 +203,7 @@ std::string AveragesReport(const AveragesReportInput& in) {
             PaddedFixed(11, 2, FromLitres(in.PeriodLitres, u.fuel)),
         "Total Cost " + PadRight(CurrencyWord(u) + ":", 8) + PaddedFixed(11, 2, in.PeriodCost),
         "------- Average Results ------",
-        (u.economy == EconomyUnit::UkMpg ? std::string("Miles per Gallon:  ")
-                                         : EconomyReportLabel(u.economy)) +
-            PadLeft(in.ResultTexts[0], 11),
+        AveragesEconomyLabel(u.economy) + PadLeft(in.ResultTexts[0], 11),
         "Miles per Litre:   " + PadLeft(in.ResultTexts[1], 11),
         "Kilometres per Ltr:" + PadLeft(in.ResultTexts[2], 11),
         "Cost per 100 Miles:" + PadLeft(in.ResultTexts[3], 11),

@@ -4,6 +4,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -52,7 +53,7 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         return QRect(8 + column * 116, 34 + row * 58 + labelOffset, 106, labelOffset == 0 ? 16 : 24);
     };
     auto panelAt = [&](const QString& label, const char* name, int column, int row, const QString& hint) {
-        QLabel* caption = Look::Label(left, label, cell(column, row, 0));
+        QLabel* caption = Look::Label(left, label, cell(column, row, 0), (std::string(name) + "Lab").c_str());
         QLabel* shown = Look::ValuePanel(left, name, cell(column, row, 18), hint);
         Look::CaptionedBy(shown, caption);
         return shown;
@@ -172,10 +173,18 @@ void TAmendForm::FormShow() {
 
 void TAmendForm::ShowDetails() {
     const TripRecord& record = db_.RecordBuffer;
+    // The fuel in the driver's unit; the file keeps litres.
+    const Units units = UnitsOf(db_.Header);
+    findChild<QLabel*>(QStringLiteral("FuelPanelLab"))
+        ->setText(QStringLiteral("Fuel ") + QString::fromStdString(FuelUnitName(units.fuel)));
+    FuelPanel->setToolTip(QStringLiteral("Fuel Used  - ") + QString::fromStdString(FuelUnitName(units.fuel)) +
+                          QLatin1Char('.'));
+    FuelEdit->setToolTip(QStringLiteral("Enter Fuel Used in ") +
+                         QString::fromStdString(FuelUnitName(units.fuel)));
     DatePanel->setText(Look::FromStore(DateText(record.EntryDate(), 0)));
     UnitPanel->setText(record.DistUnit() != 0 ? QStringLiteral("Kilometres") : QStringLiteral("Miles"));
     DistPanel->setText(Look::FromStore(AmendNumberText(record.Distance())));
-    FuelPanel->setText(Look::FromStore(AmendNumberText(record.FuelLitres())));
+    FuelPanel->setText(Look::FromStore(AmendNumberText(FromLitres(record.FuelLitres(), units.fuel))));
     CostPanel->setText(Look::FromStore(AmendNumberText(record.FuelCost())));
 }
 
@@ -230,11 +239,16 @@ bool TAmendForm::TryChange() {
         return true;
     }
 
-    const std::optional<double> fuel = ReadBox(FuelEdit, record.FuelLitres());
+    const FuelUnit fuelUnit = UnitsOf(db_.Header).fuel;
+    const std::optional<double> fuel = ReadBox(FuelEdit, FromLitres(record.FuelLitres(), fuelUnit));
     if (!fuel) {
         return false;
     }
-    NewFuel = *fuel;
+    NewFuel = ToLitres(*fuel, fuelUnit);
+    // Gallons left as shown keep the litres stored: two decimals of a gallon would move them.
+    if (fuelUnit != FuelUnit::Litres && FuelEdit->text() == FuelPanel->text()) {
+        NewFuel = record.FuelLitres();
+    }
     if (IsNearZero(NewFuel)) {
         seam_.ShowInfo("This Record is VALID Data.", 6);
         FuelEdit->setFocus();

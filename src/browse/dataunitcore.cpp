@@ -139,7 +139,8 @@ std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const 
         "Fuel Used " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
             PaddedFixed(11, 2, FromLitres(shown.Fuel, units.fuel)),
         "Fuel Cost " + PadRight(CurrencyWord(units) + ":", 7) + PaddedFixed(11, 2, shown.Cost),
-        "Tank Size Litres:" + PaddedFixed(11, 2, header.TankSize()),
+        "Tank Size " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(11, 2, FromLitres(header.TankSize(), units.fuel)),
         "--------- Results ----------",
         EconomyReportLabel(units.economy) + PaddedFixed(9, 2, EconomyOf(r, units.economy)),
         "Miles Per Litre:   " + PaddedFixed(9, 2, r.MilesPerLitre),

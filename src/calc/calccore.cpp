@@ -206,7 +206,8 @@ std::string CalcReport(const std::string& vehicle, CivilDate today, const std::s
         "Fuel Used " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
             PaddedFixed(13, 2, FromLitres(w.Litres, units.fuel)),
         "Fuel Cost " + PadRight(CurrencyWord(units) + ":", 7) + PaddedFixed(13, 2, w.TripCost),
-        "Tank Size Litres:" + PaddedFixed(13, 2, tankSize),
+        "Tank Size " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(13, 2, FromLitres(tankSize, units.fuel)),
         "---------- Results -----------",
         EconomyReportLabel(units.economy) + PaddedFixed(11, 2, EconomyOf(w.Results, units.economy)),
         "Miles Per Litre:   " + PaddedFixed(11, 2, w.Results.MilesPerLitre),

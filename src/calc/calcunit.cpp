@@ -57,7 +57,8 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     QLabel* fuelCaption = Look::Label(entry, QStringLiteral("Fuel Used"), QRect(130, 80, 94, 16));
     Edit2 = Look::Edit(entry, "Edit2", QRect(130, 98, 94, 24), 7,
                        QStringLiteral("Enter Total Fuel Used  in Litres."));
-    QLabel* tankCaption = Look::Label(entry, QStringLiteral(" Tank Size - Ltrs"), QRect(10, 80, 112, 16));
+    QLabel* tankCaption =
+        Look::Label(entry, QStringLiteral(" Tank Size - Ltrs"), QRect(10, 80, 112, 16), "TankLab");
     TankPan = Look::ValuePanel(entry, "TankPan", QRect(10, 98, 112, 24),
                                QStringLiteral("Fuel Tank Size - Litres."));
     QLabel* costCaption = Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 132, 140, 16));
@@ -235,7 +236,8 @@ void TCalcForm::FormShow() {
 }
 
 void TCalcForm::StartData() {
-    TankPan->setText(QString::fromStdString(PanelFigure(db_.Header.TankSize(), 2)));
+    const Units units = UnitsOf(db_.Header);
+    TankPan->setText(QString::fromStdString(PanelFigure(FromLitres(db_.Header.TankSize(), units.fuel), 2)));
     NamePan->setText(Look::FromStore(db_.Header.VehicleName()));
     // A damaged header may hold an index the lists do not have; leave no item selected then.
     const int unit = db_.Header.DefaultDistUnit();
@@ -244,7 +246,10 @@ void TCalcForm::StartData() {
     CostPick->setCurrentIndex(mode < CostPick->count() ? mode : -1);
 
     // The captions and hints that name a unit or the money follow the driver's settings.
-    const Units units = UnitsOf(db_.Header);
+    findChild<QLabel*>(QStringLiteral("TankLab"))
+        ->setText(units.fuel == FuelUnit::Litres ? QStringLiteral(" Tank Size - Ltrs")
+                                                 : QStringLiteral(" Tank Size - Gals"));
+    TankPan->setToolTip(QString::fromStdString("Fuel Tank Size - " + FuelUnitName(units.fuel) + "."));
     MpgLab->setText(QString::fromStdString(EconomyLabel(units.economy)));
     CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(units.fuel)));
     Edit2->setToolTip(QString::fromStdString(FuelHintText(units)));

@@ -182,7 +182,7 @@ void TSetupForm::FormShow() {
     closing_ = false;
     Look::CenterOver(*this);
     const HeaderRecord& h = db_.Header;
-    Edit1->setText(QString::fromStdString(SetupNumberText(h.TankSize())));
+    Edit1->setText(QString::fromStdString(TankBoxText(h.TankSize(), UnitsOf(h).fuel)));
     Edit3->setText(QString::fromStdString(SetupNumberText(h.CostHigh())));
     Edit4->setText(QString::fromStdString(SetupNumberText(h.CostLow())));
     Edit5->setText(QString::fromStdString(SetupNumberText(h.MpgHigh())));
@@ -228,12 +228,15 @@ void TSetupForm::ShowUnitCaptions() {
     findChild<QLabel*>(QStringLiteral("StaticText7"))->setText(QStringLiteral("High ") + economy);
     findChild<QLabel*>(QStringLiteral("StaticText6"))->setText(QStringLiteral("Low ") + economy);
     CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(shownUnits_.fuel)));
+    Edit1->setToolTip(
+        QString::fromStdString("Enter Fuel Tank Size in " + FuelUnitName(shownUnits_.fuel) + "."));
 }
 
 void TSetupForm::UnitsPickClick() {
     SetupPending = true;
     // The limits follow the new units at once, so what the boxes show is what Save stores.
     SetupEntry entry;
+    entry.tankSize = Look::ToStore(Edit1->text());
     entry.costHigh = Look::ToStore(Edit3->text());
     entry.costLow = Look::ToStore(Edit4->text());
     entry.mpgHigh = Look::ToStore(Edit5->text());
@@ -241,6 +244,7 @@ void TSetupForm::UnitsPickClick() {
     entry.fuelUnit = std::max(0, FuelPick->currentIndex());
     entry.economyUnit = std::max(0, EconomyPick->currentIndex());
     ConvertLimitBoxes(entry, shownUnits_);
+    Edit1->setText(Look::FromStore(entry.tankSize));
     Edit3->setText(Look::FromStore(entry.costHigh));
     Edit4->setText(Look::FromStore(entry.costLow));
     Edit5->setText(Look::FromStore(entry.mpgHigh));
@@ -268,7 +272,7 @@ void TSetupForm::SaveBtnClick() {
 
     // Refilled before any check, so a later check's message shows the box filled.
     if (entry.tankSize.empty()) {
-        entry.tankSize = TankRefillText(db_.Header.TankSize());
+        entry.tankSize = TankRefillText(db_.Header.TankSize(), UnitsOfEntry(entry).fuel);
         Edit1->setText(Look::FromStore(entry.tankSize));
     }
     const SetupOutcome outcome = SaveSetup(db_, entry);

@@ -49,6 +49,7 @@ TRestoreForm::TRestoreForm(const std::vector<BackupFile>& files, QWidget* parent
     CopyList->setFont(Look::ArialFont(12, false));
     Look::SetPanelColour(CopyList, Look::PanelColour);
     CopyList->setToolTip(QStringLiteral("The copies that can be restored, newest first."));
+    CopyList->setAccessibleName(QStringLiteral("Copies to restore"));
     for (const BackupFile& file : files_) {
         auto* item = new QTreeWidgetItem(CopyList);
         item->setText(0, QString::fromStdString(DateAndTimeText(file.time)));
@@ -77,7 +78,6 @@ TRestoreForm::TRestoreForm(const std::vector<BackupFile>& files, QWidget* parent
                              QRect(Width - 120, Height - 42, 100, 30), QStringLiteral("Restore nothing."),
                              QStyle::SP_DialogCancelButton, Look::ButtonFaceGreen);
     RestoreBtn->setDefault(true);
-    CopyList->setAccessibleName(QStringLiteral("Copies"));
     Look::TabInReadingOrder(*this);
     connect(RestoreBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -23,8 +24,12 @@ std::string SetupNumberText(double value) {
     return PlainFixed(6, 2, value, DecimalSeparator());
 }
 
-std::string TankRefillText(double tankSize) {
-    return PaddedFixed(6, 2, tankSize, ".");
+std::string TankRefillText(double tankSize, FuelUnit unit) {
+    return PaddedFixed(6, 2, FromLitres(tankSize, unit), ".");
+}
+
+std::string TankBoxText(double tankLitres, FuelUnit unit) {
+    return SetupNumberText(FromLitres(tankLitres, unit));
 }
 
 std::string DatabaseLocation(const Database& db) {
@@ -79,22 +84,36 @@ void ConvertLimitBoxes(SetupEntry& entry, const Units& from) {
         entry.costHigh = SetupNumberText(converted.costHigh);
         entry.costLow = SetupNumberText(converted.costLow);
     }
+    double tank = 0;
+    if (from.fuel != to.fuel && ReadBox(entry.tankSize, tank)) {
+        entry.tankSize = TankBoxText(ToLitres(tank, from.fuel), to.fuel);
+    }
 }
 
 SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
     constexpr int Ok = 0;
     constexpr int NumericError = 3;
 
+    // The tank is typed in the unit of the fuel; the log keeps litres.
+    const Units units = UnitsOfEntry(entry);
+    const double stored = db.Header.TankSize();
     if (entry.tankSize.empty()) {
-        entry.tankSize = TankRefillText(db.Header.TankSize());
+        entry.tankSize = TankRefillText(stored, units.fuel);
     }
     double tank = 0;
     if (!ReadBox(entry.tankSize, tank)) {
         return Reject(db, "Error in Fuel Tank Size.", NumericError, SetupBox::Edit1);
     }
+    // Gallons as the box showed them keep the litres stored: two decimals of a gallon would move them.
+    double shown = 0;
+    const bool asShown = ReadBox(TankBoxText(stored, units.fuel), shown) && shown == tank;
+    tank = units.fuel != FuelUnit::Litres && asShown ? stored : ToLitres(tank, units.fuel);
     if (tank < 5.0) {
         entry.tankSize.clear();
-        return Reject(db, "Tank Size must be 5.00 to 999.99", Ok, SetupBox::Edit1);
+        // Five litres in the unit typed, rounded up so that the figure named is itself enough.
+        const double least = std::ceil(FromLitres(5.0, units.fuel) * 100 - 1e-9) / 100;
+        return Reject(db, "Tank Size must be " + PlainFixed(6, 2, least, ".") + " to 999.99", Ok,
+                      SetupBox::Edit1);
     }
     double costHigh = 0;
     if (!ReadBox(entry.costHigh, costHigh)) {
@@ -108,7 +127,6 @@ SetupOutcome SaveSetup(Database& db, SetupEntry& entry) {
         return Reject(db, "Max Fuel Cost Must be Greater Than Min.", Ok, SetupBox::Edit3);
     }
     // The economy limits are named in the unit they are typed in ("MPG" by default).
-    const Units units = UnitsOfEntry(entry);
     const std::string economy = EconomyShort(units.economy);
     double mpgHigh = 0;
     if (!ReadBox(entry.mpgHigh, mpgHigh)) {

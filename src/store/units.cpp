@@ -114,6 +114,10 @@ double EconomyOf(const ResultsSet& r, EconomyUnit unit) {
     return r.MilesPerGallon;
 }
 
+double EconomyFromUkMpg(double mpg, EconomyUnit unit) {
+    return mpg > 0 ? Round48(UkMpgTo(mpg, unit)) : 0;
+}
+
 bool ConsumptionUnit(EconomyUnit unit) {
     return unit == EconomyUnit::LitresPer100Km;
 }

@@ -49,6 +49,8 @@ double PricePerUnit(double pricePerLitre, FuelUnit unit);
 // The economy in the chosen unit, from the figures worked out the first program's way (so miles per UK
 // gallon is exactly its figure). 0 when there is nothing to divide.
 double EconomyOf(const ResultsSet& results, EconomyUnit unit);
+// A figure in miles per UK gallon in the chosen unit, rounded to a Real48; 0 stays 0.
+double EconomyFromUkMpg(double mpg, EconomyUnit unit);
 // Lower is better for consumption (l/100 km), higher for the others.
 bool ConsumptionUnit(EconomyUnit unit);
 

@@ -6,6 +6,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/replace.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -448,7 +449,7 @@ void TTrendsForm::BuildPrice() {
     double yHigh = *std::max_element(ys.begin(), ys.end());
     Pad(yLow, yHigh, false);
     QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
-    QValueAxis* yAxis = ValueAxis(QStringLiteral("\u00a3 / litre"));
+    QValueAxis* yAxis = ValueAxis(FromStore(UnitsOf(db_.Header).currency) + QStringLiteral(" / litre"));
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
     QScatterSeries* scatter =
@@ -463,7 +464,8 @@ void TTrendsForm::BuildMonths() {
     Clear(chart);
     const int shows = MonthPick->currentIndex();
     const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")};
-    const QString unit[] = {QStringLiteral("\u00a3"), QStringLiteral("miles"), QStringLiteral("litres")};
+    const QString unit[] = {FromStore(UnitsOf(db_.Header).currency), QStringLiteral("miles"),
+                            QStringLiteral("litres")};
     chart->setTitle(what[shows] + QStringLiteral(" of each month"));
     chart->setMargins(QMargins(4, 4, 4, 4));
     const std::vector<MonthTotals>& months = trends_.Months;
@@ -518,7 +520,7 @@ void TTrendsForm::BuildMonths() {
         const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
         const QString text =
             QStringLiteral("%1 %2: ").arg(QString::fromLatin1(MonthFullNames[m.Month])).arg(m.Year) +
-            FromStore(MonthTotalsText(m));
+            FromStore(MonthTotalsText(m, UnitsOf(db_.Header).currency));
         PointPan->setText(text);
         QToolTip::showText(QCursor::pos(), text, MonthView);
     });
@@ -581,7 +583,8 @@ QString TTrendsForm::PointText(int fillUp, bool priceChart) const {
     const Figure figure = priceChart               ? Figure::PricePerLitre
                           : UnitCheck->isChecked() ? Figure::LitresPer100Km
                                                    : Figure::MilesPerGallon;
-    return FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure));
+    return FromStore(
+        FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure, UnitsOf(db_.Header).currency));
 }
 
 void TTrendsForm::Browse(const QPointF& point, bool priceChart) {

@@ -132,7 +132,7 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
     return ok;
 }
 
-std::string FillUpText(const FillUp& f, Figure figure) {
+std::string FillUpText(const FillUp& f, Figure figure, const std::string& currency) {
     std::string figureText;
     switch (figure) {
     case Figure::MilesPerGallon:
@@ -142,18 +142,18 @@ std::string FillUpText(const FillUp& f, Figure figure) {
         figureText = PanelFigure(f.LitresPer100Km, 2) + " L/100 km";
         break;
     case Figure::PricePerLitre:
-        figureText = "\xA3 " + PanelFigure(f.PricePerLitre, 3) + " a litre";
+        figureText = currency + " " + PanelFigure(f.PricePerLitre, 3) + " a litre";
         break;
     }
     return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
            PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + PanelFigure(f.Litres, 2) +
-           " Litres, \xA3 " + PanelFigure(f.Cost, 2) + ", " + figureText;
+           " Litres, " + currency + " " + PanelFigure(f.Cost, 2) + ", " + figureText;
 }
 
-std::string MonthTotalsText(const MonthTotals& m) {
+std::string MonthTotalsText(const MonthTotals& m, const std::string& currency) {
     std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
-                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) +
-                       " litres, \xA3 " + RegionalFigure(m.Cost, 2);
+                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) + " litres, " +
+                       currency + " " + RegionalFigure(m.Cost, 2);
     if (m.FillUps > 0) {
         text += ", " + RegionalFigure(m.MilesPerGallon, 2) + " mpg, " + RegionalFigure(m.LitresPer100Km, 2) +
                 " L/100 km";
@@ -219,25 +219,39 @@ std::string MonthText(const MonthTotals& m) {
     return std::string(MonthAbbrevs[m.Month]) + " " + std::to_string(m.Year);
 }
 
-std::string Line(const char* label, const std::string& value) {
+std::string Line(const std::string& label, const std::string& value) {
     return PadRight(label, 21) + value + "\n";
 }
 
 } // namespace
 
 std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& fromText,
-                      const std::string& toText) {
+                      const std::string& toText, const Units& units) {
     std::string out;
     out += Line("Range:", fromText + " to " + toText);
     out += Line("Fill-ups:", std::to_string(s.FillUps));
     if (s.FillUps == 0) {
         return out;
     }
-    out += Line("Best mpg:", PointText(s.BestMpg, 2));
-    out += Line("Worst mpg:", PointText(s.WorstMpg, 2));
-    out += Line("Median mpg:", PointText(s.MedianMpg, 2));
-    out += Line("Lowest price/litre:", s.HasPrices ? PointText(s.LowestPrice, 3) : "none (no costs)");
-    out += Line("Highest price/litre:", s.HasPrices ? PointText(s.HighestPrice, 3) : "none (no costs)");
+    // Best and worst are the same fill-ups in every unit; only the figure and its name change.
+    const bool ukMpg = units.economy == EconomyUnit::UkMpg;
+    const std::string economy = ukMpg ? "mpg:" : EconomyShort(units.economy) + ":";
+    auto inUnit = [&units](StatPoint p) {
+        p.Value = EconomyFromUkMpg(p.Value, units.economy);
+        return p;
+    };
+    auto perUnit = [&units](StatPoint p) {
+        p.Value = PricePerUnit(p.Value, units.fuel);
+        return p;
+    };
+    const std::string per = units.fuel == FuelUnit::Litres ? "litre:" : "gal:";
+    out += Line("Best " + economy, PointText(inUnit(s.BestMpg), 2));
+    out += Line("Worst " + economy, PointText(inUnit(s.WorstMpg), 2));
+    out += Line("Median " + economy, PointText(inUnit(s.MedianMpg), 2));
+    out +=
+        Line("Lowest price/" + per, s.HasPrices ? PointText(perUnit(s.LowestPrice), 3) : "none (no costs)");
+    out +=
+        Line("Highest price/" + per, s.HasPrices ? PointText(perUnit(s.HighestPrice), 3) : "none (no costs)");
     out += Line("Cost per mile:", FigureText(s.CostPerMile, 3));
     out += Line("Cost per km:", FigureText(s.CostPerKm, 3));
     out += Line("Litres per 100 km:", FigureText(s.LitresPer100Km, 2));

@@ -4,6 +4,7 @@
 #include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/units.h"
 
 #include <string>
 #include <vector>
@@ -95,9 +96,10 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
 // What the charts say of the point under the mouse, Windows-1252 with the regional decimal separator:
 // "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg".
 enum class Figure { MilesPerGallon, LitresPer100Km, PricePerLitre };
-std::string FillUpText(const FillUp& fillUp, Figure figure);
+// `currency` is the log's symbol, Windows-1252 (the pound unless the settings name another).
+std::string FillUpText(const FillUp& fillUp, Figure figure, const std::string& currency = "\xA3");
 // "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg"; the caller names the month.
-std::string MonthTotalsText(const MonthTotals& month);
+std::string MonthTotalsText(const MonthTotals& month, const std::string& currency = "\xA3");
 
 // The statistics of a range.
 struct StatPoint {
@@ -122,8 +124,9 @@ TrendsStats StatsOf(const Trends& trends);
 
 // Lines for a person to read (the JSON is the command line's, beside its other JSON). fromText and toText
 // are the range as the averages window shows it.
+// The economy and the prices in the driver's units (miles per UK gallon and litres by default).
 std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
-                      const std::string& toText);
+                      const std::string& toText, const Units& units = {});
 
 // The household: several vehicles' trends over one range, side by side, and their totals.
 struct VehicleTotals {

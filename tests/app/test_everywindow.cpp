@@ -91,11 +91,14 @@ struct Windows {
         newVehicle = std::make_unique<TNewVehicleForm>(listed, folder, seam, calc.get());
         columns = std::make_unique<TImportColumnsForm>(
             PlanImport("When,Kilometrage,Paid\n2024-06-01,500,60\n", {}), calc.get());
-        BackupFile copy;
-        copy.name = "Milebook.Bak";
-        copy.path = folder + "/Milebook.Bak";
-        copy.records = 3;
-        restore = std::make_unique<TRestoreForm>(std::vector<BackupFile>{copy}, calc.get());
+        BackupFile bak;
+        bak.name = BackupFileName;
+        bak.records = 3;
+        BackupFile dated;
+        dated.name = "Backups/Milebook-20240305-140211.dbf";
+        dated.records = 2;
+        dated.madeBy = "import";
+        restore = std::make_unique<TRestoreForm>(std::vector<BackupFile>{bak, dated}, calc.get());
         calc->SetHubWindows(browser.get(), averages.get(), setup.get(), backup.get());
         calc->show();
         QApplication::processEvents();
@@ -258,10 +261,10 @@ private slots:
                                   << "VehicleList OpenBtn NewBtn CloseBtn VehicleList"; // nothing to take off
         QTest::newRow("new vehicle") << "TNewVehicleForm"
                                      << "NameEdit TankEdit FolderEdit BrowseBtn OkBtn CancelBtn NameEdit";
-        QTest::newRow("restore") << "TRestoreForm"
-                                 << "CopyList RestoreBtn CancelBtn CopyList";
         QTest::newRow("import columns") << "TImportColumnsForm"
                                         << "Column1 Column2 Column3 OkBtn CancelBtn Column1";
+        QTest::newRow("restore") << "TRestoreForm"
+                                 << "CopyList RestoreBtn CancelBtn CopyList";
     }
     void TabRounds() {
         QFETCH(QString, window);
@@ -476,6 +479,8 @@ private slots:
                                    << "EditNote1";
         QTest::newRow("column list") << "TImportColumnsForm"
                                      << "Column1";
+        QTest::newRow("copies to restore") << "TRestoreForm"
+                                           << "CopyList";
         QTest::newRow("unit list") << "TAmendForm"
                                    << "UnitPick";
     }

@@ -408,6 +408,7 @@ private slots:
             QByteArray::fromStdString(CalcReport("Ford", {2024, 3, 5}, "Mar", 0, w, 55.0, us)).split('\n');
         QCOMPARE(lines[3], QByteArray("Fuel Used US Gal:        12.00\r"));
         QCOMPARE(lines[4], QByteArray("Fuel Cost $:             42.00\r"));
+        QCOMPARE(lines[5], QByteArray("Tank Size US Gal:        14.53\r"));
         QCOMPARE(lines[7], QByteArray("Miles Per US Gal:        25.00\r"));
     }
 

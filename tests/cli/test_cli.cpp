@@ -4,6 +4,7 @@
 #include "store/fileio.h"
 #include "store/real48.h"
 #include "support/faultyfileio.h"
+#include "support/inprocesscli.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -383,8 +385,8 @@ private slots:
         Cli({"init"});
         QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
         const QString settings = Cli({"settings"}).out;
-        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "mpg-high=40.00",
-                                 "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
+        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "tank=14.53",
+                                 "mpg-high=40.00", "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
             QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), line);
         }
 
@@ -402,12 +404,25 @@ private slots:
         const TripRecord stored = ReadTrip(ReadFileBytes(Db()), 1);
         QCOMPARE(stored.FuelLitres(), Round48(12 * UsGallonLitres));
         QCOMPARE(stored.FuelCost(), 42.0);
+        QVERIFY2(Cli({"list"}).out.contains(QRegularExpression(" 12\\.00 G +42\\.00 +25\\.00 ")),
+                 qPrintable(Cli({"list"}).out));
+        const QString stats = Cli({"stats"}).out;
+        QVERIFY2(stats.contains("Best US MPG:         25.00") && stats.contains("Lowest price/gal:    3.500"),
+                 qPrintable(stats));
 
         // Limits named on the same line are taken as typed; the others follow the new unit.
         QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);
         const HeaderRecord h = ReadHeader(ReadFileBytes(Db()));
         QCOMPARE(h.MpgHigh(), 10.0);
         QCOMPARE(h.MpgLow(), 4.0);
+
+        QCOMPARE(h.TankSize(), 55.0);
+        // The tank is typed in gallons too, and refused below five litres.
+        QCOMPARE(Cli({"settings", "tank=15"}).status, 0);
+        QCOMPARE(ReadHeader(ReadFileBytes(Db())).TankSize(), Round48(15 * UsGallonLitres));
+        const Run small = Cli({"settings", "tank=1.32"});
+        QCOMPARE(small.status, 1);
+        QVERIFY2(small.err.contains("Tank Size must be 1.33 to 999.99"), qPrintable(small.err));
 
         const std::string before = ReadFileBytes(Db());
         const Run refused = Cli({"settings", "currency=US$1"});
@@ -641,6 +656,32 @@ private slots:
         for (const QString& path : {running, other, dir_.filePath("out.csv")}) {
             QVERIFY(QFile::remove(path));
         }
+    }
+
+    // The export's rename is its commit point: a folder flush that fails after it leaves the file written
+    // (a warning, exit 0); a disk that failed there (an I/O error) may lose the new name, and says so.
+    void ExportWhoseFolderCannotBeFlushed_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused") << int(EROFS) << 0
+                                 << "out.csv has been written, but its folder could not be flushed";
+        QTest::newRow("a disk that failed") << int(EIO) << 1 << "may or may not have been made";
+    }
+    void ExportWhoseFolderCannotBeFlushed() {
+        QFETCH(int, error);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        WriteSample();
+        FaultyFileIo io;
+        io.FailAt("fsync", 1, error);
+        SetProcessFileIo(&io);
+        const Outcome o = RunCli(Folder(), {"export", "@/out.csv"});
+        SetProcessFileIo(nullptr);
+        QCOMPARE(o.status, status);
+        QVERIFY2(QString::fromStdString(o.err).contains(said), o.err.c_str());
+        QCOMPARE(o.out.find("Selected Results Filed") != std::string::npos, status == 0);
+        QVERIFY(ReadFileBytes(Folder() + "/out.csv").starts_with("01-Mar-24,"));
     }
 
     void Settings() {

@@ -116,6 +116,7 @@ void TestHub::UsDriverSetsUpAndFillsUp() {
         QCOMPARE(text(window, "Edit5") + " " + text(window, "Edit6"), QStringLiteral("40.00 15.00"));
         QCOMPARE(text(window, "Edit3") + " " + text(window, "Edit4"), QStringLiteral("6.00 2.00"));
         QCOMPARE(text(window, "StaticText7"), QStringLiteral("High US MPG"));
+        QCOMPARE(text(window, "Edit1"), QStringLiteral("14.53")); // the 55 litres in US gallons
         QCOMPARE(window.findChild<QComboBox*>("CostPick")->itemText(1), QStringLiteral("Per - Gallon"));
         auto* currency = window.findChild<QLineEdit*>("CurrencyEdit");
         currency->clear();
@@ -127,8 +128,11 @@ void TestHub::UsDriverSetsUpAndFillsUp() {
     const HeaderRecord stored = f.HeaderOf("Milebook.dbf");
     QCOMPARE(UnitsOf(stored), (Units{FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"}));
     QCOMPARE(stored.MpgLow(), 15.0);
+    QCOMPARE(stored.TankSize(), 55.0); // the tank left as shown keeps its litres
 
     QCOMPARE(text(calc, "MpgLab"), QStringLiteral("Miles / US Gal"));
+    QCOMPARE(text(calc, "TankPan"), QStringLiteral("14.53"));
+    QCOMPARE(text(calc, "TankLab"), QStringLiteral(" Tank Size - Gals"));
     QCOMPARE(calc.findChild<QLineEdit*>("Edit2")->toolTip(),
              QStringLiteral("Enter Total Fuel Used  in US Gallons."));
     seam.Clear();

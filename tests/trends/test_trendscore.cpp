@@ -182,6 +182,7 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
              std::string("1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"));
     QCOMPARE(MonthTotalsText(t.Months[1]).substr(0, 10), std::string("1 fill-up,"));
     QCOMPARE(MonthTotalsText(t.Months[2]), std::string("0 fill-ups, 0.00 miles, 0.00 litres, \xA3 0.00"));
+    QCOMPARE(MonthTotalsText(t.Months[2], "$"), std::string("0 fill-ups, 0.00 miles, 0.00 litres, $ 0.00"));
     // In the windows, with the regional separators, as the averages write their totals.
     MonthTotals big = t.Months[0];
     big.Miles = 1365.3;

@@ -57,7 +57,8 @@ void PrintSettings(const HeaderRecord& h, int records, bool json) {
     std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
                 "cost-mode=%s\ntotals-in-km=%s\nfuel-unit=%s\neconomy=%s\ncurrency=%s\nlast-backup=%s\n"
                 "current-record=%d\nrecords=%d\n",
-                EscapedStored(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
+                EscapedStored(h.VehicleName()).c_str(),
+                PlainFixed(8, 2, FromLitres(h.TankSize(), units.fuel), ".").c_str(),
                 PlainFixed(8, 2, h.MpgHigh(), ".").c_str(), PlainFixed(8, 2, h.MpgLow(), ".").c_str(),
                 PlainFixed(8, 2, h.CostHigh(), ".").c_str(), PlainFixed(8, 2, h.CostLow(), ".").c_str(),
                 h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
@@ -152,8 +153,9 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
         return 1;
     }
     const HeaderRecord& h = db.Header;
+    const Units unitsBefore = UnitsOf(h);
     SetupEntry entry;
-    entry.tankSize = SetupNumberText(h.TankSize());
+    entry.tankSize = TankBoxText(h.TankSize(), unitsBefore.fuel);
     entry.vehicle = h.VehicleName();
     entry.costHigh = SetupNumberText(h.CostHigh());
     entry.costLow = SetupNumberText(h.CostLow());
@@ -162,7 +164,6 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     entry.totalsInKm = h.TotalsInKm() != 0;
     entry.distUnit = h.DefaultDistUnit() != 0 ? 1 : 0;
     entry.costMode = h.DefaultCostMode() != 0 ? 1 : 0;
-    const Units unitsBefore = UnitsOf(h);
     entry.fuelUnit = static_cast<int>(unitsBefore.fuel);
     entry.economyUnit = static_cast<int>(unitsBefore.economy);
     entry.currency = unitsBefore.currency == PoundSign ? std::string() : unitsBefore.currency;
@@ -175,6 +176,7 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     converted.mpgLow = SetupNumberText(h.MpgLow());
     converted.costHigh = SetupNumberText(h.CostHigh());
     converted.costLow = SetupNumberText(h.CostLow());
+    converted.tankSize = TankBoxText(h.TankSize(), unitsBefore.fuel);
     ConvertLimitBoxes(converted, unitsBefore);
     auto named = [&changes](const char* name) {
         return std::any_of(changes.begin(), changes.end(), [name](const auto& c) { return c.first == name; });
@@ -182,7 +184,8 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     for (const auto& [name, box, value] : {std::tuple{"mpg-high", &entry.mpgHigh, &converted.mpgHigh},
                                            std::tuple{"mpg-low", &entry.mpgLow, &converted.mpgLow},
                                            std::tuple{"cost-high", &entry.costHigh, &converted.costHigh},
-                                           std::tuple{"cost-low", &entry.costLow, &converted.costLow}}) {
+                                           std::tuple{"cost-low", &entry.costLow, &converted.costLow},
+                                           std::tuple{"tank", &entry.tankSize, &converted.tankSize}}) {
         if (!named(name)) {
             *box = *value;
         }
