@@ -352,7 +352,12 @@ void TCalcForm::AverageBtnClick() {
 
 void TCalcForm::SetupBtnClick() {
     if (setup_ != nullptr) {
+        const Units before = UnitsOf(db_.Header);
         OpenHubWindow(setup_);
+        // Boxes applied in other units no longer say what Add would store: Add applies them again.
+        if (!(UnitsOf(db_.Header) == before)) {
+            working_.Applied.reset();
+        }
         StartData();
         Focus(CalcBox::Distance);
     }
