@@ -25,6 +25,9 @@ public:
     // The vehicle strip below the bottom bar: the vehicle of the vehicle list this window works on, and
     // what Vehicles... does (the vehicle list's window).
     void SetVehicleStrip(const QString& text, std::function<void()> openVehicles);
+    // What a rename of the vehicle in Setup does beyond the log (the vehicle list follows it); it returns
+    // the strip's new text.
+    void SetRenameFollower(std::function<QString()> follow) { followRename_ = std::move(follow); }
 
     // True once the user declined to create a missing database, or the database could not be opened
     // (reported): the program is to end, with ExitStatus(), having written nothing.
@@ -93,4 +96,5 @@ private:
     QLabel* VehiclePan;
     QPushButton* VehiclesBtn;
     std::function<void()> openVehicles_;
+    std::function<QString()> followRename_;
 };

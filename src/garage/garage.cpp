@@ -553,6 +553,61 @@ std::string LogVehicleName(const HeaderRecord& header) {
     return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
 }
 
+std::string FollowLogRename(GarageFile& garage, const std::string& folder, const std::string& name) {
+    const GarageLoad load = garage.Load();
+    const Vehicle* listed = load.state == GarageState::Read ? load.garage.InFolder(folder) : nullptr;
+    if (listed == nullptr || listed->name == name) {
+        return {};
+    }
+    if (const std::string why = VehicleNameProblem(name); !why.empty()) {
+        return "the name cannot be used: " + why;
+    }
+    return garage.Apply([&folder, &name](Garage& g) -> std::string {
+        auto self = std::find_if(g.vehicles.begin(), g.vehicles.end(),
+                                 [&folder](const Vehicle& v) { return v.folder == folder; });
+        if (self == g.vehicles.end()) {
+            return "the vehicle is no longer on the list";
+        }
+        for (const Vehicle& other : g.vehicles) {
+            if (&other != &*self && SameVehicleName(other.name, name)) {
+                return "another vehicle of the list is named " + other.name;
+            }
+        }
+        if (g.last == self->name) {
+            g.last = name;
+        }
+        self->name = name;
+        return {};
+    });
+}
+
+std::string BackOutSwitch(GarageFile& garage, const Vehicle& declined, bool added,
+                          const std::string& backTo) {
+    struct stat st {};
+    const std::string log = declined.folder + "/" + DatabaseFileName;
+    const bool halfMade = added && garage.Io().Lstat(log.c_str(), &st) != 0 && errno == ENOENT;
+    const GarageLoad load = garage.Load();
+    if (load.state != GarageState::Read) {
+        return {}; // no list to put right
+    }
+    const Vehicle* back = load.garage.InFolder(backTo);
+    const std::string last = back != nullptr ? back->name : load.garage.last;
+    if (load.garage.last == last && !(halfMade && load.garage.InFolder(declined.folder) != nullptr)) {
+        return {};
+    }
+    return garage.Apply([&](Garage& g) -> std::string {
+        if (halfMade) {
+            std::erase_if(g.vehicles, [&declined](const Vehicle& v) { return v.folder == declined.folder; });
+        }
+        if (const Vehicle* v = g.InFolder(backTo)) {
+            g.last = v->name;
+        } else if (g.Find(g.last) == nullptr) {
+            g.last.clear();
+        }
+        return std::string();
+    });
+}
+
 void NameLog(HeaderRecord& header, std::string_view name) {
     std::string stored;
     if (VehicleNameToStore(name, stored)) {

@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <map>
 #include <sys/stat.h>
 
 TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, QWidget* parent)
@@ -191,8 +192,9 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
         TankEdit, seam_,
         [](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            // Tab moves on to the next control.
-            return typed == KeyDelete || typed == '\t' || SetupKeyLeaves(text.toStdString(), typed);
+            // Tab moves on to the next control, and Enter presses OK.
+            return typed == KeyDelete || typed == '\t' || typed == '\r' ||
+                   SetupKeyLeaves(text.toStdString(), typed);
         },
         [](const QString& text) { return SetupTextTypeable(text.toStdString()); });
     QLabel* folderCaption = Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));
@@ -274,51 +276,68 @@ void TNewVehicleForm::OkBtnClick() {
 // asked for each new vehicle, the whole summary shown for a Yes, then each vehicle written.
 void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
                        const std::string& path, const ImportOptions& options, const TankQuestion& askTank,
-                       const ImportQuestionAsker& ask) {
+                       const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
     // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
     all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
     ImportOptions chosen = options;
-    while (!all.Plan(path, chosen)) {
-        const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
-                                        ? ask(all.QuestionPlan(), chosen)
-                                        : ImportAnswer::NotAsked;
-        if (answer == ImportAnswer::Cancelled) {
-            return;
-        }
-        if (answer == ImportAnswer::NotAsked) {
-            seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-            return;
-        }
-    }
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
     numbers.group = GroupSeparator();
-    if (all.Refused()) {
-        seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
-        return;
-    }
-    for (VehicleImport& v : all.Vehicles()) {
-        if (v.listed || v.hasDatabase) {
-            continue;
+    std::map<std::string, double> tanks; // asked once, whatever the summary sends back to the columns
+    // Until the summary is answered Yes: the questions, the tank sizes, the summary (which can send the
+    // user to the columns, and then shows the figures again).
+    for (;;) {
+        while (!all.Plan(path, chosen)) {
+            const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
+                                            ? ask(all.QuestionPlan(), chosen)
+                                            : ImportAnswer::NotAsked;
+            if (answer == ImportAnswer::Cancelled) {
+                return;
+            }
+            if (answer == ImportAnswer::NotAsked) {
+                seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
+                return;
+            }
         }
-        const std::optional<double> tank = askTank(v.name);
-        if (!tank) {
+        if (all.Refused()) {
+            seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
             return;
         }
-        v.tankSize = *tank;
-    }
-    int rows = 0;
-    for (const VehicleImport& v : all.Vehicles()) {
-        rows += static_cast<int>(v.plan.rows.size());
-    }
-    if (seam.AskYesNoDetails("Import " + std::to_string(rows) + " records of " +
-                                 std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?",
-                             all.Summary(numbers) +
-                                 "\nEach log written over is kept first as a dated copy in its folder's "
-                                 "Backups: Restore in that vehicle's backup window puts it back.") == "No") {
-        return;
+        for (VehicleImport& v : all.Vehicles()) {
+            if (v.listed || v.hasDatabase) {
+                continue;
+            }
+            if (!tanks.contains(v.name)) {
+                const std::optional<double> tank = askTank(v.name);
+                if (!tank) {
+                    return;
+                }
+                tanks[v.name] = *tank;
+            }
+            v.tankSize = tanks[v.name];
+        }
+        int rows = 0;
+        for (const VehicleImport& v : all.Vehicles()) {
+            rows += static_cast<int>(v.plan.rows.size());
+        }
+        const std::string text = "Import " + std::to_string(rows) + " records of " +
+                                 std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?";
+        const std::string details = all.Summary(numbers) +
+                                    "\nEach log written over is kept first as a dated copy in its folder's "
+                                    "Backups: Restore in that vehicle's backup window puts it back.";
+        const std::string answer =
+            change ? seam.AskImportSummary(text, details) : seam.AskYesNoDetails(text, details);
+        if (answer == "Yes") {
+            break;
+        }
+        if (answer != "Columns" || all.Vehicles().empty()) {
+            return;
+        }
+        // The file's columns are the same for every vehicle: any vehicle's plan shows them. Cancelled, the
+        // summary comes again as it was.
+        change(all.Vehicles().front().plan, chosen);
     }
     // One change: nothing imported, or every vehicle's rows in.
     if (!all.Write()) {

@@ -12,3 +12,6 @@ enum class ImportAnswer {
     NotAsked,  // no answer settles it (or it was asked already): the plan's fileError is the refusal
 };
 using ImportQuestionAsker = std::function<ImportAnswer(const ImportPlan& plan, ImportOptions& options)>;
+// The column dialog opened from a summary, on a plan that was read: false when it was cancelled, else
+// the columns chosen are in `options` and the file is to be planned again.
+using ImportColumnsChanger = std::function<bool(const ImportPlan& plan, ImportOptions& options)>;

@@ -377,18 +377,25 @@ ImportAnswer TBackupForm::AskImportQuestion(const std::string& path, const Impor
         }
         options.allFull = true;
     } else if (plan.question == ImportQuestion::Columns) {
-        TImportColumnsForm columns(plan, this);
-        seam_.ShowModal(columns);
-        if (columns.result() != QDialog::Accepted) {
+        if (!ChangeColumns(plan, options)) {
             return ImportAnswer::Cancelled;
         }
-        // Added to the choices of any earlier round, which they override where they differ.
-        const std::vector<std::string> chosen = columns.Columns();
-        options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
     } else {
         return ImportAnswer::NotAsked;
     }
     return ImportAnswer::Answered;
+}
+
+bool TBackupForm::ChangeColumns(const ImportPlan& plan, ImportOptions& options) {
+    TImportColumnsForm columns(plan, this);
+    seam_.ShowModal(columns);
+    if (columns.result() != QDialog::Accepted) {
+        return false;
+    }
+    // Added to the choices of any earlier round, which they override where they differ.
+    const std::vector<std::string> chosen = columns.Columns();
+    options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
+    return true;
 }
 
 void TBackupForm::ImportBtnClick() {
@@ -436,9 +443,12 @@ void TBackupForm::ImportBtnClick() {
                 if (importAll_ && answer == "All Vehicles") {
                     // The rest of the file's questions are asked here, once for the whole file.
                     const long long before = db_.LastRecordNumber();
-                    importAll_(*path, options, [this, &path, &asked](const ImportPlan& p, ImportOptions& o) {
-                        return AskImportQuestion(*path, p, o, asked);
-                    });
+                    importAll_(
+                        *path, options,
+                        [this, &path, &asked](const ImportPlan& p, ImportOptions& o) {
+                            return AskImportQuestion(*path, p, o, asked);
+                        },
+                        [this](const ImportPlan& p, ImportOptions& o) { return ChangeColumns(p, o); });
                     Panel2->setText(Look::FromStore(db_.Header.VehicleName()));
                     MaintCounts counts;
                     counts.oldRecords = before;
@@ -489,12 +499,7 @@ void TBackupForm::ImportBtnClick() {
             return;
         }
         // Any column's meaning changed, and the summary worked out again before anything is stored.
-        TImportColumnsForm columns(plan, this);
-        seam_.ShowModal(columns);
-        if (columns.result() == QDialog::Accepted) {
-            const std::vector<std::string> chosen = columns.Columns();
-            options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
-        }
+        ChangeColumns(plan, options);
         plan = PlanImportFile(db_, *path, options);
     }
     const long long before = db_.LastRecordNumber();

@@ -47,9 +47,11 @@ public:
     void ImportBtnClick();
     // What "All Vehicles" does, offered by the question of which vehicle's fill-ups to import: each
     // vehicle of the file into its own vehicle of the vehicle list, what the whole file leaves open asked
-    // through `ask`. Without it the question offers only the file's vehicles.
-    using AllVehiclesHook = std::function<void(const std::string& path, const ImportOptions& options,
-                                               const ImportQuestionAsker& ask)>;
+    // through `ask`, the summary's column changes through `change`. Without it the question offers only the
+    // file's vehicles.
+    using AllVehiclesHook =
+        std::function<void(const std::string& path, const ImportOptions& options,
+                           const ImportQuestionAsker& ask, const ImportColumnsChanger& change)>;
     void SetAllVehiclesImport(AllVehiclesHook importAll) { importAll_ = std::move(importAll); }
     void MakeBackupFile();
     // Restores `source`: Milebook.Bak or a dated copy chosen in the restore's list.
@@ -71,6 +73,8 @@ private:
     // Asks what `plan` leaves open (all but the vehicle's question) and puts the answer into `options`.
     ImportAnswer AskImportQuestion(const std::string& path, const ImportPlan& plan, ImportOptions& options,
                                    ImportAsked& asked);
+    // The column dialog from the summary: the columns changed added to `options`; false when cancelled.
+    bool ChangeColumns(const ImportPlan& plan, ImportOptions& options);
     void ShowCounts(const MaintCounts& counts);
     void ShowLastBackup();
 

@@ -49,6 +49,7 @@ TRestoreForm::TRestoreForm(const std::vector<BackupFile>& files, QWidget* parent
     CopyList->setFont(Look::ArialFont(12, false));
     Look::SetPanelColour(CopyList, Look::PanelColour);
     CopyList->setToolTip(QStringLiteral("The copies that can be restored, newest first."));
+    CopyList->setAccessibleName(QStringLiteral("Copies to restore"));
     for (const BackupFile& file : files_) {
         auto* item = new QTreeWidgetItem(CopyList);
         item->setText(0, QString::fromStdString(DateAndTimeText(file.time)));
@@ -71,12 +72,13 @@ TRestoreForm::TRestoreForm(const std::vector<BackupFile>& files, QWidget* parent
     }
 
     RestoreBtn = Look::Button(
-        this, "RestoreBtn", QStringLiteral("Restore"), QRect(Width - 232, Height - 42, 100, 30),
+        this, "RestoreBtn", QStringLiteral("&Restore"), QRect(Width - 232, Height - 42, 100, 30),
         QStringLiteral("Restore the chosen copy."), QStyle::SP_DialogResetButton, Look::ButtonFaceGreen);
-    CancelBtn = Look::Button(this, "CancelBtn", QStringLiteral("Cancel"),
+    CancelBtn = Look::Button(this, "CancelBtn", QStringLiteral("&Cancel"),
                              QRect(Width - 120, Height - 42, 100, 30), QStringLiteral("Restore nothing."),
                              QStyle::SP_DialogCancelButton, Look::ButtonFaceGreen);
     RestoreBtn->setDefault(true);
+    Look::TabInReadingOrder(*this);
     connect(RestoreBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(CopyList, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);

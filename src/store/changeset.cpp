@@ -377,7 +377,8 @@ std::string UnfinishedText(const std::string& done, const ChangeEnd& end) {
         }
         return "The disk failed as the change was committed (" + why +
                "): the change may or may not have been made. If it was (" + done +
-               "), the next open of the data folder finishes it; look before running the command again.";
+               "), the next Milebook to open the folder (or read the vehicle list) finishes it; look "
+               "before running the command again.";
     }
     if (!end.pending) {
         return done + ", but " + end.remains; // a copy left for the next pruning

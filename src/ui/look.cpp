@@ -236,6 +236,9 @@ protected:
         case KeyOutcome::Pass:
             break;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            return false; // a passed Enter goes on to the window too, which presses its default button
+        }
         // Everything else a key does (typing, backspace, delete, cut, undo) stands as the filter let it.
         typing_ = true;
         const bool handled = static_cast<QObject*>(box_)->event(event);

@@ -10,6 +10,7 @@
 #include "maint/backups.h"
 #include "maint/importcolumns.h"
 #include "maint/options.h"
+#include "maint/restorechoice.h"
 #include "store/datasets.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
@@ -59,6 +60,7 @@ struct Windows {
     std::unique_ptr<TVehiclesForm> vehicles;
     std::unique_ptr<TNewVehicleForm> newVehicle;
     std::unique_ptr<TImportColumnsForm> columns;
+    std::unique_ptr<TRestoreForm> restore;
 
     Windows() {
         const std::string folder = data.path().toStdString();
@@ -89,6 +91,14 @@ struct Windows {
         newVehicle = std::make_unique<TNewVehicleForm>(listed, folder, seam, calc.get());
         columns = std::make_unique<TImportColumnsForm>(
             PlanImport("When,Kilometrage,Paid\n2024-06-01,500,60\n", {}), calc.get());
+        BackupFile bak;
+        bak.name = BackupFileName;
+        bak.records = 3;
+        BackupFile dated;
+        dated.name = "Backups/Milebook-20240305-140211.dbf";
+        dated.records = 2;
+        dated.madeBy = "import";
+        restore = std::make_unique<TRestoreForm>(std::vector<BackupFile>{bak, dated}, calc.get());
         calc->SetHubWindows(browser.get(), averages.get(), setup.get(), backup.get());
         calc->show();
         QApplication::processEvents();
@@ -99,9 +109,9 @@ struct Windows {
     }
 
     QDialog* ByName(const QString& name) {
-        QDialog* all[] = {calc.get(),   amend.get(),    browser.get(),    averages.get(),
-                          setup.get(),  backup.get(),   trends.get(),     mess.get(),
-                          prompt.get(), vehicles.get(), newVehicle.get(), columns.get()};
+        QDialog* all[] = {calc.get(),       amend.get(),   browser.get(), averages.get(), setup.get(),
+                          backup.get(),     trends.get(),  mess.get(),    prompt.get(),   vehicles.get(),
+                          newVehicle.get(), columns.get(), restore.get()};
         for (QDialog* w : all) {
             if (w->objectName() == name) {
                 return w;
@@ -253,6 +263,8 @@ private slots:
                                      << "NameEdit TankEdit FolderEdit BrowseBtn OkBtn CancelBtn NameEdit";
         QTest::newRow("import columns") << "TImportColumnsForm"
                                         << "Column1 Column2 Column3 OkBtn CancelBtn Column1";
+        QTest::newRow("restore") << "TRestoreForm"
+                                 << "CopyList RestoreBtn CancelBtn CopyList";
     }
     void TabRounds() {
         QFETCH(QString, window);
@@ -275,7 +287,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char* name : {"TCalcForm", "TDataForm", "TAmendForm", "TAverageForm", "TSetupForm",
                                  "TBackupForm", "TTrendsForm", "TMessForm", "TCreateForm", "TVehiclesForm",
-                                 "TNewVehicleForm", "TImportColumnsForm"}) {
+                                 "TNewVehicleForm", "TImportColumnsForm", "TRestoreForm"}) {
             QTest::newRow(name) << name;
         }
     }
@@ -467,6 +479,8 @@ private slots:
                                    << "EditNote1";
         QTest::newRow("column list") << "TImportColumnsForm"
                                      << "Column1";
+        QTest::newRow("copies to restore") << "TRestoreForm"
+                                           << "CopyList";
         QTest::newRow("unit list") << "TAmendForm"
                                    << "UnitPick";
     }
@@ -517,6 +531,33 @@ private slots:
             QVERIFY(d.rect().contains(d.findChild<QWidget*>("NoBtn")->geometry()));
         });
         w.mess->AskYesNo(path + " already exists.\nDo you want to replace it?", 0);
+    }
+
+    // Enter in New Vehicle's boxes presses OK, the tank box's filter notwithstanding; Escape cancels.
+    void NewVehicleEnterAndEscape_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+    void NewVehicleEnterAndEscape() {
+        QFETCH(int, key);
+        QFETCH(bool, chosen);
+        Windows w;
+        w.Within("TNewVehicleForm", [&](QDialog& shown) {
+            QVERIFY(QTest::qWaitForWindowActive(&shown));
+            QTest::keyClicks(shown.findChild<QLineEdit*>("NameEdit"), "Van");
+            auto* tank = shown.findChild<QLineEdit*>("TankEdit");
+            QTest::keyClicks(tank, "45");
+            QTest::keyClick(tank, Qt::Key(key));
+            QVERIFY(!shown.isVisible());
+        });
+        QCOMPARE(w.newVehicle->Choice().has_value(), chosen);
+        if (chosen) {
+            QCOMPARE(w.newVehicle->Choice()->vehicle.name, std::string("Van"));
+            QCOMPARE(w.newVehicle->Choice()->tankSize, 45.0);
+        }
+        QVERIFY(w.seam.beeps.empty());
     }
 
     // A double-click selects the whole number, not the digits on one side of its separator; a note's

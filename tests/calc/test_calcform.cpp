@@ -588,14 +588,24 @@ private slots:
             run.db.Header.SetTankSize(70);
             run.db.Header.SetDefaultCostMode(1);
         });
+        int renames = 0;
+        run.form.SetRenameFollower([&renames] {
+            ++renames;
+            return QStringLiteral("Transit   /cars/transit");
+        });
         run.Click("SetupBtn");
         QCOMPARE(run.Text("NamePan"), QString("Transit"));
+        // The strip follows the new name at once; a Setup that keeps the name leaves it alone.
+        QCOMPARE(run.Text("VehiclePan"), QString("Transit   /cars/transit"));
+        QCOMPARE(renames, 1);
         QCOMPARE(run.Text("TankPan"), QString("70.00"));
         QCOMPARE(run.Get<QComboBox>("DistPick")->currentIndex(), 0);
         QCOMPARE(run.Get<QComboBox>("CostPick")->currentIndex(), 1);
         QCOMPARE(run.Text("Edit1"), QString("77"));
+        run.Click("SetupBtn");
+        QCOMPARE(renames, 1);
         run.Click("BackupBtn");
-        QCOMPARE(run.seam.modalWindows, QString("TDataForm TSetupForm TBackupForm").split(' '));
+        QCOMPARE(run.seam.modalWindows, QString("TDataForm TSetupForm TSetupForm TBackupForm").split(' '));
 
         run.Click("HelpBtn");
         QCOMPARE(run.seam.documents, std::vector<std::string>{dir_.filePath("Tankguide.chm").toStdString()});

@@ -4,6 +4,7 @@
 #include "store/fileio.h"
 #include "store/real48.h"
 #include "support/faultyfileio.h"
+#include "support/inprocesscli.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
@@ -655,6 +656,32 @@ private slots:
         for (const QString& path : {running, other, dir_.filePath("out.csv")}) {
             QVERIFY(QFile::remove(path));
         }
+    }
+
+    // The export's rename is its commit point: a folder flush that fails after it leaves the file written
+    // (a warning, exit 0); a disk that failed there (an I/O error) may lose the new name, and says so.
+    void ExportWhoseFolderCannotBeFlushed_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused") << int(EROFS) << 0
+                                 << "out.csv has been written, but its folder could not be flushed";
+        QTest::newRow("a disk that failed") << int(EIO) << 1 << "may or may not have been made";
+    }
+    void ExportWhoseFolderCannotBeFlushed() {
+        QFETCH(int, error);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        WriteSample();
+        FaultyFileIo io;
+        io.FailAt("fsync", 1, error);
+        SetProcessFileIo(&io);
+        const Outcome o = RunCli(Folder(), {"export", "@/out.csv"});
+        SetProcessFileIo(nullptr);
+        QCOMPARE(o.status, status);
+        QVERIFY2(QString::fromStdString(o.err).contains(said), o.err.c_str());
+        QCOMPARE(o.out.find("Selected Results Filed") != std::string::npos, status == 0);
+        QVERIFY(ReadFileBytes(Folder() + "/out.csv").starts_with("01-Mar-24,"));
     }
 
     void Settings() {

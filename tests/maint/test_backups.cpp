@@ -54,7 +54,7 @@ struct BackupFixture {
     ~BackupFixture() { db.CloseDatabase(); }
 
     QString Panel(const char* name) { return seam.Panel(name); }
-    // The restore's list answered: the row whose file is `file` chosen and Restore pressed; its rows
+    // The restore's list answered: the row whose file starts with `file` chosen and Restore pressed; its rows
     // (date, records, made by, file) noted in `rows`.
     void ChooseCopy(const QString& file, QStringList* rows = nullptr) {
         seam.modalHandlers.push_back([file, rows](QDialog& dialog) {
@@ -64,7 +64,7 @@ struct BackupFixture {
                 if (rows != nullptr) {
                     *rows << item->text(1) + " | " + item->text(2) + " | " + item->text(3);
                 }
-                if (item->text(3) == file) {
+                if (item->text(3).startsWith(file)) {
                     list->setCurrentItem(item);
                 }
             }
@@ -191,10 +191,11 @@ void TestBackups::RestoreOffersEachCopyThenAsks() {
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
     QVERIFY(QDir().mkpath(QString::fromStdString(t.folder.Path("Backups"))));
     t.folder.Write("Backups/Milebook-20240301-120000.dbf", MaintFolder::Trips({7}));
+    WriteFileBytes(t.folder.Path("Backups/Milebook-20240201-120000.dbf"), "not a database");
     t.Click("BackupBtn"); // a copy of today's four records, made by the backup
     const QStringList made =
         QDir(QString::fromStdString(t.folder.Path("Backups"))).entryList({"Milebook-2*.dbf"}, QDir::Files);
-    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.size(), 3);
     const QString newest = "Backups/" + made.back();
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
     const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
@@ -207,11 +208,26 @@ void TestBackups::RestoreOffersEachCopyThenAsks() {
     QVERIFY(t.seam.messages.empty());
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
 
+    // A file that is no database is listed with the reason, and refused as the restore refuses it.
+    t.ChooseCopy("Backups/Milebook-20240201-120000.dbf");
+    t.Click("RestoreBtn");
+    QCOMPARE(t.seam.messages.size(), size_t{2});
+    QCOMPARE(t.seam.messages[1].kind, std::string("error"));
+    QVERIFY2(t.seam.messages[1].text.find("it is no Milebook database") != std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+    t.seam.Clear();
+
     QStringList rows;
     t.ChooseCopy("Backups/Milebook-20240301-120000.dbf", &rows);
     t.Click("RestoreBtn");
-    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak", "4 | Backup | " + newest,
-                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf"}));
+    // What made a copy is kept where the file system keeps user attributes.
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak",
+                                (noted ? "4 | Backup | " : "4 | Not noted | ") + newest,
+                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf",
+                                "0 | Not noted | Backups/Milebook-20240201-120000.dbf (cannot be restored: "
+                                "file: 14 bytes, less than one header record)"}));
     // Before the last question, a note of what replaces what (its wording: test_datedcopies).
     QCOMPARE(t.seam.messages.size(), size_t{4});
     QCOMPARE(t.seam.messages[1].kind, std::string("notice"));
@@ -244,7 +260,8 @@ void TestBackups::ImportIsUndoneWithTheCopyItNames() {
     QStringList rows;
     t.ChooseCopy(QString::fromStdString(copy), &rows);
     t.Click("RestoreBtn");
-    QCOMPARE(rows.front(), "4 | Import | " + QString::fromStdString(copy));
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows.front(), (noted ? "4 | Import | " : "4 | Not noted | ") + QString::fromStdString(copy));
     QCOMPARE(t.seam.Texts().back(), std::string("Backup File Restored."));
     QCOMPARE(t.folder.Notes("Milebook.dbf"), before);
     QCOMPARE(t.db.LastRecordNumber(), 4);
@@ -494,13 +511,13 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     Database db(first, seam);
     db.OpenDatabase();
     TBackupForm form(db, seam);
-    form.SetAllVehiclesImport(
-        [&](const std::string& path, const ImportOptions& options, const ImportQuestionAsker& ask) {
-            const Database::LockHold hold(db);
-            ImportAllVehicles(
-                garage, db, first, seam, path, options,
-                [](const std::string&) { return std::optional<double>(50); }, ask);
-        });
+    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+        const Database::LockHold hold(db);
+        ImportAllVehicles(
+            garage, db, first, seam, path, options,
+            [](const std::string&) { return std::optional<double>(50); }, ask, change);
+    });
     seam.window = &form;
     form.show();
     auto choices = [&seam] {
@@ -522,10 +539,25 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
                          [](const Message& m) { return m.kind == "error"; }));
 
     seam.Clear();
-    seam.answers = {"All Vehicles", "Day first", "UK", "Yes"};
+    // The summary sends the user to the columns once: the Cost column read as a price per gallon.
+    seam.answers = {"All Vehicles", "Day first", "UK", "Columns", "Yes"};
+    seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column5")->setCurrentText("Price per litre or gallon");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
     QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(seam.modalWindows, QStringList{"TImportColumnsForm"});
     const std::vector<std::string> asked = choices();
     QCOMPARE(asked.size(), size_t(3));
+    std::vector<std::string> summaries;
+    for (const Message& m : seam.messages) {
+        if (m.kind == "ask") {
+            summaries.push_back(m.text);
+        }
+    }
+    QCOMPARE(summaries.size(), size_t(2));
+    QVERIFY2(summaries[0].find("Total cost: 81.00\n") != std::string::npos, summaries[0].c_str());
+    QVERIFY2(summaries[1].find("Total cost: 810.00\n") != std::string::npos, summaries[1].c_str());
     QVERIFY2(asked[1].starts_with("The dates of this file can be read more than one way"), asked[1].c_str());
     QCOMPARE(asked[2], std::string("The fuel of this file is in gallons. Which gallons are they?"));
     QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
@@ -533,11 +565,12 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     QCOMPARE(db.LastRecordNumber(), 2); // the log in use took the first vehicle, Civic
     db.ReadRecord(1, db.RecordBuffer);
     QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
+    QCOMPARE(db.RecordBuffer.FuelCost(), 400.0);
     QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
     // The log written over keeps a dated copy of itself as it was, made by the import.
     const std::vector<BackupFile> copies = ListBackupFiles(db);
     QCOMPARE(copies.size(), size_t(1));
-    QCOMPARE(copies[0].madeBy, std::string("import"));
+    QCOMPARE(copies[0].madeBy, std::string(KeepsUserAttributes(first) ? "import" : ""));
     QCOMPARE(copies[0].records, 0LL);
     db.CloseDatabase();
 }

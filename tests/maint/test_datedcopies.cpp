@@ -573,7 +573,8 @@ private slots:
         db.CloseDatabase();
         const std::vector<BackupFile> files = ListBackupFiles(db);
         QCOMPARE(files.size(), size_t{2});
-        QCOMPARE(files[1].madeBy, operation.toStdString());
+        const bool noted = KeepsUserAttributes(f.dir.path().toStdString());
+        QCOMPARE(files[1].madeBy, noted ? operation.toStdString() : std::string());
         if (operation == "import") {
             QCOMPARE(files[1].name, "Backups/" + planned);
         }

@@ -87,7 +87,9 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
                               }
                           });
     if (n == 0) {
-        return 1;
+        // The record's own write failed (a partial one is cut off again, or never read), or the log is full.
+        db.CloseFile();
+        return Fail("the fill-up has not been stored; nothing has been changed");
     }
     // The record is flushed before the header that counts it. When a step fails the record is taken back
     // off, so that adding it again makes no duplicate; when even that fails, a record that was flushed

@@ -56,6 +56,10 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
         return Fail("reading the log failed, so " + file + " has not been written; nothing was written");
     }
     const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
+    if (error == EIO && target.Placed()) {
+        // A disk that failed (not one that refused) as the new name was flushed may lose it.
+        return FailInDoubt(file, "`ls -l " + file + "` once the disk is back");
+    }
     if (error != 0 && target.Placed()) {
         // The rename is the commit point: the file is written, only its name's durability is in doubt.
         std::printf("%d Selected Results Filed.\n", outcome.Rows);
