@@ -352,8 +352,13 @@ void TCalcForm::AverageBtnClick() {
 
 void TCalcForm::SetupBtnClick() {
     if (setup_ != nullptr) {
+        const Units before = UnitsOf(db_.Header);
         const std::string name = db_.Header.VehicleName();
         OpenHubWindow(setup_);
+        // Boxes applied in other units no longer say what Add would store: Add applies them again.
+        if (!(UnitsOf(db_.Header) == before)) {
+            working_.Applied.reset();
+        }
         // The strip shows a new name at once, not only after the next switch.
         if (db_.Header.VehicleName() != name && followRename_) {
             VehiclePan->setText(followRename_());

@@ -69,7 +69,7 @@ public:
     static constexpr int CostHighOffset = 59;
     static constexpr int CostLowOffset = 65;
     // The driver's units (store/units.h), in bytes the first layout leaves unused: zero there is the
-    // first program's litres, miles per UK gallon and pounds.
+    // Milebook's own litres, miles per UK gallon and pounds.
     static constexpr int FuelUnitOffset = 232;
     static constexpr int EconomyUnitOffset = 234;
     static constexpr int CurrencyOffset = 236;
