@@ -4,6 +4,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 #include "store/showmess.h"
+#include "store/typeddate.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,91 +59,87 @@ void Show(const std::function<void(const std::string&)>& target, const std::stri
     }
 }
 
-// The earliest (or latest) entry date of every record in the file, usable or not. An empty file gives
-// no date.
-bool BoundFromRecords(Database& db, AveragesState& state, bool lowest, DateWord& bound) {
-    bool first = true;
-    DateWord found = 0;
-    const bool ok = ScanRecords(db, state.ScanRecord, [&](const TripRecord& record) {
-        const DateWord date = record.EntryDate();
-        if (first || (lowest ? date < found : date > found)) {
-            found = date;
-        }
-        first = false;
-        return true;
-    });
-    bound = found;
-    return ok;
-}
-
 } // namespace
 
 ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
-                       std::string_view endText, const ApplyDisplay& display) {
+                       std::string_view endText, const ApplyDisplay& display, const DateStyle& style) {
     // Worked out on a copy and kept only when complete: a failed Apply leaves the range, the totals and
     // the figures that the report and the export use exactly as they were.
     AveragesState next = state;
-    DateWord bound = 0;
-    if (startText.empty()) {
-        if (!BoundFromRecords(db, next, true, bound)) {
-            return ApplyEnd::ReadFailed;
-        }
-        next.RangeStart = bound;
+    DateWord typedStart = 0;
+    DateWord typedEnd = 0;
+    std::string error;
+    if (!startText.empty() && !ParseTypedDate(startText, style, typedStart, error)) {
+        db.Ui().ShowInfo(InvalidStartText, ValidDataRequired);
+        Show(display.ShowFrom, InvalidStartText);
+        return ApplyEnd::BadStartDate;
     }
-    if (endText.empty()) {
-        if (!BoundFromRecords(db, next, false, bound)) {
-            return ApplyEnd::ReadFailed;
-        }
-        next.RangeEnd = bound;
-    }
-    std::string fromText = DateText(next.RangeStart, 0);
-    std::string toText = DateText(next.RangeEnd, 0);
-    if (!startText.empty()) {
-        const DateWord date = ParseEntryDate(startText);
-        if (!IsValidDateWord(date)) {
-            db.Ui().ShowInfo(InvalidStartText, ValidDataRequired);
-            Show(display.ShowFrom, InvalidStartText);
-            return ApplyEnd::BadStartDate;
-        }
-        fromText = DateText(date, 1);
-        next.RangeStart = date;
-    }
-    if (!endText.empty()) {
-        const DateWord date = ParseEntryDate(endText);
-        if (!IsValidDateWord(date)) {
-            db.Ui().ShowInfo(InvalidEndText, ValidDataRequired);
-            Show(display.ShowTo, InvalidEndText);
-            return ApplyEnd::BadEndDate;
-        }
-        toText = DateText(date, 1);
-        next.RangeEnd = date;
+    if (!endText.empty() && !ParseTypedDate(endText, style, typedEnd, error)) {
+        db.Ui().ShowInfo(InvalidEndText, ValidDataRequired);
+        Show(display.ShowTo, InvalidEndText);
+        return ApplyEnd::BadEndDate;
     }
 
-    next.PeriodDistance = 0;
-    next.PeriodLitres = 0;
-    next.PeriodCost = 0;
-    next.RecordsFound = 0;
-    const bool ok = ScanRecords(db, next.ScanRecord, [&next](const TripRecord& record) {
-        if (RecordInRange(record, next.RangeStart, next.RangeEnd)) {
+    // One pass: the earliest and latest dates of every record, usable or not, stand for an empty box, and
+    // since every record lies within them, a record is in range exactly when it is within the typed
+    // bounds. A fill-up after a missed one counts in the totals but not in the economy.
+    const DateWord low = startText.empty() ? 0 : typedStart;
+    const DateWord high = endText.empty() ? DateWord(0xFFFF) : typedEnd;
+    bool first = true;
+    DateWord earliest = 0, latest = 0;
+    double economyMiles = 0, economyLitres = 0, economyCost = 0;
+    int32_t found = 0, economyFound = 0;
+    double miles = 0, litres = 0, cost = 0;
+    const bool ok = ScanRecords(db, next.ScanRecord, [&](const TripRecord& record) {
+        const DateWord date = record.EntryDate();
+        if (first) {
+            earliest = latest = date;
+            first = false;
+        } else {
+            earliest = date < earliest ? date : earliest;
+            latest = date > latest ? date : latest;
+        }
+        if (RecordInRange(record, low, high)) {
             // The kilometre distance is converted inside the sum, not rounded on its own.
-            const double miles = record.DistUnit() != 0 ? record.Distance() * MilesPerKm : record.Distance();
-            next.PeriodDistance = Round48(next.PeriodDistance + miles);
-            next.PeriodLitres = Round48(next.PeriodLitres + record.FuelLitres());
-            next.PeriodCost = Round48(next.PeriodCost + record.FuelCost());
-            ++next.RecordsFound;
+            const double distance = record.Distance();
+            const double recordMiles = record.DistUnit() != 0 ? distance * MilesPerKm : distance;
+            const double fuel = record.FuelLitres();
+            const double paid = record.FuelCost();
+            miles = Round48(miles + recordMiles);
+            litres = Round48(litres + fuel);
+            cost = Round48(cost + paid);
+            ++found;
+            if (!record.AfterMissed()) {
+                economyMiles = Round48(economyMiles + recordMiles);
+                economyLitres = Round48(economyLitres + fuel);
+                economyCost = Round48(economyCost + paid);
+                ++economyFound;
+            }
         }
         return true;
     });
     if (!ok) {
         return ApplyEnd::ReadFailed;
     }
+    next.RangeStart = startText.empty() ? earliest : typedStart;
+    next.RangeEnd = endText.empty() ? latest : typedEnd;
+    const std::string fromText = DateText(next.RangeStart, startText.empty() ? 0 : 1);
+    const std::string toText = DateText(next.RangeEnd, endText.empty() ? 0 : 1);
+    next.PeriodDistance = miles;
+    next.PeriodLitres = litres;
+    next.PeriodCost = cost;
+    next.RecordsFound = found;
+    next.EconomyLeftOut = found - economyFound;
     if (next.RecordsFound == 0) {
         db.Ui().ShowInfo("No records found within date range.", ValidDataRequired);
         return ApplyEnd::NoRecords;
     }
 
     const double tankSize = db.Header.TankSize();
-    next.Figures = ComputeAverageResults(next.PeriodDistance, next.PeriodLitres, next.PeriodCost, tankSize);
+    // With every fill-up of the range after a missed one there is no economy to show: all figures 0.
+    next.Figures = economyFound > 0
+                       ? ComputeAverageResults(economyMiles, economyLitres, economyCost, tankSize)
+                       : ResultsSet{};
     next.PeriodCostPerLitre = Round48(next.PeriodCost / next.PeriodLitres);
     if (db.Header.TotalsInKm() != 0) {
         next.PeriodDistance = Round48(next.PeriodDistance * KmPerMile);

@@ -4,6 +4,7 @@
 #include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/typeddate.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,8 @@ struct AveragesState {
     double PeriodLitres = 0;
     double PeriodCost = 0;
     int32_t RecordsFound = 0;
-    ResultsSet Figures; // averaged over the period
+    int32_t EconomyLeftOut = 0; // of them, fill-ups after a missed one: in the totals, not the figures
+    ResultsSet Figures;         // averaged over the period
     double PeriodCostPerLitre = 0;
     TripRecord ScanRecord; // the scans' own buffer, so the shared RecordBuffer is never disturbed
 };
@@ -56,10 +58,12 @@ struct ApplyDisplay {
     std::function<void(const std::string&)> ShowTo;
 };
 
-// Apply: the bounds from the records for an empty text, else from the typed six-digit date; then the
-// totals over the records in range and the averaged figures. Messages go through the database's seam.
+// Apply: the bounds from the records for an empty text, else from the typed date (ParseTypedDate in
+// `style`); then the totals over the records in range and the averaged figures, which leave out the
+// economy of fill-ups after a missed one. Messages go through the database's seam.
 ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
-                       std::string_view endText, const ApplyDisplay& display = {});
+                       std::string_view endText, const ApplyDisplay& display = {},
+                       const DateStyle& style = {});
 
 // The texts the window shows after an Apply that found records.
 struct AveragesTexts {
