@@ -7,6 +7,7 @@
 #include <functional>
 
 class Database;
+class FillUpStrip;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -43,6 +44,7 @@ public:
     void BackupBtnClick();
     void HelpBtnClick();
     void VehiclesBtnClick();
+    void TakeBackBtnClick();
     void ExitBtnClick();
     void FormClose();
 
@@ -57,6 +59,11 @@ private:
     CalcEntry OnScreen() const;
     void Edit1KeyPress(QLineEdit* box);
     void OpenHubWindow(QDialog* window);
+    // The strip's line and the held partials brought up to date.
+    void ShowHeld();
+    void Changed();
+    // The largest number a box takes: an odometer reading goes beyond a trip's.
+    double Limit(const QLineEdit* box) const;
 
     Database& db_;
     UiSeam& seam_;
@@ -92,4 +99,6 @@ private:
     QLabel* VehiclePan;
     QPushButton* VehiclesBtn;
     std::function<void()> openVehicles_;
+    FillUpStrip* strip_;
+    int storedRecord_ = 0; // the record the strip's line names, while nothing has changed since
 };

@@ -243,6 +243,22 @@ bool ParseTypedDate(std::string_view text, const DateStyle& style, DateWord& dat
     return MakeDate(Number(dayField), Number(monthField), year, date, error);
 }
 
+bool DateKeyAccepts(char key) {
+    return IsDigit(key) || IsSeparator(key) || key == 8 || key == 9 || key == 127;
+}
+
+bool DateTextTypeable(std::string_view text) {
+    if (text.size() > static_cast<size_t>(TypedDateMaxLength)) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!IsDigit(c) && !IsSeparator(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 long DayNumber(const CivilDate& date) {
     // Days from civil (H. Hinnant's algorithm).
     const int y = date.month <= 2 ? date.year - 1 : date.year;

@@ -43,5 +43,10 @@ inline constexpr int TypedDateMaxLength = 10;
 // ("there is no 31 April 2026"); `date` is then left alone.
 bool ParseTypedDate(std::string_view text, const DateStyle& style, DateWord& date, std::string& error);
 
+// The key filter of a date box: digits, the three separators, and the editing keys (backspace, Tab,
+// delete) pass. A whole text pasted into one: the same characters, at most TypedDateMaxLength.
+bool DateKeyAccepts(char key);
+bool DateTextTypeable(std::string_view text);
+
 // Whole days from 1 January 1970 (negative before it), for how far apart two dates are.
 long DayNumber(const CivilDate& date);

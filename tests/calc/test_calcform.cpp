@@ -264,7 +264,7 @@ private slots:
         WriteDb(1);
         Run run(dir_.path().toStdString());
         run.form.show();
-        run.Type("Edit1", "300");
+        run.Type("Edit1", "310"); // not the stored record's figures, which would be asked about
         run.Type("Edit2", "40");
         run.Type("Edit3", "60");
         run.Click("AddBtn");
@@ -533,11 +533,13 @@ private slots:
         run.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&run.form));
         QStringList round;
-        for (int i = 0; i < 5; ++i) {
+        // After Apply the fill-up's date and its two marks, then round again.
+        for (int i = 0; i < 8; ++i) {
             round << run.Focused()->objectName();
             QTest::keyClick(run.Focused(), Qt::Key_Tab);
         }
-        QCOMPARE(round, QString("Edit1 Edit2 Edit3 CalcBtn Edit1").split(' '));
+        QCOMPARE(round,
+                 QString("Edit1 Edit2 Edit3 CalcBtn FillDateEdit PartialCheck MissedCheck Edit1").split(' '));
 
         run.Type("Edit1", "300");
         run.Type("Edit2", "40");
