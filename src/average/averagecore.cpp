@@ -16,35 +16,23 @@
 #include <vector>
 
 bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd) {
-    const DateWord date = record.EntryDate();
-    return rangeStart <= date && date <= rangeEnd && record.InvalidFlag() == 0 && record.GarbageFlag() == 0 &&
-           !IsNearZero(record.FuelLitres()) && !IsNearZero(record.Distance());
+    return DateAndMarksInRange(record, rangeStart, rangeEnd) &&
+           UsableFigures(record.Distance(), record.FuelLitres());
+}
+
+bool ScanFailed(Database& db, int recordNo, std::string_view failureNote) {
+    std::string text = FileErrorText(recordNo);
+    if (!failureNote.empty()) {
+        text += "\n\r";
+        text += failureNote;
+    }
+    db.Ui().ShowErrorBox(text);
+    return false;
 }
 
 bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
                  std::string_view failureNote) {
-    db.SeekRecord(1);
-    int recordNo = 1;
-    // A scan that cannot even learn the file's size fails at once, like a failed read.
-    while (!db.AtEndOfFile() || db.ScanError() != 0) {
-        if (db.ScanError() != 0 || !db.ReadNextRecord(buffer)) {
-            if (db.ScanError() == 0) {
-                break;
-            }
-            std::string text = FileErrorText(recordNo);
-            if (!failureNote.empty()) {
-                text += "\n\r";
-                text += failureNote;
-            }
-            db.Ui().ShowErrorBox(text);
-            return false;
-        }
-        if (!each(buffer)) {
-            break;
-        }
-        ++recordNo;
-    }
-    return true;
+    return ScanEachRecord(db, buffer, each, failureNote);
 }
 
 namespace {
@@ -88,9 +76,10 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
     bool first = true;
     DateWord earliest = 0, latest = 0;
     double economyMiles = 0, economyLitres = 0, economyCost = 0;
-    int32_t found = 0, economyFound = 0;
-    double miles = 0, litres = 0, cost = 0;
-    const bool ok = ScanRecords(db, next.ScanRecord, [&](const TripRecord& record) {
+    int32_t economyFound = 0;
+    double missedMiles = 0, missedLitres = 0, missedCost = 0;
+    int32_t missedFound = 0;
+    const bool ok = ScanEachRecord(db, next.ScanRecord, [&](const TripRecord& record) {
         const DateWord date = record.EntryDate();
         if (first) {
             earliest = latest = date;
@@ -99,21 +88,27 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
             earliest = date < earliest ? date : earliest;
             latest = date > latest ? date : latest;
         }
-        if (RecordInRange(record, low, high)) {
+        if (!DateAndMarksInRange(record, low, high)) {
+            return true;
+        }
+        // RecordInRange, each figure read once.
+        const double distance = record.Distance();
+        const double fuel = record.FuelLitres();
+        if (UsableFigures(distance, fuel)) {
             // The kilometre distance is converted inside the sum, not rounded on its own.
-            const double distance = record.Distance();
             const double recordMiles = record.DistUnit() != 0 ? distance * MilesPerKm : distance;
-            const double fuel = record.FuelLitres();
             const double paid = record.FuelCost();
-            miles = Round48(miles + recordMiles);
-            litres = Round48(litres + fuel);
-            cost = Round48(cost + paid);
-            ++found;
+            // The fill-ups after a missed one (rare) are summed apart; the totals are both sums added.
             if (!record.AfterMissed()) {
                 economyMiles = Round48(economyMiles + recordMiles);
                 economyLitres = Round48(economyLitres + fuel);
                 economyCost = Round48(economyCost + paid);
                 ++economyFound;
+            } else {
+                missedMiles = Round48(missedMiles + recordMiles);
+                missedLitres = Round48(missedLitres + fuel);
+                missedCost = Round48(missedCost + paid);
+                ++missedFound;
             }
         }
         return true;
@@ -125,11 +120,12 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
     next.RangeEnd = endText.empty() ? latest : typedEnd;
     const std::string fromText = DateText(next.RangeStart, startText.empty() ? 0 : 1);
     const std::string toText = DateText(next.RangeEnd, endText.empty() ? 0 : 1);
-    next.PeriodDistance = miles;
-    next.PeriodLitres = litres;
-    next.PeriodCost = cost;
-    next.RecordsFound = found;
-    next.EconomyLeftOut = found - economyFound;
+    // Without a fill-up after a missed one the totals are the economy's sums exactly, as before.
+    next.PeriodDistance = missedFound == 0 ? economyMiles : Round48(economyMiles + missedMiles);
+    next.PeriodLitres = missedFound == 0 ? economyLitres : Round48(economyLitres + missedLitres);
+    next.PeriodCost = missedFound == 0 ? economyCost : Round48(economyCost + missedCost);
+    next.RecordsFound = economyFound + missedFound;
+    next.EconomyLeftOut = missedFound;
     if (next.RecordsFound == 0) {
         db.Ui().ShowInfo("No records found within date range.", ValidDataRequired);
         return ApplyEnd::NoRecords;

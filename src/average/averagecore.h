@@ -2,7 +2,9 @@
 
 #include "average/csvexport.h"
 #include "store/calendar.h"
+#include "store/datasets.h"
 #include "store/figures.h"
+#include "store/oddprocs.h"
 #include "store/records.h"
 #include "store/typeddate.h"
 
@@ -35,12 +37,25 @@ struct AveragesState {
 // In range and usable: a date within the bounds, not marked invalid or garbage, fuel and distance not
 // near zero. The cost is not looked at.
 bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd);
+// Its first part: the date within the bounds and no mark. The figures' part is UsableFigures.
+inline bool DateAndMarksInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd) {
+    const DateWord date = record.EntryDate();
+    return rangeStart <= date && date <= rangeEnd && record.InvalidFlag() == 0 && record.GarbageFlag() == 0;
+}
+inline bool UsableFigures(double distance, double litres) {
+    return !IsNearZero(litres) && !IsNearZero(distance);
+}
 
 // Reads records 1 to the end of the file into `buffer`, handing each one to `each` until it returns false.
 // A read failure ends the scan and is reported once, as the file error naming the record followed by
 // `failureNote` when one is given; the result is then false.
 bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
                  std::string_view failureNote = {});
+// The same with the step inlined, for the scans that must keep up with reading the file.
+template <typename Each>
+bool ScanEachRecord(Database& db, TripRecord& buffer, Each&& each, std::string_view failureNote = {});
+// Reports the read failure of a scan at `recordNo`; false.
+bool ScanFailed(Database& db, int recordNo, std::string_view failureNote);
 
 // Every end but Done leaves AveragesState exactly as it was: the range, totals and figures of the last
 // complete Apply.
@@ -90,3 +105,23 @@ struct AveragesReportInput {
     double PeriodCost = 0;
 };
 std::string AveragesReport(const AveragesReportInput& input);
+
+template <typename Each>
+bool ScanEachRecord(Database& db, TripRecord& buffer, Each&& each, std::string_view failureNote) {
+    db.SeekRecord(1);
+    int recordNo = 1;
+    // A scan that cannot even learn the file's size fails at once, like a failed read.
+    while (!db.AtEndOfFile() || db.ScanError() != 0) {
+        if (db.ScanError() != 0 || !db.ReadNextRecord(buffer)) {
+            if (db.ScanError() == 0) {
+                break;
+            }
+            return ScanFailed(db, recordNo, failureNote);
+        }
+        if (!each(static_cast<const TripRecord&>(buffer))) {
+            break;
+        }
+        ++recordNo;
+    }
+    return true;
+}

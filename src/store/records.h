@@ -43,7 +43,10 @@ public:
 protected:
     double RealAt(int offset) const;
     bool SetRealAt(int offset, double value);
-    uint16_t WordAt(int offset) const;
+    // Inline: the scans over a whole log read several words of every record.
+    uint16_t WordAt(int offset) const {
+        return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
+    }
     void SetWordAt(int offset, uint16_t value);
     // Text fields hold Windows-1252 bytes. A length byte above the capacity (only in a damaged file)
     // reads as the capacity; writing cuts the text to the capacity and leaves the bytes behind it alone.
