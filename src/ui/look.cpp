@@ -573,7 +573,7 @@ void MakeDateBox(QLineEdit* box, Seam& seam, std::function<void()> onKey) {
             if (onKey) {
                 onKey();
             }
-            const bool editing = key.unicode() == 8 || key.unicode() == 127;
+            const bool editing = key.unicode() == 8 || key.unicode() == 9 || key.unicode() == 127;
             return key.unicode() < 0x80 && DateKeyAccepts(static_cast<char>(key.unicode())) &&
                    (editing || after.size() <= TypedDateMaxLength);
         },

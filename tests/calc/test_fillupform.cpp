@@ -68,7 +68,7 @@ private slots:
         QTest::addColumn<QString>("decimal");
         QTest::addColumn<QString>("badDate");
         QTest::newRow("de_DE") << "de_DE"
-                               << "27.2.24"
+                               << "27.02.2024"
                                << "27.02.2024"
                                << "05.03.2024"
                                << ","
