@@ -218,7 +218,7 @@ _milebook_cli() {
             ;;
         restore) options="--from" ;;
         import)
-            options="--dry-run --column --distance --fuel --gallons --date-order --vehicle --all-vehicles"
+            options="--dry-run --column --distance --fuel --gallons --date-order --no-cost --all-full --vehicle --all-vehicles"
             if [[ $prev == --distance ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "miles km" -- "$cur")
                 return

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,22 @@ std::string VehicleOf(const GarageFile& garage, const std::string& folder, const
     return LogVehicleName(db.Header);
 }
 
+// The titles NameWindows gave follow the vehicle's new name.
+void RenameWindows(QWidget& main, const std::string& was, const std::string& now) {
+    const QString old = QStringLiteral(" - ") + QString::fromStdString(was);
+    std::vector<QWidget*> windows{&main};
+    for (QDialog* window : main.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        windows.push_back(window);
+    }
+    for (QWidget* window : windows) {
+        QString title = window->windowTitle();
+        if (was != now && title.endsWith(old)) {
+            title.chop(old.size());
+            window->setWindowTitle(title + QStringLiteral(" - ") + QString::fromStdString(now));
+        }
+    }
+}
+
 // With several vehicles listed, every window's title names the vehicle it works on.
 void NameWindows(QWidget& main, const GarageFile& garage, const std::string& name) {
     if (garage.Load().garage.vehicles.size() < 2) {
@@ -150,6 +167,7 @@ void NameWindows(QWidget& main, const GarageFile& garage, const std::string& nam
 struct VehicleRun {
     int status = 0;
     std::optional<VehicleChoice> next; // the vehicle to start next
+    bool declined = false;             // its log was missing and the user closed the prompt
 };
 
 // One vehicle's run, as a start: its database opened, its windows made, its lock held until the end.
@@ -186,15 +204,20 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         calcForm.SetHubWindows(&*dataForm, &*averageForm, &*setupForm, &*backupForm);
         averageForm->SetTrendsOpener([&](const AveragesState& state) { trendsForm->OpenOn(state); });
         trendsForm->SetBrowseRecord([&](int recordNo) { calcForm.BrowseRecord(recordNo); });
-        backupForm->SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options) {
-            ImportAllVehicles(garage, db, folder, seam, path, options, [&](const std::string& name) {
-                bool ok = false;
-                const double tank = QInputDialog::getDouble(
-                    &*backupForm, QStringLiteral("New Vehicle"),
-                    QStringLiteral("Tank size of %1, in litres:").arg(QString::fromStdString(name)),
-                    HeaderRecord::Defaults().TankSize(), 1, SetupNumberLimit, 2, &ok);
-                return ok ? std::optional<double>(tank) : std::nullopt;
-            });
+        backupForm->SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                             const ImportQuestionAsker& ask,
+                                             const ImportColumnsChanger& change) {
+            ImportAllVehicles(
+                garage, db, folder, seam, path, options,
+                [&](const std::string& name) {
+                    bool ok = false;
+                    const double tank = QInputDialog::getDouble(
+                        &*backupForm, QStringLiteral("New Vehicle"),
+                        QStringLiteral("Tank size of %1, in litres:").arg(QString::fromStdString(name)),
+                        HeaderRecord::Defaults().TankSize(), 1, SetupNumberLimit, 2, &ok);
+                    return ok ? std::optional<double>(tank) : std::nullopt;
+                },
+                ask, change);
         });
         trendsForm->SetHousehold(
             [&garage, &current](TrendsRange range, Household& household, std::vector<std::string>& notes) {
@@ -212,6 +235,7 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     calcForm.show();
     if (calcForm.EndRequested()) {
         run.status = calcForm.ExitStatus(); // no database was opened, so nothing was written
+        run.declined = db.CreateDeclined;
         return run;
     }
     current.name = VehicleOf(garage, folder, db);
@@ -238,6 +262,17 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
                 run.next.reset(); // the close was refused (unsaved changes kept)
             }
         }
+    });
+    calcForm.SetRenameFollower([&] {
+        const std::string logName = LogVehicleName(db.Header);
+        if (const std::string kept = FollowLogRename(garage, folder, logName); !kept.empty()) {
+            seam.ShowNotice("The log is now named " + logName + "; the vehicle list keeps " + current.name +
+                            " (" + kept + ").");
+        }
+        const std::string was = current.name;
+        current.name = VehicleOf(garage, folder, db);
+        RenameWindows(calcForm, was, current.name);
+        return QString::fromStdString(current.name + "   " + folder);
     });
     // For the start-up benchmark: quit as soon as the main window has been shown, writing nothing.
     if (qEnvironmentVariableIsSet("MILEBOOK_QUIT_WHEN_SHOWN")) {
@@ -317,11 +352,25 @@ int main(int argc, char** argv) {
     // Each vehicle runs as a start does; switching ends the run (its lock released, its dated copy
     // made) and starts the next.
     std::optional<VehicleChoice> next;
+    std::string previous; // the folder of the vehicle switched from
     for (;;) {
         const VehicleRun run = RunVehicle(folder, seam, garage, next);
+        if (run.declined && next && !previous.empty()) {
+            // Close on the prompt of the vehicle switched to goes back to the one that was open; a
+            // vehicle just added whose log was never made comes off the list.
+            if (const std::string error = BackOutSwitch(garage, next->vehicle, next->isNew, previous);
+                !error.empty()) {
+                seam.ShowErrorBox(error);
+            }
+            folder = previous;
+            previous.clear();
+            next.reset();
+            continue;
+        }
         if (!run.next) {
             return run.status;
         }
+        previous = folder;
         next = run.next;
         folder = next->vehicle.folder;
         const std::string name = next->vehicle.name;

@@ -3,6 +3,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -45,8 +46,8 @@ QLabel* HelpPanel(QWidget* parent, const char* name, const QRect& geometry, cons
     return panel;
 }
 
-QLabel* RightLabel(QWidget* parent, const QString& text, const QRect& geometry) {
-    QLabel* label = Look::Label(parent, text, geometry);
+QLabel* RightLabel(QWidget* parent, const QString& text, const QRect& geometry, const char* name = nullptr) {
+    QLabel* label = Look::Label(parent, text, geometry, name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -85,40 +86,55 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
     box->setObjectName(QStringLiteral("DateBevel"));
     box->setGeometry(8, 28, 398, 116);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Look::Label(box, QStringLiteral("Start Date"), QRect(10, 12, 76, 20));
+    QLabel* startCaption = Look::Label(box, QStringLiteral("Start Date"), QRect(10, 12, 76, 20));
     Edit1 = Look::Edit(box, "Edit1", QRect(88, 10, 70, 24), 6,
                        QStringLiteral("Leave BLANK to Include First Date"));
-    RightLabel(box, QStringLiteral("Date From"), QRect(160, 12, 78, 20));
+    QLabel* fromCaption = RightLabel(box, QStringLiteral("Date From"), QRect(160, 12, 78, 20));
     Panel1 = HelpPanel(box, "Panel1", QRect(244, 10, 144, 24), QStringLiteral("Start Date for Search."));
-    Look::Label(box, QStringLiteral("End Date"), QRect(10, 46, 76, 20));
+    QLabel* endCaption = Look::Label(box, QStringLiteral("End Date"), QRect(10, 46, 76, 20));
     Edit2 = Look::Edit(box, "Edit2", QRect(88, 44, 70, 24), 6,
                        QStringLiteral("Leave BLANK to Include Last Date"));
-    RightLabel(box, QStringLiteral("Date To"), QRect(160, 46, 78, 20));
+    QLabel* toCaption = RightLabel(box, QStringLiteral("Date To"), QRect(160, 46, 78, 20));
     Panel2 = HelpPanel(box, "Panel2", QRect(244, 44, 144, 24), QStringLiteral("End Date for Search."));
-    Look::Label(box, QStringLiteral("Tank Size"), QRect(10, 80, 76, 20));
+    QLabel* tankCaption = Look::Label(box, QStringLiteral("Tank Size"), QRect(10, 80, 76, 20));
     TankPan = HelpPanel(box, "TankPan", QRect(88, 78, 66, 24), QStringLiteral("Fuel Tank Size in Litres."));
-    RightLabel(box, QStringLiteral("Records Found"), QRect(160, 80, 138, 20));
+    QLabel* foundCaption = RightLabel(box, QStringLiteral("Records Found"), QRect(160, 80, 138, 20));
     RecoPan = HelpPanel(box, "RecoPan", QRect(304, 78, 84, 24), QStringLiteral("Database Records Found"));
+    Look::CaptionedBy(Edit1, startCaption);
+    Look::CaptionedBy(Panel1, fromCaption);
+    Look::CaptionedBy(Edit2, endCaption);
+    Look::CaptionedBy(Panel2, toCaption);
+    Look::CaptionedBy(TankPan, tankCaption);
+    Look::CaptionedBy(RecoPan, foundCaption);
 
     Label6 = Look::Label(range, QStringLiteral("Total Miles"), QRect(TotalMilesX, TotalsTop + 2, 90, 20),
                          "Label6");
     Panel3 = HelpPanel(range, "Panel3", QRect(124, TotalsTop, 140, 24),
                        QStringLiteral("Total Distance for Average."));
-    RightLabel(range, QStringLiteral("Total Litres"), QRect(0, TotalsTop + RowStep + 2, 116, 20));
+    Look::CaptionedBy(Panel3, Label6);
+    QLabel* litresCaption = RightLabel(range, QStringLiteral("Total Litres"),
+                                       QRect(0, TotalsTop + RowStep + 2, 116, 20), "LitresLab");
     Panel4 = HelpPanel(range, "Panel4", QRect(124, TotalsTop + RowStep, 140, 24),
                        QStringLiteral("Total Fuel Used for Average."));
-    RightLabel(range, QStringLiteral("Total Fuel Cost - \u00a3"),
-               QRect(0, TotalsTop + 2 * RowStep + 2, 116, 20));
+    QLabel* costCaption = RightLabel(range, QStringLiteral("Total Fuel Cost - \u00a3"),
+                                     QRect(0, TotalsTop + 2 * RowStep + 2, 116, 20), "CostLab");
     Panel5 = HelpPanel(range, "Panel5", QRect(124, TotalsTop + 2 * RowStep, 140, 24),
                        QStringLiteral("Total Fuel Cost for Average."));
+    Look::CaptionedBy(Panel4, litresCaption);
+    Look::CaptionedBy(Panel5, costCaption);
 
     QFrame* results = Look::GroupPanel(this, QRect(426, 82, 199, 278), "ResultsPanel");
     FrameTitle(results, QStringLiteral("Average Results"));
     for (int i = 0; i < 8; ++i) {
         const int y = 30 + i * 30;
-        Look::Label(results, QString::fromLatin1(ResultPanels[i].label), QRect(8, y + 2, 102, 20));
+        QLabel* caption =
+            Look::Label(results, QString::fromLatin1(ResultPanels[i].label), QRect(8, y + 2, 102, 20));
+        if (i == 0 || i == 7) {
+            caption->setObjectName(QString::fromLatin1(i == 0 ? "MpgLab" : "CostLitreLab"));
+        }
         ResultPans[i] = HelpPanel(results, ResultPanels[i].name, QRect(110, y, 80, 24),
                                   QString::fromLatin1(ResultPanels[i].hint));
+        Look::CaptionedBy(ResultPans[i], caption);
     }
 
     QFrame* buttons = Look::GroupPanel(this, QRect(8, 364, 618, 56), "ButtonPanel");
@@ -126,11 +142,11 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
                             QStringLiteral("Close Averages."), QStyle::SP_DialogCloseButton);
     ApplyBtn = Look::Button(buttons, "ApplyBtn", QStringLiteral("&Apply"), QRect(112, 10, 88, 36),
                             QStringLiteral("Calculate Averages"), QStyle::SP_DialogApplyButton);
-    MakeBtn = Look::Button(buttons, "MakeBtn", QStringLiteral("CSV File"), QRect(268, 10, 88, 36), QString(),
+    MakeBtn = Look::Button(buttons, "MakeBtn", QStringLiteral("CSV &File"), QRect(268, 10, 88, 36), QString(),
                            QStyle::SP_DialogSaveButton);
-    ClipBtn = Look::Button(buttons, "ClipBtn", QStringLiteral("&Clip"), QRect(418, 10, 88, 36),
+    ClipBtn = Look::Button(buttons, "ClipBtn", QStringLiteral("C&lip"), QRect(418, 10, 88, 36),
                            QStringLiteral("Copy Results to Clipboard"), QStyle::SP_FileDialogDetailedView);
-    HelpBtn = Look::Button(buttons, "HelpBtn", QStringLiteral("Help"), QRect(516, 10, 88, 36),
+    HelpBtn = Look::Button(buttons, "HelpBtn", QStringLiteral("&Help"), QRect(516, 10, 88, 36),
                            QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
 
     for (QLineEdit* edit : {Edit1, Edit2}) {
@@ -141,6 +157,7 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
         edit->setPalette(palette);
         Look::MakeDateBox(edit, seam_);
     }
+    Look::TabInReadingOrder(*this);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ApplyBtn, &QPushButton::clicked, this, &TAverageForm::ApplyBtnClick);
     connect(MakeBtn, &QPushButton::clicked, this, &TAverageForm::MakeBtnClick);
@@ -171,14 +188,25 @@ void TAverageForm::FormShow() {
     for (QLabel* panel : ResultPans) {
         panel->setText(QStringLiteral("0"));
     }
-    TankPan->setText(PanelText(PlainFixed(6, 2, db_.Header.TankSize(), DecimalSeparator())));
-    if (db_.Header.TotalsInKm() != 0) {
+    TankPan->setText(PanelText(
+        PlainFixed(6, 2, FromLitres(db_.Header.TankSize(), UnitsOf(db_.Header).fuel), DecimalSeparator())));
+    if (TotalsShownInKm(db_.Header)) {
         Label6->setText(QStringLiteral("Total Kilometres"));
         Label6->move(TotalKilometresX, Label6->y());
     } else {
         Label6->setText(QStringLiteral("Total Miles"));
         Label6->move(TotalMilesX, Label6->y());
     }
+    // The captions that name the fuel unit, the economy or the money follow the driver's settings.
+    const Units units = UnitsOf(db_.Header);
+    findChild<QLabel*>(QStringLiteral("LitresLab"))
+        ->setText(QStringLiteral("Total ") + QString::fromStdString(FuelUnitName(units.fuel)));
+    findChild<QLabel*>(QStringLiteral("CostLab"))
+        ->setText(QStringLiteral("Total Fuel Cost - ") + Look::FromStore(units.currency));
+    findChild<QLabel*>(QStringLiteral("MpgLab"))
+        ->setText(QString::fromStdString(EconomyLabel(units.economy)));
+    findChild<QLabel*>(QStringLiteral("CostLitreLab"))
+        ->setText(QString::fromStdString("Cost per " + FuelUnitSingular(units.fuel)));
     Label6->adjustSize();
     Label6->resize(Label6->width(), 20); // centred on its panel like the other labels
     CloseBtn->setFocus();
@@ -201,7 +229,7 @@ void TAverageForm::ApplyBtnClick() {
     case ApplyEnd::ReadFailed:
         return;
     case ApplyEnd::Done:
-        ShowTexts(ResultTexts(state_, GroupSeparator()));
+        ShowTexts(ResultTexts(state_, GroupSeparator(), UnitsOf(db_.Header)));
         shownFrom_ = Panel1->text();
         shownTo_ = Panel2->text();
         return;
@@ -231,7 +259,8 @@ void TAverageForm::ClipBtnClick() {
     // The month as the other reports name it, so that the line keeps its width.
     in.Today = ReportDateText(today, Look::ReportMonth(today.month));
     in.TankSize = db_.Header.TankSize();
-    in.TotalsInKm = db_.Header.TotalsInKm() != 0;
+    in.TotalsInKm = TotalsShownInKm(db_.Header);
+    in.DriverUnits = UnitsOf(db_.Header);
     in.RecordsText = Look::ToStore(RecoPan->text());
     // The dates of the range on display, not the marker of a later Apply's bad date.
     in.FromText = Look::ToStore(shownFrom_);

@@ -137,7 +137,7 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
                        ? ComputeAverageResults(economyMiles, economyLitres, economyCost, tankSize)
                        : ResultsSet{};
     next.PeriodCostPerLitre = Round48(next.PeriodCost / next.PeriodLitres);
-    if (db.Header.TotalsInKm() != 0) {
+    if (TotalsShownInKm(db.Header)) {
         next.PeriodDistance = Round48(next.PeriodDistance * KmPerMile);
     }
     state = next;
@@ -146,43 +146,64 @@ ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view star
     return ApplyEnd::Done;
 }
 
-AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator) {
+AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator, const Units& units) {
     const std::string& separator = DecimalSeparator();
     const ResultsSet& f = state.Figures;
     AveragesTexts t;
     t.Records = std::to_string(state.RecordsFound);
     t.Distance = GroupedText(10, 2, state.PeriodDistance, separator, groupSeparator);
-    t.Litres = GroupedText(10, 2, state.PeriodLitres, separator, groupSeparator);
+    t.Litres = GroupedText(10, 2, FromLitres(state.PeriodLitres, units.fuel), separator, groupSeparator);
     t.Cost = GroupedText(10, 2, state.PeriodCost, separator, groupSeparator);
-    t.Results = {PanelFigure(f.MilesPerGallon, 2), PanelFigure(f.MilesPerLitre, 2),
-                 PanelFigure(f.KmPerLitre, 2),     PanelFigure(f.CostPer100Miles, 2),
-                 PanelFigure(f.CostPer100Km, 2),   PanelFigure(f.MaxMilesPerTank, 0),
-                 PanelFigure(f.MaxKmPerTank, 0),   PanelFigure(state.PeriodCostPerLitre, 3)};
+    t.Results = {PanelFigure(EconomyOf(f, units.economy), 2),
+                 PanelFigure(f.MilesPerLitre, 2),
+                 PanelFigure(f.KmPerLitre, 2),
+                 PanelFigure(f.CostPer100Miles, 2),
+                 PanelFigure(f.CostPer100Km, 2),
+                 PanelFigure(f.MaxMilesPerTank, 0),
+                 PanelFigure(f.MaxKmPerTank, 0),
+                 PanelFigure(PricePerUnit(state.PeriodCostPerLitre, units.fuel), 3)};
     return t;
 }
 
+namespace {
+
+// The averages report writes "per" where the calculator's writes "Per".
+std::string AveragesEconomyLabel(EconomyUnit unit) {
+    std::string label = EconomyReportLabel(unit);
+    if (const size_t at = label.find(" Per "); at != std::string::npos) {
+        label[at + 1] = 'p';
+    }
+    return label;
+}
+
+} // namespace
+
 std::string AveragesReport(const AveragesReportInput& in) {
+    const Units& u = in.DriverUnits;
+    const std::string price = "Fuel Cost per " + FuelUnitSingular(u.fuel) + ":";
     const std::array<std::string, 20> lines = {
         PadRight(in.VehicleName, 13) + "Fuel: " + in.Today,
         "------- Period Averages ------",
         "Records Found:" + PadLeft(in.RecordsText, 16),
         "Records From:" + PadLeft(in.FromText, 17),
         "Records To:" + PadLeft(in.ToText, 19),
-        "Tank Size Litres: " + PaddedFixed(12, 2, in.TankSize),
+        "Tank Size " + PadRight(FuelUnitShort(u.fuel) + ":", 8) +
+            PaddedFixed(12, 2, FromLitres(in.TankSize, u.fuel)),
         "----------- Totals -----------",
         std::string("Total ") + (in.TotalsInKm ? "Kilometres:" : "Miles:     ") +
             PaddedFixed(13, 2, in.PeriodDistance),
-        "Total Fuel Litres: " + PaddedFixed(11, 2, in.PeriodLitres),
-        "Total Cost Pounds: " + PaddedFixed(11, 2, in.PeriodCost),
+        "Total Fuel " + PadRight(FuelUnitShort(u.fuel) + ":", 8) +
+            PaddedFixed(11, 2, FromLitres(in.PeriodLitres, u.fuel)),
+        "Total Cost " + PadRight(CurrencyWord(u) + ":", 8) + PaddedFixed(11, 2, in.PeriodCost),
         "------- Average Results ------",
-        "Miles per Gallon:  " + PadLeft(in.ResultTexts[0], 11),
+        AveragesEconomyLabel(u.economy) + PadLeft(in.ResultTexts[0], 11),
         "Miles per Litre:   " + PadLeft(in.ResultTexts[1], 11),
         "Kilometres per Ltr:" + PadLeft(in.ResultTexts[2], 11),
         "Cost per 100 Miles:" + PadLeft(in.ResultTexts[3], 11),
         "Cost per 100 Kmtrs:" + PadLeft(in.ResultTexts[4], 11),
         "Max Miles per Tank:" + PadLeft(in.ResultTexts[5], 11),
         "Max Kmtrs per Tank:" + PadLeft(in.ResultTexts[6], 11),
-        "Fuel Cost per Litre:" + PadLeft(in.ResultTexts[7], 10),
+        price + PadLeft(in.ResultTexts[7], static_cast<int>(30 - price.size())),
         std::string(30, '-'),
     };
     std::string report;

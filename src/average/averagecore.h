@@ -7,6 +7,7 @@
 #include "store/oddprocs.h"
 #include "store/records.h"
 #include "store/typeddate.h"
+#include "store/units.h"
 
 #include <array>
 #include <cstdint>
@@ -88,7 +89,9 @@ struct AveragesTexts {
     std::string Cost;
     std::array<std::string, 8> Results; // the seven figures, then the cost per litre
 };
-AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator);
+// The fuel total and the price in the driver's fuel unit, the first figure in the economy unit.
+AveragesTexts ResultTexts(const AveragesState& state, std::string_view groupSeparator,
+                          const Units& units = {});
 
 // The twenty-line clipboard report. Texts are Windows-1252; the panel texts are taken as they stand.
 struct AveragesReportInput {
@@ -103,6 +106,7 @@ struct AveragesReportInput {
     double PeriodDistance = 0;
     double PeriodLitres = 0;
     double PeriodCost = 0;
+    Units DriverUnits;
 };
 std::string AveragesReport(const AveragesReportInput& input);
 

@@ -4,6 +4,7 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -52,8 +53,10 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
         return QRect(8 + column * 116, 34 + row * 58 + labelOffset, 106, labelOffset == 0 ? 16 : 24);
     };
     auto panelAt = [&](const QString& label, const char* name, int column, int row, const QString& hint) {
-        Look::Label(left, label, cell(column, row, 0));
-        return Look::ValuePanel(left, name, cell(column, row, 18), hint);
+        QLabel* caption = Look::Label(left, label, cell(column, row, 0), (std::string(name) + "Lab").c_str());
+        QLabel* shown = Look::ValuePanel(left, name, cell(column, row, 18), hint);
+        Look::CaptionedBy(shown, caption);
+        return shown;
     };
     DatePanel =
         panelAt(QStringLiteral("Entry Date"), "DatePanel", 0, 0, QStringLiteral("Date record created."));
@@ -67,10 +70,10 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
 
     auto editAt = [&](const QString& label, const char* name, int column, int row, int maxLength,
                       const QString& hint) {
-        Look::Label(right, label, cell(column, row, 0));
+        QLabel* caption = Look::Label(right, label, cell(column, row, 0));
         QLineEdit* box = Look::Edit(right, name, cell(column, row, 18), maxLength, hint);
-        box->setFocusPolicy(Qt::ClickFocus);
         Look::SetPanelColour(box, Qt::white);
+        Look::CaptionedBy(box, caption);
         return box;
     };
     DateEdit =
@@ -82,13 +85,13 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     CostEdit =
         editAt(QStringLiteral("Fuel Cost"), "CostEdit", 0, 2, 8, QStringLiteral("Enter Total Fuel Cost"));
 
-    Look::Label(right, QStringLiteral("Change Units"), cell(1, 0, 0));
+    QLabel* unitCaption = Look::Label(right, QStringLiteral("Change Units"), cell(1, 0, 0));
     UnitPick = new QComboBox(right);
     UnitPick->setObjectName(QStringLiteral("UnitPick"));
     UnitPick->setGeometry(cell(1, 0, 18));
     UnitPick->addItems({QStringLiteral("Miles"), QStringLiteral("Kilometers")});
     UnitPick->setMaxVisibleItems(3);
-    UnitPick->setFocusPolicy(Qt::ClickFocus);
+    Look::CaptionedBy(UnitPick, unitCaption);
     UnitPick->setToolTip(QStringLiteral("Select Miles or Kilometres."));
     connect(UnitPick, &QComboBox::activated, this, &TAmendForm::UnitPickChange);
 
@@ -114,12 +117,13 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     }
 
     const QColor face = Look::ButtonFaceGreen;
-    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("Close"), QRect(40, 280, 120, 34),
+    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(40, 280, 120, 34),
                             QStringLiteral("Close the Amend Form."), QStyle::SP_DialogCloseButton, face);
-    ChangeBtn = Look::Button(this, "ChangeBtn", QStringLiteral("Change"), QRect(196, 280, 120, 34),
+    ChangeBtn = Look::Button(this, "ChangeBtn", QStringLiteral("Ch&ange"), QRect(196, 280, 120, 34),
                              QStringLiteral("Show Changed Details,"), QStyle::SP_DialogApplyButton, face);
-    HelpBtn = Look::Button(this, "HelpBtn", QStringLiteral("Help"), QRect(352, 280, 120, 34),
+    HelpBtn = Look::Button(this, "HelpBtn", QStringLiteral("&Help"), QRect(352, 280, 120, 34),
                            QStringLiteral("Display Help File."), QStyle::SP_DialogHelpButton, face);
+    Look::TabInReadingOrder(*this);
     connect(CloseBtn, &QPushButton::clicked, this, &TAmendForm::CloseBtnClick);
     connect(ChangeBtn, &QPushButton::clicked, this, &TAmendForm::ChangeBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TAmendForm::HelpBtnClick);
@@ -162,10 +166,18 @@ void TAmendForm::FormShow() {
 
 void TAmendForm::ShowDetails() {
     const TripRecord& record = db_.RecordBuffer;
+    // The fuel in the driver's unit; the file keeps litres.
+    const Units units = UnitsOf(db_.Header);
+    findChild<QLabel*>(QStringLiteral("FuelPanelLab"))
+        ->setText(QStringLiteral("Fuel ") + QString::fromStdString(FuelUnitName(units.fuel)));
+    FuelPanel->setToolTip(QStringLiteral("Fuel Used  - ") + QString::fromStdString(FuelUnitName(units.fuel)) +
+                          QLatin1Char('.'));
+    FuelEdit->setToolTip(QStringLiteral("Enter Fuel Used in ") +
+                         QString::fromStdString(FuelUnitName(units.fuel)));
     DatePanel->setText(Look::FromStore(DateText(record.EntryDate(), 0)));
     UnitPanel->setText(record.DistUnit() != 0 ? QStringLiteral("Kilometres") : QStringLiteral("Miles"));
     DistPanel->setText(Look::FromStore(AmendNumberText(record.Distance())));
-    FuelPanel->setText(Look::FromStore(AmendNumberText(record.FuelLitres())));
+    FuelPanel->setText(Look::FromStore(AmendNumberText(FromLitres(record.FuelLitres(), units.fuel))));
     CostPanel->setText(Look::FromStore(AmendNumberText(record.FuelCost())));
 }
 
@@ -221,11 +233,16 @@ bool TAmendForm::TryChange() {
         return true;
     }
 
-    const std::optional<double> fuel = ReadBox(FuelEdit, record.FuelLitres());
+    const FuelUnit fuelUnit = UnitsOf(db_.Header).fuel;
+    const std::optional<double> fuel = ReadBox(FuelEdit, FromLitres(record.FuelLitres(), fuelUnit));
     if (!fuel) {
         return false;
     }
-    NewFuel = *fuel;
+    NewFuel = ToLitres(*fuel, fuelUnit);
+    // Gallons left as shown keep the litres stored: two decimals of a gallon would move them.
+    if (fuelUnit != FuelUnit::Litres && FuelEdit->text() == FuelPanel->text()) {
+        NewFuel = record.FuelLitres();
+    }
     if (IsNearZero(NewFuel)) {
         seam_.ShowInfo("This Record is VALID Data.", 6);
         FuelEdit->setFocus();

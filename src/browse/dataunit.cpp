@@ -4,6 +4,7 @@
 #include "store/cp1252.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,7 +69,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     find->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     find->setGeometry(10, 22, 64, 66);
     find->setCursor(Qt::PointingHandCursor);
-    find->setFocusPolicy(Qt::NoFocus);
+    find->setFocusPolicy(Qt::TabFocus);
     find->setToolTip(QStringLiteral("Search for record or text."));
     find->setFont(Look::ArialFont(12, true));
     find->setAutoRaise(false);
@@ -79,11 +81,10 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
                            QStringLiteral("Search the Trip Notes."), QStyle::SP_FileDialogDetailedView);
     EditFind = Look::Edit(top, "EditFind", QRect(86, 60, 124, 26), PageFindLength,
                           QStringLiteral("Enter text to find."));
-    EditFind->setFocusPolicy(Qt::ClickFocus);
     Look::SetPanelColour(EditFind, White);
 
-    Look::Label(top, QStringLiteral("Record Number"), QRect(222, 4, 124, 16), "Label17")
-        ->setAlignment(Qt::AlignCenter);
+    QLabel* Label17 = Look::Label(top, QStringLiteral("Record Number"), QRect(222, 4, 124, 16), "Label17");
+    Label17->setAlignment(Qt::AlignCenter);
     RecorPan = Look::ValuePanel(top, "RecorPan", QRect(222, 22, 124, 64),
                                 QStringLiteral("Current Record Number"), 27);
 
@@ -97,21 +98,24 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     NextBtn->setAccessibleDescription(QStringLiteral("Display the next record."));
     PrevBtn->setAccessibleDescription(QStringLiteral("Display the previous record."));
 
-    Look::Label(top, QStringLiteral("Last Modified"), QRect(474, 4, 134, 16), "Label18")
-        ->setAlignment(Qt::AlignCenter);
+    QLabel* Label18 = Look::Label(top, QStringLiteral("Last Modified"), QRect(474, 4, 134, 16), "Label18");
+    Label18->setAlignment(Qt::AlignCenter);
     AmendPan = Look::ValuePanel(top, "AmendPan", QRect(474, 22, 134, 24),
                                 QStringLiteral("Date record last modified."));
-    ValidCheck = Look::Check(top, "ValidCheck", QStringLiteral("Mark Invalid"), QRect(478, 52, 130, 18),
+    Look::CaptionedBy(AmendPan, Label18);
+    ValidCheck = Look::Check(top, "ValidCheck", QStringLiteral("Mark &Invalid"), QRect(478, 52, 130, 18),
                              QStringLiteral("Mark Record as Invalid."));
-    ScrapCheck = Look::Check(top, "ScrapCheck", QStringLiteral("Mark Garbage"), QRect(478, 72, 130, 18),
+    ScrapCheck = Look::Check(top, "ScrapCheck", QStringLiteral("Mark &Garbage"), QRect(478, 72, 130, 18),
                              QStringLiteral("Check to delete on rebuild."));
 
     // Record panel.
     QFrame* record = Look::GroupPanel(this, QRect(8, 106, 421, 256));
     Look::Logo(record, QRect(130, 6, 160, 28));
     auto panelAt = [&](const QString& label, const char* name, int x, int y, const QString& hint) {
-        Look::Label(record, label, QRect(x, y, 190, 16));
-        return Look::ValuePanel(record, name, QRect(x, y + 17, 190, 24), hint);
+        QLabel* caption = Look::Label(record, label, QRect(x, y, 190, 16));
+        QLabel* panel = Look::ValuePanel(record, name, QRect(x, y + 17, 190, 24), hint);
+        Look::CaptionedBy(panel, caption);
+        return panel;
     };
     IdenPan =
         panelAt(QStringLiteral("Vehicle Number"), "IdenPan", 10, 38, QStringLiteral("Vehicle Identity."));
@@ -123,7 +127,8 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
                       QStringLiteral("Total Fuel Used for Trip."));
     CostPan = panelAt(QStringLiteral("Total Fuel Cost"), "CostPan", 10, 130,
                       QStringLiteral("Total Fuel Cost for Trip."));
-    Look::Label(record, QStringLiteral("Trip or Service Notes"), QRect(10, 176, 300, 16));
+    const QLabel* notesCaption =
+        Look::Label(record, QStringLiteral("Trip or Service Notes"), QRect(10, 176, 300, 16));
     static const char* const noteNames[3] = {"EditNote1", "EditNote2", "EditNote3"};
     for (int i = 0; i < 3; ++i) {
         QLineEdit* box =
@@ -131,6 +136,7 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
         box->setFont(Look::ArialFont(13, false));
         Look::SetPanelColour(box, White);
         Look::InstallKeyHook(box, seam_, nullptr);
+        box->setAccessibleName(notesCaption->text() + QStringLiteral(", line %1").arg(i + 1));
         connect(box, &QLineEdit::textEdited, this, &TDataForm::EditBoxChange);
         if (i < 2) {
             box->installEventFilter(new KeepCaretOnFocus(box));
@@ -157,9 +163,13 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     };
     for (int i = 0; i < 7; ++i) {
         const int y = 30 + i * 31;
-        Look::Label(results, QString::fromLatin1(rows[i].label), QRect(8, y + 3, 100, 18));
+        QLabel* caption = Look::Label(results, QString::fromLatin1(rows[i].label), QRect(8, y + 3, 100, 18));
+        if (i == 0) {
+            caption->setObjectName(QStringLiteral("MpgLab"));
+        }
         ResultPan[i] =
             Look::ValuePanel(results, rows[i].name, QRect(108, y, 74, 24), QString::fromLatin1(rows[i].hint));
+        Look::CaptionedBy(ResultPan[i], caption);
     }
 
     // Button bar.
@@ -170,13 +180,13 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
     };
     CloseBtn = buttonAt(0, "CloseBtn", QStringLiteral("&Close"), QStringLiteral("Close Browsing."),
                         QStyle::SP_DialogCloseButton);
-    SaveBtn = buttonAt(1, "SaveBtn", QStringLiteral("Save"), QStringLiteral("Save the current record."),
+    SaveBtn = buttonAt(1, "SaveBtn", QStringLiteral("Sa&ve"), QStringLiteral("Save the current record."),
                        QStyle::SP_DialogSaveButton);
-    AmendBtn = buttonAt(2, "AmendBtn", QStringLiteral("Amend"), QStringLiteral("Change Record Details."),
+    AmendBtn = buttonAt(2, "AmendBtn", QStringLiteral("&Amend"), QStringLiteral("Change Record Details."),
                         QStyle::SP_FileDialogDetailedView);
-    ClipBtn = buttonAt(3, "ClipBtn", QStringLiteral("Clip"), QStringLiteral("Copy to Clipboard"),
+    ClipBtn = buttonAt(3, "ClipBtn", QStringLiteral("C&lip"), QStringLiteral("Copy to Clipboard"),
                        QStyle::SP_DialogYesButton);
-    HelpBtn = buttonAt(4, "HelpBtn", QStringLiteral("Help"), QStringLiteral("Read the Help File."),
+    HelpBtn = buttonAt(4, "HelpBtn", QStringLiteral("&Help"), QStringLiteral("Read the Help File."),
                        QStyle::SP_DialogHelpButton);
 
     // EditFindKeyPress: digits only in page mode, any key that the file can hold during a text search.
@@ -189,6 +199,16 @@ TDataForm::TDataForm(Database& db, UiSeam& seam, TAmendForm& amendForm, QWidget*
         [this](const QString& text) { return Searching || DigitTextTypeable(text.toStdString()); });
     EditFind->installEventFilter(this); // Enter, which the key hook leaves alone
     SetSearchFaces(Look::ButtonFace);   // the page-mode faces from the start
+    Look::CaptionedBy(RecorPan, Label17);
+    Look::TabInReadingOrder(*this);
+    // The top strip reads column by column, each under its heading.
+    for (auto [before, after] : {std::pair<QWidget*, QWidget*>{TextBtn, EditFind},
+                                 {EditFind, NextBtn},
+                                 {NextBtn, PrevBtn},
+                                 {PrevBtn, ValidCheck},
+                                 {ValidCheck, ScrapCheck}}) {
+        setTabOrder(before, after);
+    }
 
     connect(FindBtn, &QAbstractButton::clicked, this, &TDataForm::FindBtnClick);
     connect(TextBtn, &QPushButton::clicked, this, &TDataForm::TextBtnClick);
@@ -236,6 +256,7 @@ void TDataForm::SetStartData() {
     SearchEnded = false;
     EditFind->setMaxLength(PageFindLength);
     EditFind->setText(QStringLiteral("1"));
+    EditFind->setAccessibleName(QStringLiteral("Record Number to find"));
     TextBtn->setText(QStringLiteral("&Text Search"));
     db_.ReadRecord(RecordNo, db_.RecordBuffer);
     ShowRecord();
@@ -251,8 +272,11 @@ void TDataForm::ShowRecord() {
     IdenPan->setText(Latin(db_.Header.VehicleName()));
     DatePan->setText(Latin(DateText(record.EntryDate(), 0)));
     DistPan->setText(Latin(DistanceText(record)));
-    FuelPan->setText(Latin(FuelText(record)));
-    CostPan->setText(Latin(CostText(record)));
+    const Units units = UnitsOf(db_.Header);
+    FuelPan->setText(Latin(FuelText(record, units)));
+    CostPan->setText(Latin(CostText(record, units)));
+    findChild<QLabel*>(QStringLiteral("MpgLab"))
+        ->setText(QString::fromStdString(EconomyLabel(units.economy)));
     for (int k = 1; k <= 3; ++k) {
         EditNote[k - 1]->setText(Latin(record.Note(k)));
     }
@@ -269,8 +293,13 @@ void TDataForm::ShowResults() {
         return;
     }
     const ResultsSet& r = ShownFigures.Results;
-    const double values[7] = {r.MilesPerGallon, r.MilesPerLitre,   r.KmPerLitre,  r.CostPer100Miles,
-                              r.CostPer100Km,   r.MaxMilesPerTank, r.MaxKmPerTank};
+    const double values[7] = {EconomyOf(r, UnitsOf(db_.Header).economy),
+                              r.MilesPerLitre,
+                              r.KmPerLitre,
+                              r.CostPer100Miles,
+                              r.CostPer100Km,
+                              r.MaxMilesPerTank,
+                              r.MaxKmPerTank};
     for (int i = 0; i < 7; ++i) {
         ResultPan[i]->setText(Latin(PanelFigure(values[i], i < 5 ? 2 : 0)));
     }
@@ -461,6 +490,7 @@ void TDataForm::TextBtnClick() {
     Look::SetPanelColour(RecorPan, White);
     SetSearchFaces(Yellow);
     Label14->setText(QStringLiteral("Text"));
+    EditFind->setAccessibleName(QStringLiteral("Text to find"));
     // A text set by the program is never cut by the box's limit; the limit is for typing.
     const QString text = Latin(db_.Header.SearchText());
     EditFind->setMaxLength(std::max<int>(TextFindLength, static_cast<int>(text.size())));
@@ -480,6 +510,7 @@ void TDataForm::StopSearch() {
     ClearNoteMarks();
     Look::SetPanelColour(RecorPan, White);
     Label14->setText(QStringLiteral("Page"));
+    EditFind->setAccessibleName(QStringLiteral("Record Number to find"));
     Searching = false;
     SearchEnded = false;
     SetSearchFaces(Look::ButtonFace);

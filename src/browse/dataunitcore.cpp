@@ -99,12 +99,12 @@ std::string DistanceText(const TripRecord& record) {
     return Digits(6, 2, record.Distance()) + (record.DistUnit() != 0 ? "  Kms" : "  Miles");
 }
 
-std::string FuelText(const TripRecord& record) {
-    return Digits(6, 2, record.FuelLitres()) + "  Litres.";
+std::string FuelText(const TripRecord& record, const Units& units) {
+    return Digits(6, 2, FromLitres(record.FuelLitres(), units.fuel)) + "  " + FuelUnitShort(units.fuel) + ".";
 }
 
-std::string CostText(const TripRecord& record) {
-    return "\xA3 " + Digits(6, 2, record.FuelCost());
+std::string CostText(const TripRecord& record, const Units& units) {
+    return units.currency + " " + Digits(6, 2, record.FuelCost());
 }
 
 int StartRecordNo(int currentRecord, int lastRecord) {
@@ -130,16 +130,19 @@ std::optional<long long> ReadRecordNumber(std::string_view text) {
 std::string BrowserReport(const BrowserFigures& shown, uint16_t distUnit, const HeaderRecord& header,
                           std::string_view dateText, std::optional<std::string> vehicleName) {
     const ResultsSet& r = shown.Results;
+    const Units units = UnitsOf(header);
     const std::string lines[15] = {
         PadRight(vehicleName.value_or(header.VehicleName()), 19) + std::string(dateText),
         "---------- Totals ----------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
             PaddedFixed(12, 2, shown.StoredDistance),
-        "Fuel Used Litres:" + PaddedFixed(11, 2, shown.Fuel),
-        "Fuel Cost Pounds:" + PaddedFixed(11, 2, shown.Cost),
-        "Tank Size Litres:" + PaddedFixed(11, 2, header.TankSize()),
+        "Fuel Used " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(11, 2, FromLitres(shown.Fuel, units.fuel)),
+        "Fuel Cost " + PadRight(CurrencyWord(units) + ":", 7) + PaddedFixed(11, 2, shown.Cost),
+        "Tank Size " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(11, 2, FromLitres(header.TankSize(), units.fuel)),
         "--------- Results ----------",
-        "Miles Per Gallon:  " + PaddedFixed(9, 2, r.MilesPerGallon),
+        EconomyReportLabel(units.economy) + PaddedFixed(9, 2, EconomyOf(r, units.economy)),
         "Miles Per Litre:   " + PaddedFixed(9, 2, r.MilesPerLitre),
         "Kilometres Per Ltr:" + PaddedFixed(9, 2, r.KmPerLitre),
         "Cost Per 100 Miles:" + PaddedFixed(9, 2, r.CostPer100Miles),

@@ -3,6 +3,7 @@
 #include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/units.h"
 
 #include <optional>
 #include <string>
@@ -54,8 +55,9 @@ bool WorkOutFigures(BrowserFigures& shown, const TripRecord& record, double tank
 
 // Panel texts of a record: "100.00  Miles", "40.00  Litres.", "£ 60.00".
 std::string DistanceText(const TripRecord& record);
-std::string FuelText(const TripRecord& record);
-std::string CostText(const TripRecord& record);
+// In the driver's fuel unit and currency (litres and pounds by default).
+std::string FuelText(const TripRecord& record, const Units& units = {});
+std::string CostText(const TripRecord& record, const Units& units = {});
 
 // The record to open on: the stored current record, kept within 1 to last.
 int StartRecordNo(int currentRecord, int lastRecord);

@@ -25,11 +25,29 @@ bool ReadBoxNumber(const std::string& text, double& value, Seam& seam) {
     return true;
 }
 
-std::array<std::string, 7> ResultTexts(const ResultsSet& r) {
-    return {PanelFigure(r.MilesPerGallon, 2), PanelFigure(r.MilesPerLitre, 2),
-            PanelFigure(r.KmPerLitre, 2),     PanelFigure(r.CostPer100Miles, 2),
-            PanelFigure(r.CostPer100Km, 2),   PanelFigure(r.MaxMilesPerTank, 0),
+std::array<std::string, 7> ResultTexts(const ResultsSet& r, EconomyUnit economy) {
+    return {PanelFigure(EconomyOf(r, economy), 2), PanelFigure(r.MilesPerLitre, 2),
+            PanelFigure(r.KmPerLitre, 2),          PanelFigure(r.CostPer100Miles, 2),
+            PanelFigure(r.CostPer100Km, 2),        PanelFigure(r.MaxMilesPerTank, 0),
             PanelFigure(r.MaxKmPerTank, 0)};
+}
+
+std::string CostLabelText(int costMode, const Units& units) {
+    const std::string currency = Cp1252ToUtf8(units.currency);
+    return costMode > 0 ? "Total Fuel Cost " + currency
+                        : "Cost per " + FuelUnitSingular(units.fuel) + " " + currency;
+}
+
+std::string FuelHintText(const Units& units) {
+    return "Enter Total Fuel Used  in " + FuelUnitName(units.fuel) + ".";
+}
+
+std::string CostHintText(const Units& units) {
+    return "Enter Total Fuel Cost in " + Cp1252ToUtf8(units.currency) + "s";
+}
+
+std::string CostPanelHintText(const Units& units) {
+    return "Fuel Cost per " + FuelUnitSingular(units.fuel) + "  - " + Cp1252ToUtf8(units.currency);
 }
 
 bool NeedsApply(const CalcWorking& working, const CalcEntry& onScreen) {
@@ -38,6 +56,7 @@ bool NeedsApply(const CalcWorking& working, const CalcEntry& onScreen) {
 
 ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecord& header, Seam& seam) {
     ApplyOutcome out;
+    const Units units = UnitsOf(header);
     working.Applied.reset();
     for (std::string* text : {&entry.distanceText, &entry.fuelText, &entry.costText}) {
         if (text->empty()) {
@@ -56,11 +75,12 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
         return out;
     }
 
-    if (!ReadBoxNumber(entry.fuelText, working.Litres, seam)) {
+    if (!ReadBoxNumber(entry.fuelText, working.FuelTyped, seam)) {
         out.focus = CalcBox::Fuel;
         return out;
     }
-    if (IsNearZero(working.Litres)) {
+    working.Litres = ToLitres(working.FuelTyped, units.fuel);
+    if (IsNearZero(working.FuelTyped)) {
         seam.ShowInfo("No Fuel Used Entered.", 1);
         out.focus = CalcBox::Fuel;
         return out;
@@ -75,15 +95,15 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
         return out;
     }
 
+    // The price is per unit of fuel as typed, so a price per gallon multiplies gallons.
     out.costShown = true;
+    out.costLabel = CostLabelText(entry.costMode, units);
     if (entry.costMode > 0) {
-        out.costLabel = "Total Fuel Cost \u00a3";
         working.PricePerLitre = working.TripCost;
-        working.TripCost = Round48(working.PricePerLitre * working.Litres);
+        working.TripCost = Round48(working.PricePerLitre * working.FuelTyped);
         out.costPanel = PanelFigure(working.TripCost, 2);
     } else {
-        out.costLabel = "Cost per Litre \u00a3";
-        working.PricePerLitre = Round48(working.TripCost / working.Litres);
+        working.PricePerLitre = Round48(working.TripCost / working.FuelTyped);
         out.costPanel = PanelFigure(working.PricePerLitre, 3);
     }
 
@@ -93,26 +113,29 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
 
     working.Results =
         ComputeResults(working.DistanceMiles, working.Litres, working.TripCost, header.TankSize());
-    out.panels = ResultTexts(working.Results);
+    working.Economy = EconomyOf(working.Results, units.economy);
+    out.panels = ResultTexts(working.Results, units.economy);
     out.complete = true;
     working.Applied = entry;
 
-    // Each limit is reported on its own; the focus ends at the box of the last one.
-    const double mpg = working.Results.MilesPerGallon;
-    if (mpg > header.MpgHigh()) {
-        out.warnings.push_back("Fuel MPG is Above Expected Range.");
+    // Each limit is reported on its own; the focus ends at the box of the last one. The limits are kept
+    // in the driver's units, so the figures are compared as shown.
+    const std::string economy = "Fuel " + EconomyShort(units.economy) + " is ";
+    const std::string price = "Cost per " + FuelUnitSingular(units.fuel) + " is ";
+    if (working.Economy > header.MpgHigh()) {
+        out.warnings.push_back(economy + "Above Expected Range.");
         out.focus = CalcBox::Distance;
     }
-    if (mpg < header.MpgLow()) {
-        out.warnings.push_back("Fuel MPG is Below Expected Range.");
+    if (working.Economy < header.MpgLow()) {
+        out.warnings.push_back(economy + "Below Expected Range.");
         out.focus = CalcBox::Distance;
     }
     if (working.PricePerLitre > header.CostHigh()) {
-        out.warnings.push_back("Cost per Litre is Above Expected Range.");
+        out.warnings.push_back(price + "Above Expected Range.");
         out.focus = CalcBox::Cost;
     }
     if (working.PricePerLitre < header.CostLow()) {
-        out.warnings.push_back("Cost per Litre is Below Expected Range.");
+        out.warnings.push_back(price + "Below Expected Range.");
         out.focus = CalcBox::Cost;
     }
     return out;
@@ -171,7 +194,7 @@ int AddTrip(const CalcWorking& working, const std::string& distanceText, int dis
 }
 
 std::string CalcReport(const std::string& vehicle, CivilDate today, const std::string& shortMonth,
-                       int distUnit, const CalcWorking& w, double tankSize) {
+                       int distUnit, const CalcWorking& w, double tankSize, const Units& units) {
     const std::string month = !shortMonth.empty()
                                   ? shortMonth
                                   : (today.month >= 1 && today.month <= 12 ? MonthAbbrevs[today.month] : "");
@@ -180,11 +203,13 @@ std::string CalcReport(const std::string& vehicle, CivilDate today, const std::s
         "--------- Fuel Totals --------",
         std::string("Trip ") + (distUnit == 0 ? "Miles:     " : "Kilometres:") +
             PaddedFixed(14, 2, w.TypedDistance),
-        "Fuel Used Litres:" + PaddedFixed(13, 2, w.Litres),
-        "Fuel Cost Pounds:" + PaddedFixed(13, 2, w.TripCost),
-        "Tank Size Litres:" + PaddedFixed(13, 2, tankSize),
+        "Fuel Used " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(13, 2, FromLitres(w.Litres, units.fuel)),
+        "Fuel Cost " + PadRight(CurrencyWord(units) + ":", 7) + PaddedFixed(13, 2, w.TripCost),
+        "Tank Size " + PadRight(FuelUnitShort(units.fuel) + ":", 7) +
+            PaddedFixed(13, 2, FromLitres(tankSize, units.fuel)),
         "---------- Results -----------",
-        "Miles Per Gallon:  " + PaddedFixed(11, 2, w.Results.MilesPerGallon),
+        EconomyReportLabel(units.economy) + PaddedFixed(11, 2, EconomyOf(w.Results, units.economy)),
         "Miles Per Litre:   " + PaddedFixed(11, 2, w.Results.MilesPerLitre),
         "Kilometres Per Ltr:" + PaddedFixed(11, 2, w.Results.KmPerLitre),
         "Cost Per 100 Miles:" + PaddedFixed(11, 2, w.Results.CostPer100Miles),
@@ -204,12 +229,13 @@ std::string CalcReport(const std::string& vehicle, CivilDate today, const std::s
 }
 
 bool ClipReport(const std::string& mpgPanelText, const std::string& vehicle, const std::string& shortMonth,
-                int distUnit, const CalcWorking& working, double tankSize, Seam& seam) {
+                int distUnit, const CalcWorking& working, double tankSize, Seam& seam, const Units& units) {
     if (mpgPanelText == "0") {
         seam.ShowInfo("Nothing to COPY - Apply first.", 0);
         return false;
     }
-    const std::string report = CalcReport(vehicle, seam.Today(), shortMonth, distUnit, working, tankSize);
+    const std::string report =
+        CalcReport(vehicle, seam.Today(), shortMonth, distUnit, working, tankSize, units);
     seam.SetClipboardText(Cp1252ToUtf8(report));
     seam.ShowInfo("Data copied to clipboard.", 0);
     return true;

@@ -2,6 +2,7 @@
 
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/units.h"
 
 #include <array>
 #include <functional>
@@ -41,8 +42,11 @@ struct CalcWorking {
     double DistanceMiles = 0;
     double Litres = 0;
     double TripCost = 0;
+    // The price per unit of fuel typed: a litre, unless the driver types gallons.
     double PricePerLitre = 0;
     ResultsSet Results;
+    double FuelTyped = 0; // the fuel as typed, in the driver's unit
+    double Economy = 0;   // the economy figure in the driver's unit (miles per UK gallon by default)
     // The boxes and lists that the last Apply completed on; nothing before one, or after an Apply that
     // stopped early (the working values then hold part of another entry).
     std::optional<CalcEntry> Applied;
@@ -62,8 +66,9 @@ struct ApplyOutcome {
     std::vector<std::string> warnings; // the limits exceeded, shown once the figures are on screen
 };
 
-// Reads a box as the calculator does: blanks allowed, a point or the regional separator, rounded to a
-// Real48. Shows the conversion error (ShowInfo, "Numeric Error.") and returns false when it is no number.
+// Reads a box as the calculator does: blanks (spaces and tabs) allowed, a point or the regional separator,
+// rounded to a Real48. Shows the conversion error (ShowInfo, "Numeric Error.") and returns false when it is
+// no number.
 bool ReadBoxNumber(const std::string& text, double& value, Seam& seam);
 
 // The Apply button up to the figures. Empty boxes in `entry` are set to "0" (the window writes them
@@ -71,8 +76,15 @@ bool ReadBoxNumber(const std::string& text, double& value, Seam& seam);
 ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecord& header, Seam& seam);
 void ShowWarnings(const ApplyOutcome& outcome, Seam& seam);
 
-// The panel texts of a results set.
-std::array<std::string, 7> ResultTexts(const ResultsSet& results);
+// The panel texts of a results set; the first is the economy in the driver's unit.
+std::array<std::string, 7> ResultTexts(const ResultsSet& results, EconomyUnit economy = EconomyUnit::UkMpg);
+
+// The captions that follow the driver's units (UTF-8): Cost_Lab after Apply, by cost mode, and the
+// fuel and cost boxes' hints.
+std::string CostLabelText(int costMode, const Units& units);
+std::string FuelHintText(const Units& units);
+std::string CostHintText(const Units& units);
+std::string CostPanelHintText(const Units& units);
 
 // The Add button: asks, builds the record in db.RecordBuffer, appends it and makes it the current record.
 // Returns the new record's number, or 0 when nothing was appended. The focus always goes to Edit1.
@@ -85,9 +97,10 @@ int AddTrip(const CalcWorking& working, const std::string& distanceText, int dis
 // NamePan and `shortMonth` the regional short name of today's month (both Windows-1252; an empty month
 // name falls back to the English one).
 std::string CalcReport(const std::string& vehicle, CivilDate today, const std::string& shortMonth,
-                       int distUnit, const CalcWorking& working, double tankSize);
+                       int distUnit, const CalcWorking& working, double tankSize, const Units& units = {});
 
 // The Clip button: nothing before the first complete calculation (the MPG panel still reads "0");
 // otherwise the report goes to the clipboard. True when something was copied. The focus goes to Edit1.
 bool ClipReport(const std::string& mpgPanelText, const std::string& vehicle, const std::string& shortMonth,
-                int distUnit, const CalcWorking& working, double tankSize, Seam& seam);
+                int distUnit, const CalcWorking& working, double tankSize, Seam& seam,
+                const Units& units = {});

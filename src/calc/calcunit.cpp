@@ -7,6 +7,7 @@
 #include "store/figures.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -51,17 +54,18 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     // Entry panel.
     QFrame* entry = Look::GroupPanel(this, QRect(4, 68, 236, 296), "EntryPanel");
     Heading(entry, QStringLiteral("Enter Trip Details"), 236);
-    Look::Label(entry, QStringLiteral("Trip Distance"), QRect(10, 28, 140, 16));
+    QLabel* distanceCaption = Look::Label(entry, QStringLiteral("Trip Distance"), QRect(10, 28, 140, 16));
     DistPick = Look::Pick(entry, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
                           QRect(10, 46, 112, 24), QStringLiteral("Choose Miles or Kilometres."));
     Edit1 = Look::Edit(entry, "Edit1", QRect(130, 46, 94, 24), 7, QStringLiteral("Enter Distance for Trip."));
-    Look::Label(entry, QStringLiteral("Fuel Used"), QRect(130, 80, 94, 16));
+    QLabel* fuelCaption = Look::Label(entry, QStringLiteral("Fuel Used"), QRect(130, 80, 94, 16));
     Edit2 = Look::Edit(entry, "Edit2", QRect(130, 98, 94, 24), 7,
                        QStringLiteral("Enter Total Fuel Used  in Litres."));
-    Look::Label(entry, QStringLiteral(" Tank Size - Ltrs"), QRect(10, 80, 112, 16));
+    QLabel* tankCaption =
+        Look::Label(entry, QStringLiteral(" Tank Size - Ltrs"), QRect(10, 80, 112, 16), "TankLab");
     TankPan = Look::ValuePanel(entry, "TankPan", QRect(10, 98, 112, 24),
                                QStringLiteral("Fuel Tank Size - Litres."));
-    Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 132, 140, 16));
+    QLabel* costCaption = Look::Label(entry, QStringLiteral("Fuel Cost"), QRect(10, 132, 140, 16));
     CostPick = Look::Pick(entry, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
                           QRect(10, 150, 112, 24), QStringLiteral("Choose Total Cost or Per Litre."));
     Edit3 = Look::Edit(entry, "Edit3", QRect(130, 150, 94, 24), 7,
@@ -70,6 +74,17 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     CostPan = Look::ValuePanel(entry, "CostPan", QRect(10, 202, 112, 24),
                                QStringLiteral("Fuel Cost per Litre  - \u00a3"));
     Look::Logo(entry, QRect(10, 240, 214, 44), QStringLiteral("MPG"));
+    Look::CaptionedBy(Edit1, distanceCaption);
+    Look::CaptionedBy(Edit2, fuelCaption);
+    Look::CaptionedBy(TankPan, tankCaption);
+    Look::CaptionedBy(Edit3, costCaption);
+    Look::CaptionedBy(CostPan, Cost_Lab);
+    // The lists stand beside the boxes that their captions name.
+    for (auto [pick, caption] :
+         {std::pair{DistPick, "Trip Distance in"}, std::pair{CostPick, "Fuel Cost as"}}) {
+        pick->setAccessibleName(QString::fromLatin1(caption));
+        pick->setAccessibleDescription(QString::fromLatin1(caption));
+    }
 
     // Results panel.
     QFrame* results = Look::GroupPanel(this, QRect(244, 68, 240, 296), "ResultsPanel");
@@ -94,7 +109,12 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
         QLabel* label =
             Look::Label(results, QString::fromLatin1(figures[i].label), QRect(10, y + 3, 118, 18));
         label->setToolTip(hint);
+        if (i == 0) {
+            MpgLab = label;
+            label->setObjectName(QStringLiteral("MpgLab"));
+        }
         ResultPans[i] = Look::ValuePanel(results, figures[i].name, QRect(132, y, 96, 24), hint);
+        Look::CaptionedBy(ResultPans[i], label);
     }
 
     // Database panel.
@@ -105,12 +125,13 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
         return Look::Button(database, name, QString::fromLatin1(caption), QRect(14, 34 + row * 50, 112, 38),
                             QString::fromLatin1(hint), picture);
     };
-    AddBtn = hubButton("AddBtn", "Add", 0, "Add this record to Database.", QStyle::SP_FileDialogNewFolder);
-    BrowseBtn = hubButton("BrowseBtn", "Browse", 1, "Browse All Records.", QStyle::SP_FileDialogContentsView);
-    AverageBtn = hubButton("AverageBtn", "Average", 2, "Calculate Average Consumption.",
+    AddBtn = hubButton("AddBtn", "A&dd", 0, "Add this record to Database.", QStyle::SP_FileDialogNewFolder);
+    BrowseBtn =
+        hubButton("BrowseBtn", "&Browse", 1, "Browse All Records.", QStyle::SP_FileDialogContentsView);
+    AverageBtn = hubButton("AverageBtn", "Ave&rage", 2, "Calculate Average Consumption.",
                            QStyle::SP_FileDialogDetailedView);
-    SetupBtn = hubButton("SetupBtn", "Setup", 3, "Setup Database Defaults.", QStyle::SP_ComputerIcon);
-    BackupBtn = hubButton("BackupBtn", "Backup", 4, "Bakup or Rebuild Database.", QStyle::SP_DriveHDIcon);
+    SetupBtn = hubButton("SetupBtn", "&Setup", 3, "Setup Database Defaults.", QStyle::SP_ComputerIcon);
+    BackupBtn = hubButton("BackupBtn", "Bac&kup", 4, "Bakup or Rebuild Database.", QStyle::SP_DriveHDIcon);
 
     // Bottom bar.
     QFrame* bar = Look::GroupPanel(this, QRect(4, 368, 624, 54), "BottomPanel");
@@ -122,14 +143,15 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
         Look::ValuePanel(bar, "NamePan", QRect(216, 10, 192, 34), QStringLiteral("Vehicle Identity."), 14);
     ClipBtn = Look::Button(bar, "ClipBtn", QStringLiteral("&Clip"), QRect(416, 10, 96, 34),
                            QStringLiteral("Copy to Clipboard"), QStyle::SP_FileDialogListView);
-    HelpBtn = Look::Button(bar, "HelpBtn", QStringLiteral("Help"), QRect(520, 10, 96, 34),
+    HelpBtn = Look::Button(bar, "HelpBtn", QStringLiteral("&Help"), QRect(520, 10, 96, 34),
                            QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton);
     // The vehicle strip, below everything else: which vehicle of the household this is, and the list.
     QFrame* strip = Look::GroupPanel(this, QRect(4, 426, 624, 42), "VehiclePanel");
-    Look::Label(strip, QStringLiteral("Vehicle"), QRect(10, 12, 60, 18));
+    QLabel* vehicleCaption = Look::Label(strip, QStringLiteral("Vehicle"), QRect(10, 12, 60, 18));
     VehiclePan = Look::ValuePanel(strip, "VehiclePan", QRect(72, 8, 432, 26),
                                   QStringLiteral("The vehicle of the household whose log this is."));
     VehiclePan->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Look::CaptionedBy(VehiclePan, vehicleCaption);
     VehiclesBtn = Look::Button(strip, "VehiclesBtn", QStringLiteral("&Vehicles..."), QRect(512, 6, 104, 30),
                                QStringLiteral("Switch to another vehicle, add one or take one off the list."),
                                QStyle::SP_DirIcon);
@@ -146,15 +168,7 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     };
     strip_->onTakeBack = [this] { TakeBackBtnClick(); };
 
-    // Of all buttons only Apply is on the Tab round, and Enter presses it there.
-    CalcBtn->setFocusPolicy(Qt::TabFocus);
-    CalcBtn->setAutoDefault(true);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, CalcBtn);
-    setTabOrder(CalcBtn, strip_->FillDateEdit);
-    setTabOrder(strip_->FillDateEdit, strip_->PartialCheck);
-    setTabOrder(strip_->PartialCheck, strip_->MissedCheck);
+    Look::TabInReadingOrder(*this);
 
     for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
         Edit1KeyPress(box);
@@ -246,13 +260,25 @@ void TCalcForm::FormShow() {
 }
 
 void TCalcForm::StartData() {
-    TankPan->setText(QString::fromStdString(PanelFigure(db_.Header.TankSize(), 2)));
+    const Units units = UnitsOf(db_.Header);
+    TankPan->setText(QString::fromStdString(PanelFigure(FromLitres(db_.Header.TankSize(), units.fuel), 2)));
     NamePan->setText(Look::FromStore(db_.Header.VehicleName()));
     // A damaged header may hold an index the lists do not have; leave no item selected then.
     const int unit = db_.Header.DefaultDistUnit();
     const int mode = db_.Header.DefaultCostMode();
     DistPick->setCurrentIndex(unit < DistPick->count() ? unit : -1);
     CostPick->setCurrentIndex(mode < CostPick->count() ? mode : -1);
+
+    // The captions and hints that name a unit or the money follow the driver's settings.
+    findChild<QLabel*>(QStringLiteral("TankLab"))
+        ->setText(units.fuel == FuelUnit::Litres ? QStringLiteral(" Tank Size - Ltrs")
+                                                 : QStringLiteral(" Tank Size - Gals"));
+    TankPan->setToolTip(QString::fromStdString("Fuel Tank Size - " + FuelUnitName(units.fuel) + "."));
+    MpgLab->setText(QString::fromStdString(EconomyLabel(units.economy)));
+    CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(units.fuel)));
+    Edit2->setToolTip(QString::fromStdString(FuelHintText(units)));
+    Edit3->setToolTip(QString::fromStdString(CostHintText(units)));
+    CostPan->setToolTip(QString::fromStdString(CostPanelHintText(units)));
 }
 
 void TCalcForm::Focus(CalcBox box) {
@@ -388,7 +414,7 @@ void TCalcForm::ClipBtnClick() {
     const QDate today(seam_.Today().year, seam_.Today().month, seam_.Today().day);
     const std::string month = today.isValid() ? Look::ReportMonth(today.month()) : std::string();
     ClipReport(ResultPans[0]->text().toStdString(), StoreText(NamePan->text()), month,
-               DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_);
+               DistPick->currentIndex(), working_, db_.Header.TankSize(), seam_, UnitsOf(db_.Header));
     Focus(CalcBox::Distance);
 }
 
@@ -431,7 +457,12 @@ void TCalcForm::AverageBtnClick() {
 
 void TCalcForm::SetupBtnClick() {
     if (setup_ != nullptr) {
+        const std::string name = db_.Header.VehicleName();
         OpenHubWindow(setup_);
+        // The strip shows a new name at once, not only after the next switch.
+        if (db_.Header.VehicleName() != name && followRename_) {
+            VehiclePan->setText(followRename_());
+        }
         StartData();
         Focus(CalcBox::Distance);
     }

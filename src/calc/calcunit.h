@@ -26,6 +26,9 @@ public:
     // The vehicle strip below the bottom bar: the vehicle of the vehicle list this window works on, and
     // what Vehicles... does (the vehicle list's window).
     void SetVehicleStrip(const QString& text, std::function<void()> openVehicles);
+    // What a rename of the vehicle in Setup does beyond the log (the vehicle list follows it); it returns
+    // the strip's new text.
+    void SetRenameFollower(std::function<QString()> follow) { followRename_ = std::move(follow); }
 
     // True once the user declined to create a missing database, or the database could not be opened
     // (reported): the program is to end, with ExitStatus(), having written nothing.
@@ -86,6 +89,7 @@ private:
     QLabel* Cost_Lab;
     QLabel* CostPan;
     QLabel* ResultPans[7];
+    QLabel* MpgLab; // the economy figure's caption, which follows the driver's unit
     QPushButton* AddBtn;
     QPushButton* BrowseBtn;
     QPushButton* AverageBtn;
@@ -101,4 +105,5 @@ private:
     std::function<void()> openVehicles_;
     FillUpStrip* strip_;
     int storedRecord_ = 0; // the record the strip's line names, while nothing has changed since
+    std::function<QString()> followRename_;
 };

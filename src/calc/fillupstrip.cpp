@@ -35,7 +35,7 @@ FillUpStrip::FillUpStrip(QWidget* parent, const QRect& geometry, Seam& seam) : Q
     FillDateEdit = Look::Edit(this, "FillDateEdit", QRect(228, 7, 104, 24), TypedDateMaxLength);
     FillDateEdit->setAccessibleName(QStringLiteral("Date of the fill-up"));
     CalendarBtn =
-        Look::Button(this, "CalendarBtn", QString(), QRect(334, 7, 28, 24),
+        Look::Button(this, "CalendarBtn", QStringLiteral("Ca&lendar"), QRect(334, 5, 92, 28),
                      QStringLiteral("Pick the date from a calendar."), QStyle::SP_FileDialogDetailedView);
     CalendarBtn->setAccessibleName(QStringLiteral("Calendar"));
     Look::MakeDateBox(FillDateEdit, seam_);
@@ -44,10 +44,10 @@ FillUpStrip::FillUpStrip(QWidget* parent, const QRect& geometry, Seam& seam) : Q
                              QStringLiteral(", YYYY-MM-DD or DDMMYY."));
 
     PartialCheck =
-        Look::Check(this, "PartialCheck", QStringLiteral("Partial fill-up"), QRect(378, 8, 130, 22),
+        Look::Check(this, "PartialCheck", QStringLiteral("&Partial fill-up"), QRect(440, 8, 176, 22),
                     QStringLiteral("Not filled to the brim: held and merged into the next full fill-up."));
     PartialCheck->setAccessibleName(QStringLiteral("Partial fill-up"));
-    MissedCheck = Look::Check(this, "MissedCheck", QStringLiteral("Missed a fill-up before this one"),
+    MissedCheck = Look::Check(this, "MissedCheck", QStringLiteral("&Missed a fill-up before this one"),
                               QRect(10, 40, 240, 22),
                               QStringLiteral("A fill-up before this one was not logged: its economy is left "
                                              "out of the averages, its figures still count in the totals."));
@@ -60,7 +60,7 @@ FillUpStrip::FillUpStrip(QWidget* parent, const QRect& geometry, Seam& seam) : Q
                                QStringLiteral("The partial fill-ups held for the next full one."));
     HeldPan->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     HeldPan->setAccessibleName(QStringLiteral("Held partial fill-ups"));
-    TakeBackBtn = Look::Button(this, "TakeBackBtn", QStringLiteral("Take Back"), QRect(526, 36, 90, 30),
+    TakeBackBtn = Look::Button(this, "TakeBackBtn", QStringLiteral("&Take Back"), QRect(526, 36, 90, 30),
                                QStringLiteral("Take back the held partial fill-ups."), QStyle::SP_ArrowBack);
     TakeBackBtn->setAccessibleName(QStringLiteral("Take back the held partial fill-ups"));
 

@@ -231,6 +231,34 @@ std::string SecondCommandProblem(const CLI::App& app, const CLI::App& command) {
                  : std::string(" (a vehicle cannot take a command's name)"));
 }
 
+// What a run of `command` that stops before it changed a file says of that: "" for a command that only
+// reads (or a dry run), so that a listing's failure does not speak of changes.
+std::string UnchangedNote(const CLI::App& command) {
+    const std::string path = CommandPath(&command);
+    auto given = [&command](const std::string& option) {
+        const CLI::Option* o = command.get_option_no_throw(option);
+        return o != nullptr && o->count() > 0;
+    };
+    if (path == "export") {
+        const CLI::Option* file = command.get_option_no_throw("FILE");
+        const bool toFile = file != nullptr && !file->results().empty() && file->results().front() != "-";
+        return toFile ? "; nothing was written" : "";
+    }
+    if (path == "settings") {
+        return given("NAME=VALUE") ? "; nothing has been changed" : "";
+    }
+    if ((path == "import" || path == "merge") && given("--dry-run")) {
+        return {};
+    }
+    for (const char* writer : {"init", "add", "amend", "mark", "note", "backup", "restore", "rebuild",
+                               "import", "merge", "vehicles add", "vehicles remove"}) {
+        if (path == writer) {
+            return "; nothing has been changed";
+        }
+    }
+    return {};
+}
+
 bool HoldsLog(const std::string& folder) {
     struct stat st {};
     return lstat((folder + "/" + DatabaseFileName).c_str(), &st) == 0;
@@ -292,11 +320,11 @@ int ChooseDefaultFolder(CliContext& ctx, const CLI::App& command) {
 
 // The folder of the run: -C DIR, the vehicle --vehicle names, or the default. -1 to go on, else the exit
 // status.
-int ChooseFolder(CliContext& ctx, const CLI::App& command, bool folderGiven) {
+int ChooseFolder(CliContext& ctx, const CLI::App& command, const std::string& unchanged, bool folderGiven) {
     if (!ctx.vehicle.empty()) {
         const GarageLoad load = GarageFile(GarageFolder()).Load();
         if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
-            return Fail(load.problem);
+            return Fail(load.problem + unchanged);
         }
         const Vehicle* vehicle = load.garage.Find(ctx.vehicle);
         if (vehicle == nullptr) {
@@ -318,7 +346,7 @@ int ChooseFolder(CliContext& ctx, const CLI::App& command, bool folderGiven) {
     }
     // Named by the user, so said by name before any command takes it for a folder without a database.
     if (const std::string problem = DataFolderProblem(ctx.folder); !problem.empty()) {
-        return Fail(problem);
+        return Fail(problem + unchanged);
     }
     return -1;
 }
@@ -360,12 +388,16 @@ int RunCliCommand(int argc, char** argv) {
         if (const std::string problem = SecondCommandProblem(app, *ChosenCommand(app)); !problem.empty()) {
             return UsageFailure(problem);
         }
-        if (const int status = ChooseFolder(ctx, command, folder->count() > 0); status >= 0) {
+        if (const int status =
+                ChooseFolder(ctx, command, UnchangedNote(*ChosenCommand(app)), folder->count() > 0);
+            status >= 0) {
             return status;
         }
     }
     try {
-        return ctx.run();
+        const int status = ctx.run();
+        // A change the disk failed at the commit point of is no success, whatever the command made of it.
+        return status == 0 && ctx.InDoubt() ? 1 : status;
     } catch (const UsageError& error) {
         return UsageFailure(error.what);
     }

@@ -30,6 +30,10 @@ Database& CliContext::Db() {
     return *db_;
 }
 
+bool CliContext::InDoubt() const {
+    return seam_ && seam_->inDoubt;
+}
+
 std::string CliContext::Overview() const {
     std::string text =
         "usage: milebook-cli [-C DIR | --vehicle NAME] COMMAND [ARGS...]\n"
@@ -76,6 +80,11 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 int Fail(const std::string& message) {
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(message).c_str());
     return 1;
+}
+
+int FailInDoubt(const std::string& what, const std::string& look) {
+    return Fail("the disk failed before " + what + " was known to be on it: the change may or may not " +
+                "have been made; look with " + look + " before running the command again");
 }
 
 namespace {
@@ -129,8 +138,15 @@ int ChangeRecord(CliContext& ctx, const std::string& number, const std::function
     }
     record.SetAmendDate(DateWordOf(seam.Today()));
     db.WriteRecord(n, record);
+    if (!db.IoOk) {
+        db.CloseFile();
+        return Fail("record " + std::to_string(n) + " has not been written; nothing has been changed");
+    }
     db.CloseDatabase();
-    return db.IoOk && !seam.failed ? 0 : 1;
+    if (!db.IoOk) {
+        return FailInDoubt("record " + std::to_string(n), "`milebook-cli show " + std::to_string(n) + "`");
+    }
+    return seam.failed ? 1 : 0;
 }
 
 void PrintCounts(const MaintCounts& counts, bool all) {
@@ -169,12 +185,14 @@ std::optional<Vehicle> FirstVehicle(CliContext& ctx) {
 
 // The list as it stands; a list not written yet holds the first vehicle. False (said) when the list is
 // damaged or cannot be read.
-bool LoadGarage(CliContext& ctx, Garage& garage) {
+bool LoadGarage(CliContext& ctx, Garage& garage, bool changing) {
     const GarageLoad load = GarageFile(GarageFolder()).Load();
     if (load.state == GarageState::Damaged || load.state == GarageState::Unreadable) {
-        Fail(load.problem + (load.state == GarageState::Damaged
-                                 ? "; mend it, or start the program to rebuild it from the vehicles it holds"
-                                 : ""));
+        Fail(load.problem +
+             (load.state == GarageState::Damaged
+                  ? "; mend it, or start the program to rebuild it from the vehicles it holds"
+                  : "") +
+             (changing ? "; nothing has been changed" : ""));
         return false;
     }
     garage = load.garage;

@@ -36,6 +36,8 @@ public:
     // Made on first use, on `folder`.
     ConsoleSeam& Seam();
     Database& Db();
+    // Whether the run said that a change may or may not have been made (ConsoleSeam::inDoubt).
+    bool InDoubt() const;
 
     // The command named on the line; runs once the whole line has been read and returns the exit status.
     std::function<int()> run;
@@ -62,6 +64,10 @@ CLI::App* AddCommand(CLI::App& app, CliContext& ctx, const std::string& synopsis
 
 // Prints "milebook-cli: message" on standard error; returns exit status 1.
 int Fail(const std::string& message);
+// A change written in place whose flush (or close) failed: the disk may or may not keep it. Says so,
+// with the command that shows which (`look`); returns exit status 1, so that a script does not go on as
+// if it were made.
+int FailInDoubt(const std::string& what, const std::string& look);
 
 // Opens the database for a command that changes it, under the lock: false (and reported) when it cannot
 // be opened, also when another Milebook holds it. The writer's note, when there is one, is said first.
@@ -92,8 +98,9 @@ int FinishMaintenance(Database& db, bool done);
 // it holds a database, named after the vehicle its log names.
 std::optional<Vehicle> FirstVehicle(CliContext& ctx);
 // The vehicle list as it stands; one not written yet holds FirstVehicle. False (said) when the list is
-// damaged or cannot be read.
-bool LoadGarage(CliContext& ctx, Garage& garage);
+// damaged or cannot be read; for a command that would change it (`changing`), the message says that
+// nothing has been.
+bool LoadGarage(CliContext& ctx, Garage& garage, bool changing = false);
 
 // A word for the shell's advice, quoted when it holds more than letters, digits and /._-+,:@.
 std::string ShellWord(const std::string& word);

@@ -82,6 +82,11 @@ void ConsoleSeam::ShowErrorBox(const std::string& text) {
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(OneLine(text)).c_str());
 }
 
+void ConsoleSeam::ShowInDoubt(const std::string& text) {
+    inDoubt = true;
+    ShowErrorBox(text);
+}
+
 void ConsoleSeam::ShowFileError(int recordNo, const std::string& reason) {
     ShowErrorBox(FileErrorText(recordNo));
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(reason).c_str());

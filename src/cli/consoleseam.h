@@ -15,12 +15,14 @@ public:
     std::deque<std::string> answers;
     // Messages with these codes are warnings, not refusals (ShowInfo's "OK" line).
     bool failed = false;     // an error box or a refusal was shown
+    bool inDoubt = false;    // a change may or may not have been made (ShowInDoubt)
     std::string lastMessage; // the last message shown
     int lastCode = -1;
 
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
     void ShowErrorBox(const std::string& text) override;
+    void ShowInDoubt(const std::string& text) override;
     // The file-error text, and the system's reason on the next line.
     void ShowFileError(int recordNo, const std::string& reason) override;
     void ShowCreatePrompt(Database& db) override;

@@ -177,11 +177,27 @@ std::string HouseholdJson(const Household& h) {
     j["from"] = JsonDate(h.Range.Start);
     j["to"] = JsonDate(h.Range.End);
     Json vehicles = Json::array();
-    for (const VehicleTotals& v : h.Totals) {
-        vehicles.push_back(totals(v));
+    for (size_t i = 0; i < h.Totals.size(); ++i) {
+        Json v = totals(h.Totals[i]);
+        v["currency"] = i < h.Currencies.size() ? h.Currencies[i] : std::string();
+        vehicles.push_back(std::move(v));
     }
     j["vehicles"] = std::move(vehicles);
-    j["household"] = totals(h.All);
+    // Money of different currencies is never added: the household's cost is then null, and each
+    // currency's totals are under "byCurrency".
+    Json all = totals(h.All);
+    if (h.MixedCurrencies()) {
+        all["cost"] = nullptr;
+        all["costPerMile"] = nullptr;
+    }
+    j["household"] = std::move(all);
+    Json byCurrency = Json::array();
+    for (size_t c = 0; c < h.ByCurrency.size(); ++c) {
+        Json v = totals(h.ByCurrency[c]);
+        v["currency"] = h.CurrencyNames[c];
+        byCurrency.push_back(std::move(v));
+    }
+    j["byCurrency"] = std::move(byCurrency);
     Json months = Json::array();
     for (const HouseholdMonth& m : h.Months) {
         char month[16];
@@ -190,7 +206,14 @@ std::string HouseholdJson(const Household& h) {
         for (size_t i = 0; i < m.Cost.size(); ++i) {
             costs[h.Names[i]] = m.Cost[i];
         }
-        months.push_back({{"month", month}, {"cost", std::move(costs)}, {"total", m.Total}});
+        Json totalsByCurrency = Json::object();
+        for (size_t c = 0; c < m.Totals.size() && c < h.CurrencyNames.size(); ++c) {
+            totalsByCurrency[h.CurrencyNames[c]] = m.Totals[c];
+        }
+        Json monthJson = {{"month", month}, {"cost", std::move(costs)}};
+        monthJson["total"] = h.MixedCurrencies() ? Json(nullptr) : Json(m.Total);
+        monthJson["totals"] = std::move(totalsByCurrency);
+        months.push_back(std::move(monthJson));
     }
     j["months"] = std::move(months);
     return JsonLine(j) + "\n";

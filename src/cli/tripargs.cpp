@@ -9,8 +9,11 @@
 void AddTripArgs(CLI::App* command, TripArgs& trip) {
     command->add_option("DIST", trip.distance, "trip distance, in miles (or kilometres with --km)")
         ->required();
-    command->add_option("FUEL", trip.fuel, "fuel used, in litres")->required();
-    command->add_option("COST", trip.cost, "fuel cost in pounds: the total (or per litre with --per-litre)")
+    command->add_option("FUEL", trip.fuel, "fuel used, in litres (or the gallons the settings name)")
+        ->required();
+    command
+        ->add_option("COST", trip.cost,
+                     "fuel cost: the total (or per litre, or per gallon, with --per-litre)")
         ->required();
     command->add_flag("--km", trip.km, "the distance is in kilometres");
     command->add_flag("--per-litre", trip.perLitre, "the cost is the price per litre");

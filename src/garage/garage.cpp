@@ -5,6 +5,7 @@
 #include "store/datasets.h"
 #include "store/quietseam.h"
 #include "store/replace.h"
+#include "store/units.h"
 #include "trends/trendscore.h"
 
 #include <algorithm>
@@ -399,11 +400,12 @@ std::string GarageFile::Lock() {
         return "no configuration folder for the vehicle list: set HOME or XDG_CONFIG_HOME";
     }
     if (const int error = MakeFolders(io_, folder_); error != 0) {
-        return "cannot make the folder " + folder_ + ": " + ErrorText(error);
+        return "cannot make the folder " + folder_ + ": " + ErrorText(error) + "; nothing has been changed";
     }
     auto held = std::make_unique<Held>(io_, folder_ + "/" + GarageLockName);
     if (held->lock.Error() != 0) {
-        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error());
+        return "cannot lock the vehicle list " + path_ + ": " + ErrorText(held->lock.Error()) +
+               "; nothing has been changed";
     }
     const PendingChange pending = FinishPendingChange(io_, folder_);
     if (!pending.finished) {
@@ -480,6 +482,9 @@ std::string GarageFile::Commit(ChangeSet& set) {
         }
         return reason + "; nothing has been changed";
     }
+    if (end.inDoubt) {
+        return UnfinishedText("the vehicle list has been changed", end);
+    }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = "the vehicle list has been changed, but " + end.remains +
                    (end.pending ? " It will be finished when the vehicle list is next read." : "");
@@ -548,6 +553,61 @@ std::string LogVehicleName(const HeaderRecord& header) {
     return VehicleNameProblem(name).empty() ? name : std::string("Vehicle");
 }
 
+std::string FollowLogRename(GarageFile& garage, const std::string& folder, const std::string& name) {
+    const GarageLoad load = garage.Load();
+    const Vehicle* listed = load.state == GarageState::Read ? load.garage.InFolder(folder) : nullptr;
+    if (listed == nullptr || listed->name == name) {
+        return {};
+    }
+    if (const std::string why = VehicleNameProblem(name); !why.empty()) {
+        return "the name cannot be used: " + why;
+    }
+    return garage.Apply([&folder, &name](Garage& g) -> std::string {
+        auto self = std::find_if(g.vehicles.begin(), g.vehicles.end(),
+                                 [&folder](const Vehicle& v) { return v.folder == folder; });
+        if (self == g.vehicles.end()) {
+            return "the vehicle is no longer on the list";
+        }
+        for (const Vehicle& other : g.vehicles) {
+            if (&other != &*self && SameVehicleName(other.name, name)) {
+                return "another vehicle of the list is named " + other.name;
+            }
+        }
+        if (g.last == self->name) {
+            g.last = name;
+        }
+        self->name = name;
+        return {};
+    });
+}
+
+std::string BackOutSwitch(GarageFile& garage, const Vehicle& declined, bool added,
+                          const std::string& backTo) {
+    struct stat st {};
+    const std::string log = declined.folder + "/" + DatabaseFileName;
+    const bool halfMade = added && garage.Io().Lstat(log.c_str(), &st) != 0 && errno == ENOENT;
+    const GarageLoad load = garage.Load();
+    if (load.state != GarageState::Read) {
+        return {}; // no list to put right
+    }
+    const Vehicle* back = load.garage.InFolder(backTo);
+    const std::string last = back != nullptr ? back->name : load.garage.last;
+    if (load.garage.last == last && !(halfMade && load.garage.InFolder(declined.folder) != nullptr)) {
+        return {};
+    }
+    return garage.Apply([&](Garage& g) -> std::string {
+        if (halfMade) {
+            std::erase_if(g.vehicles, [&declined](const Vehicle& v) { return v.folder == declined.folder; });
+        }
+        if (const Vehicle* v = g.InFolder(backTo)) {
+            g.last = v->name;
+        } else if (g.Find(g.last) == nullptr) {
+            g.last.clear();
+        }
+        return std::string();
+    });
+}
+
 void NameLog(HeaderRecord& header, std::string_view name) {
     std::string stored;
     if (VehicleNameToStore(name, stored)) {
@@ -597,6 +657,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
                    std::vector<std::string>& notes) {
     std::vector<std::string> names;
     std::vector<Trends> all;
+    std::vector<std::string> currencies; // each log's own: a household's money is never added across them
     bool ok = true;
     // Two entries for one folder on disk (written through a link, say) are one vehicle's log: counted once.
     std::vector<std::string> real;
@@ -609,6 +670,7 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         }
         names.push_back(vehicle.name);
         all.push_back(Trends{range});
+        currencies.emplace_back();
         const VehicleStatus status = OnDisk(vehicle);
         if (status == VehicleStatus::Missing) {
             notes.push_back(vehicle.name + ": Missing (" + vehicle.folder + ")");
@@ -624,10 +686,12 @@ bool ReadHousehold(const Garage& garage, TrendsRange range, Household& household
         if (!db.OpenForReading() || !ReadTrends(db, range, buffer, all.back())) {
             notes.push_back(vehicle.name + ": " + (seam.error.empty() ? "cannot be read" : seam.error));
             ok = false;
+        } else {
+            currencies.back() = Cp1252ToUtf8(UnitsOf(db.Header).currency);
         }
         db.CloseFile();
     }
-    household = HouseholdOf(range, std::move(names), std::move(all));
+    household = HouseholdOf(range, std::move(names), std::move(all), std::move(currencies));
     return ok;
 }
 

@@ -149,6 +149,16 @@ private:
 
 // The list's name for the vehicle a log's header names, or "Vehicle" when that cannot be a list name.
 std::string LogVehicleName(const HeaderRecord& header);
+// After the log in `folder` took a new name (in Setup): the list names that vehicle so too, so that the
+// list, the vehicle strip and the next start agree, and the list's last vehicle follows. "" when renamed or
+// when there is nothing to follow (no list, the folder not on it, the same name), else why the list keeps
+// its name (another vehicle has it, the list cannot be written); nothing is changed then.
+std::string FollowLogRename(GarageFile& garage, const std::string& folder, const std::string& name);
+// The user declined to create the log of the vehicle switched to (`declined`): the list's last vehicle is
+// again the one in `backTo`, and a vehicle just added whose log is not there comes off the list, so that
+// the next start does not land on the prompt again. "" when done or when nothing is to change, else why
+// the list could not be changed.
+std::string BackOutSwitch(GarageFile& garage, const Vehicle& declined, bool added, const std::string& backTo);
 // Gives a log's header the list's name of its vehicle, as the header holds it; a name with a character
 // the header cannot store leaves the header's name as it is.
 void NameLog(HeaderRecord& header, std::string_view name);

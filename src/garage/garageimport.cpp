@@ -54,6 +54,9 @@ bool AllVehiclesImport::Refused() const {
 bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& options) {
     path_ = path;
     options_ = options;
+    error_.clear();
+    question_ = ImportQuestion::None;
+    questionPlan_ = {};
     vehicles_.clear();
     databases_.clear();
     open_.clear();
@@ -66,7 +69,7 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     if (!ReadImportFile(path, bytes, error_)) {
         return false;
     }
-    const ImportPlan probe = PlanImport(bytes, options);
+    ImportPlan probe = PlanImport(bytes, options);
     std::vector<std::string> names;
     for (const auto& entry : probe.vehicles) {
         names.push_back(entry.first);
@@ -77,6 +80,7 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
     if (!probe.fileError.empty() && probe.question != ImportQuestion::Vehicle) {
         error_ = probe.fileError;
         question_ = probe.question;
+        questionPlan_ = std::move(probe);
         return false;
     }
     if (names.empty()) {
@@ -169,6 +173,10 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
         if (!v.plan.fileError.empty()) {
             error_ = v.name + ": " + v.plan.fileError;
             question_ = v.plan.question;
+            questionPlan_ = std::move(v.plan);
+            if (questionPlan_.vehicle.empty()) {
+                questionPlan_.vehicle = name; // whose rows a question's figures are worked out on
+            }
             return false;
         }
         vehicles_.push_back(std::move(v));
@@ -255,7 +263,7 @@ bool AllVehiclesImport::Write() {
             return fail(); // said through the seam
         }
         if (v.hasDatabase) {
-            if (!StageImport(db, v.plan, set, failure)) {
+            if (!StageImport(db, v.plan, set, failure, keepCopy_ ? keepCopy_(db) : AlsoStage{})) {
                 return fail();
             }
         } else {
@@ -318,6 +326,10 @@ bool AllVehiclesImport::Write() {
         }
     }
     const std::string done = std::to_string(rows) + " records have been imported";
+    if (end.inDoubt) {
+        error_ = UnfinishedText(done, end);
+        return false;
+    }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
         warning_ = UnfinishedText(done, end);
     }

@@ -3,6 +3,7 @@
 #include "garage/garage.h"
 #include "import/importcore.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +52,14 @@ public:
     std::vector<VehicleImport>& Vehicles() { return vehicles_; }
     const std::string& Error() const { return error_; }
     ImportQuestion Question() const { return question_; }
+    // The plan that raised Question(): the whole file's, or the first vehicle's whose rows leave it open.
+    const ImportPlan& QuestionPlan() const { return questionPlan_; }
     // True when some vehicle's rows have errors or would not fit: nothing may be written.
     bool Refused() const;
+
+    // What else each log's import stages in the change (a dated copy of the log as it was).
+    using KeepCopy = std::function<AlsoStage(Database& db)>;
+    void SetKeepCopy(KeepCopy keep) { keepCopy_ = std::move(keep); }
 
     // Writes every vehicle's rows and lists the new vehicles, all as one change. False when it failed
     // before its commit point (said in Error() or through the seam): nothing has changed. True when the
@@ -75,6 +82,8 @@ private:
     std::string error_;
     std::string warning_;
     ImportQuestion question_ = ImportQuestion::None;
+    ImportPlan questionPlan_;
+    KeepCopy keepCopy_;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;
     std::optional<Vehicle> firstVehicle_;              // the folder run on, listed first when the list is new

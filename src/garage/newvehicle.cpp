@@ -170,9 +170,13 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         out.newLog = false;
         return failed(failure);
     }
+    if (end.inDoubt) {
+        out.error = UnfinishedText("the vehicle has been added", end);
+        return out;
+    }
     out.added = true;
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        out.error = "the vehicle is added, but " + end.remains +
+        out.error = "the vehicle has been added, but " + end.remains +
                     (end.pending ? " It will be finished when the vehicle list is next read or " +
                                        vehicle.folder + " next opened."
                                  : "");

@@ -2,6 +2,7 @@
 
 #include "garage/garageimport.h"
 #include "garage/newvehicle.h"
+#include "maint/datedcopies.h"
 #include "maint/setupcore.h"
 #include "store/oddprocs.h"
 #include "ui/look.h"
@@ -9,12 +10,14 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include <cctype>
 #include <cerrno>
+#include <map>
 #include <sys/stat.h>
 
 TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, QWidget* parent)
@@ -27,6 +30,7 @@ TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, 
     VehicleList->setGeometry(8, 8, 496, 234);
     VehicleList->setFont(Look::ArialFont(13, false));
     Look::SetPanelColour(VehicleList, Look::PanelColour);
+    VehicleList->setAccessibleName(QStringLiteral("Vehicles"));
     QFrame* bar = Look::GroupPanel(this, QRect(4, 258, 512, 50), "ButtonPanel");
     OpenBtn = Look::Button(bar, "OpenBtn", QStringLiteral("&Open"), QRect(8, 8, 112, 34),
                            QStringLiteral("Switch to the chosen vehicle."), QStyle::SP_DialogOpenButton);
@@ -38,6 +42,7 @@ TVehiclesForm::TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, 
                              QStyle::SP_TrashIcon);
     CloseBtn = Look::Button(bar, "CloseBtn", QStringLiteral("&Close"), QRect(400, 8, 104, 34),
                             QStringLiteral("Close this window."), QStyle::SP_DialogCloseButton);
+    Look::TabInReadingOrder(*this);
     connect(OpenBtn, &QPushButton::clicked, this, &TVehiclesForm::OpenBtnClick);
     connect(NewBtn, &QPushButton::clicked, this, &TVehiclesForm::NewBtnClick);
     connect(RemoveBtn, &QPushButton::clicked, this, &TVehiclesForm::RemoveBtnClick);
@@ -174,21 +179,25 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
     setObjectName(QStringLiteral("TNewVehicleForm"));
     Look::SetupWindow(*this, QStringLiteral(" New Vehicle"), 460, 212);
     QFrame* panel = Look::GroupPanel(this, QRect(4, 4, 452, 150), "EntryPanel");
-    Look::Label(panel, QStringLiteral("Vehicle Name"), QRect(10, 14, 120, 18));
-    NameEdit = Look::Edit(panel, "NameEdit", QRect(140, 10, 300, 26), static_cast<int>(MaxVehicleNameChars),
+    QLabel* nameCaption = Look::Label(panel, QStringLiteral("Vehicle Name"), QRect(10, 14, 120, 18));
+    // The name the log's header keeps too: no longer than it can hold.
+    NameEdit = Look::Edit(panel, "NameEdit", QRect(140, 10, 300, 26), HeaderRecord::VehicleNameCapacity,
                           QStringLiteral("The vehicle's name in the list."));
+    Look::LimitSaid(NameEdit, seam_);
     NameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
+    QLabel* tankCaption = Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
     TankEdit =
         Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7, QStringLiteral("Fuel Tank Size - Litres."));
     Look::InstallKeyHook(
         TankEdit, seam_,
         [](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            return typed == KeyDelete || SetupKeyLeaves(text.toStdString(), typed);
+            // Tab moves on to the next control, and Enter presses OK.
+            return typed == KeyDelete || typed == '\t' || typed == '\r' ||
+                   SetupKeyLeaves(text.toStdString(), typed);
         },
         [](const QString& text) { return SetupTextTypeable(text.toStdString()); });
-    Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));
+    QLabel* folderCaption = Look::Label(panel, QStringLiteral("Data Folder"), QRect(10, 86, 120, 18));
     FolderEdit = Look::Edit(panel, "FolderEdit", QRect(140, 82, 300, 26), 4096,
                             QStringLiteral("The folder of the vehicle's log; made when missing."));
     FolderEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -205,16 +214,25 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
                             QStringLiteral("Add the vehicle and open it."), QStyle::SP_DialogOkButton);
     auto* cancel = Look::Button(bar, "CancelBtn", QStringLiteral("&Cancel"), QRect(340, 8, 104, 34),
                                 QStringLiteral("Add nothing."), QStyle::SP_DialogCancelButton);
+    ok->setDefault(true);
+    Look::CaptionedBy(NameEdit, nameCaption);
+    Look::CaptionedBy(TankEdit, tankCaption);
+    Look::CaptionedBy(FolderEdit, folderCaption);
+    Look::TabInReadingOrder(*this);
     connect(browse, &QPushButton::clicked, this, &TNewVehicleForm::BrowseBtnClick);
     connect(ok, &QPushButton::clicked, this, &TNewVehicleForm::OkBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TNewVehicleForm::BrowseBtnClick() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Data Folder"), FolderEdit->text());
-    if (!folder.isEmpty()) {
-        FolderEdit->setText(folder);
+    // Qt's own dialog, light like the window it is shown over, as every file dialog of the program.
+    QFileDialog dialog(this, QStringLiteral("Data Folder"), FolderEdit->text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setPalette(Look::PlainPalette());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        FolderEdit->setText(dialog.selectedFiles().first());
     }
 }
 
@@ -261,38 +279,69 @@ void TNewVehicleForm::OkBtnClick() {
 // The window's import of every vehicle of a file: each vehicle's rows planned and checked, a tank size
 // asked for each new vehicle, the whole summary shown for a Yes, then each vehicle written.
 void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
-                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank) {
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank,
+                       const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
-    if (!all.Plan(path, options)) {
-        seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-        return;
-    }
+    // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
+    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
+    ImportOptions chosen = options;
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
     numbers.group = GroupSeparator();
-    if (all.Refused()) {
-        seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
-        return;
-    }
-    for (VehicleImport& v : all.Vehicles()) {
-        if (v.listed || v.hasDatabase) {
-            continue;
+    std::map<std::string, double> tanks; // asked once, whatever the summary sends back to the columns
+    // Until the summary is answered Yes: the questions, the tank sizes, the summary (which can send the
+    // user to the columns, and then shows the figures again).
+    for (;;) {
+        while (!all.Plan(path, chosen)) {
+            const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
+                                            ? ask(all.QuestionPlan(), chosen)
+                                            : ImportAnswer::NotAsked;
+            if (answer == ImportAnswer::Cancelled) {
+                return;
+            }
+            if (answer == ImportAnswer::NotAsked) {
+                seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
+                return;
+            }
         }
-        const std::optional<double> tank = askTank(v.name);
-        if (!tank) {
+        if (all.Refused()) {
+            seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
             return;
         }
-        v.tankSize = *tank;
-    }
-    int rows = 0;
-    for (const VehicleImport& v : all.Vehicles()) {
-        rows += static_cast<int>(v.plan.rows.size());
-    }
-    if (seam.AskYesNoDetails("Import " + std::to_string(rows) + " records of " +
-                                 std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?",
-                             all.Summary(numbers)) == "No") {
-        return;
+        for (VehicleImport& v : all.Vehicles()) {
+            if (v.listed || v.hasDatabase) {
+                continue;
+            }
+            if (!tanks.contains(v.name)) {
+                const std::optional<double> tank = askTank(v.name);
+                if (!tank) {
+                    return;
+                }
+                tanks[v.name] = *tank;
+            }
+            v.tankSize = tanks[v.name];
+        }
+        int rows = 0;
+        for (const VehicleImport& v : all.Vehicles()) {
+            rows += static_cast<int>(v.plan.rows.size());
+        }
+        const std::string text = "Import " + std::to_string(rows) + " records of " +
+                                 std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?";
+        const std::string details = all.Summary(numbers) +
+                                    "\nEach log written over is kept first as a dated copy in its folder's "
+                                    "Backups: Restore in that vehicle's backup window puts it back.";
+        const std::string answer =
+            change ? seam.AskImportSummary(text, details) : seam.AskYesNoDetails(text, details);
+        if (answer == "Yes") {
+            break;
+        }
+        if (answer != "Columns" || all.Vehicles().empty()) {
+            return;
+        }
+        // The file's columns are the same for every vehicle: any vehicle's plan shows them. Cancelled, the
+        // summary comes again as it was.
+        change(all.Vehicles().front().plan, chosen);
     }
     // One change: nothing imported, or every vehicle's rows in.
     if (!all.Write()) {

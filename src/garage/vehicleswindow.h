@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/importasker.h"
+
 #include "garage/garage.h"
 #include "import/importcore.h"
 
@@ -78,7 +80,11 @@ private:
 // The window's import of every vehicle of a file (the backup window's "All Vehicles"): each vehicle's
 // rows planned and checked against its log (the one in use through `db`, open in this program), the tank
 // size of each new vehicle asked (nothing: the import is cancelled), the whole summary shown for a Yes,
-// then each vehicle written.
+// then each vehicle written. What the file leaves open (its gallons, units, date order, columns) is asked
+// through `ask`, once for the whole file, as for a single vehicle; without it, it is the refusal. With
+// `change`, the summary also offers to change what the columns hold, and is shown again with the figures
+// that gives.
 using TankQuestion = std::function<std::optional<double>(const std::string& vehicle)>;
 void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& folder, UiSeam& seam,
-                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank);
+                       const std::string& path, const ImportOptions& options, const TankQuestion& askTank,
+                       const ImportQuestionAsker& ask = {}, const ImportColumnsChanger& change = {});

@@ -41,18 +41,27 @@ bool ChooseOwnExport(std::span<const std::string_view> first, ColumnChoice& choi
 }
 
 // Each column's field by the layout's names, or else by the names people give their columns.
-void ChooseByNames(std::span<const std::string_view> first, const Layout* layout, ColumnChoice& choice) {
+void ChooseByNames(std::span<const std::string_view> header, bool utf8, const Layout* layout,
+                   ColumnChoice& choice) {
+    std::vector<std::string> first;
+    for (std::string_view h : header) {
+        first.push_back(FieldAsUtf8(utf8, h));
+    }
     for (size_t i = 0; i < first.size(); ++i) {
         if (layout != nullptr) {
             for (const LayoutColumn& c : layout->columns) {
                 if (NamesHeader(c.names, first[i])) {
-                    choice.fields[i] = GuessedField{c.field, c.unit};
+                    const bool older = c.field == Field::FillType && layout->olderColumns == first.size();
+                    choice.fields[i] = GuessedField{older ? Field::OldFillType : c.field, c.unit};
                     break;
                 }
             }
         } else {
             choice.fields[i] = CommonField(first[i]);
             choice.byName[i] = choice.fields[i].has_value();
+            if (const std::string wrong = UnitOfWrongKind(first[i]); !wrong.empty()) {
+                choice.wordColumns.push_back(Quoted(first[i]) + " names " + wrong);
+            }
         }
     }
 }
@@ -76,6 +85,7 @@ bool ApplyColumnOptions(std::span<const std::string_view> first, bool utf8, cons
             if (NormalName(FieldAsUtf8(utf8, first[i])) == name) {
                 choice.fields[i] = field;
                 choice.byName[i] = false;
+                choice.byOption[i] = true;
                 plan.columnsChosen = true;
                 found = true;
             }
@@ -87,6 +97,24 @@ bool ApplyColumnOptions(std::span<const std::string_view> first, bool utf8, cons
         }
     }
     return true;
+}
+
+// The answer to the price question given to the first price column that --column left as it was.
+void ApplyPriceMeaning(const ImportOptions& options, ColumnChoice& choice) {
+    if (options.price == PriceMeaning::Unknown) {
+        return;
+    }
+    for (size_t i = 0; i < choice.fields.size(); ++i) {
+        if (choice.fields[i] && choice.fields[i]->field == Field::Price && !choice.byOption[i]) {
+            choice.fields[i] = options.price == PriceMeaning::Total ? GuessedField{Field::Cost}
+                               : options.price == PriceMeaning::PerLitre
+                                   ? GuessedField{Field::Price, Unit::Litres}
+                                   : GuessedField{Field::Price, Unit::Gallons};
+            choice.byName[i] = false;
+            choice.byOption[i] = true;
+            return;
+        }
+    }
 }
 
 // Whether the column holds words and no figure in any row: a name alone does not make a column of words an
@@ -183,14 +211,19 @@ bool ChooseColumns(bool utf8, const FillUpTable& table, const ImportOptions& opt
     std::span<const std::string_view> first = table.section->rows.front().fields;
     choice.fields.assign(first.size(), std::nullopt);
     choice.byName.assign(first.size(), false);
+    choice.byOption.assign(first.size(), false);
     choice.firstData = 1;
     DateWord probe = 0;
     std::string probeReason;
     if (table.layout == nullptr && ParseImportDate(first.front(), DateOrder::Dmy, probe, probeReason)) {
         return ChooseOwnExport(first, choice, plan);
     }
-    ChooseByNames(first, table.layout, choice);
-    return ApplyColumnOptions(first, utf8, options, choice, plan);
+    ChooseByNames(first, utf8, table.layout, choice);
+    if (!ApplyColumnOptions(first, utf8, options, choice, plan)) {
+        return false;
+    }
+    ApplyPriceMeaning(options, choice);
+    return true;
 }
 
 void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector<const CsvRow*>& rows,
@@ -222,6 +255,16 @@ void MapColumns(const CsvFile& file, const FillUpTable& table, const std::vector
         }
         map.at[field->field] = i;
         TakeUnit(*field, map);
+        if (field->field == Field::Price) {
+            map.checkPrice = !choice.byOption[i];
+            plan.priceColumn = name;
+        }
+    }
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (map.perUnitColumn == ColumnMap::NoColumn && NamesPerUnitPrice(first[i]) &&
+            (!map.Has(Field::Price) || map.at[Field::Price] != i)) {
+            map.perUnitColumn = i;
+        }
     }
     SettleUnits(choice, options, map, plan);
     NoteSamples(file, rows, first.size(), plan);
@@ -252,9 +295,19 @@ bool CheckColumnMap(const ColumnMap& map, const ColumnChoice& choice, const Impo
     if (!map.Has(Field::Fuel)) {
         missing.push_back("the litres or gallons");
     }
-    if (!map.Has(Field::Cost) && !map.Has(Field::Price)) {
+    const bool noCost = !map.Has(Field::Cost) && !map.Has(Field::Price);
+    if (noCost && (!missing.empty() || !options.noCost)) {
         missing.push_back("a total cost or price per litre");
     }
+    if (missing.size() == 1 && noCost) {
+        // Every other field is there: a log of distances and fuel alone, which may be taken at cost 0.
+        plan.fileError =
+            "the file has no column for the cost (a total cost or a price per litre)" +
+            (choice.wordColumns.empty() ? std::string() : " (" + ListText(choice.wordColumns) + ")");
+        plan.question = ImportQuestion::NoCost;
+        return false;
+    }
+    plan.noCost = noCost;
     if (!missing.empty()) {
         plan.fileError = "the header line names no column for " + ListText(missing) +
                          (choice.wordColumns.empty() ? "" : " (" + ListText(choice.wordColumns) + ")");

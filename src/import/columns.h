@@ -23,6 +23,12 @@ struct ColumnMap {
     Unit priceUnit = Unit::None; // what the price is per; None: the fuel's unit
     std::vector<EconomyUnits> economyUnits; // the unit sets the economy column may prove
     std::map<Field, NumberStyle> styles;    // how each figure's column writes its numbers
+    // A column the file keeps beside the price that names a price per litre or gallon ("PPL"), read only
+    // as evidence of what the price column holds; NoColumn when there is none.
+    size_t perUnitColumn = static_cast<size_t>(-1);
+    // The price column's figures are to be checked against what a price can be: it was taken by its
+    // name or the layout's, not named by --column nor settled by the price question.
+    bool checkPrice = false;
     DateOrder order = DateOrder::Dmy;
     std::string decimal = ".";
     bool utf8 = true;
@@ -52,8 +58,10 @@ struct ColumnMap {
 struct ColumnChoice {
     std::vector<std::optional<GuessedField>> fields; // nothing: a column of no known meaning
     std::vector<bool> byName;                        // taken by its name alone, so its values are checked
+    std::vector<bool> byOption;                      // named by --column or by the price question
     size_t firstData = 1; // the first row of fill-ups: 0 for our own export, which has no header line
-    // Each column named as an amount that holds words, and so left out: "'Name' holds words, not a cost".
+    // Each column named as an amount that holds words, or whose bracket names a unit of the wrong kind,
+    // and so left out: "'Name' holds words, not a cost", "'Fuel (km)' names fuel in a unit of distance".
     std::vector<std::string> wordColumns;
 };
 

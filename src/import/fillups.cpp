@@ -1,8 +1,10 @@
 #include "import/fillups.h"
 
 #include "import/messages.h"
+#include "import/pricecheck.h"
 #include "import/rawrows.h"
 
+#include "store/calendar.h"
 #include "store/oddprocs.h"
 #include "store/real48.h"
 
@@ -136,6 +138,30 @@ bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32
     return true;
 }
 
+// A file whose every fill-up is marked partial never had its full-tank mark used: asked, or with the
+// answer every row is read as full. False with the plan's fileError and question.
+bool SettleAllPartial(BigTable<RawRow>& raw, const std::vector<uint32_t>& kept, const ColumnMap& map,
+                      const ImportOptions& options, ImportPlan& plan) {
+    const bool marked = map.Has(Field::Partial) || map.Has(Field::Full) || map.Has(Field::FillType);
+    const bool allPartial =
+        kept.size() >= 2 && std::all_of(kept.begin(), kept.end(), [&](uint32_t k) { return raw[k].partial; });
+    if (options.allFull) {
+        for (uint32_t k : kept) {
+            raw[k].partial = false;
+        }
+        plan.warnings.push_back("every row is read as a full fill-up, whatever its full-tank mark says");
+        return true;
+    }
+    if (marked && allPartial && plan.rowErrors.empty()) {
+        plan.fileError = "every one of the file's " + std::to_string(kept.size()) +
+                         " fill-ups is marked partial, so they would make one record: the full-tank mark "
+                         "looks unused";
+        plan.question = ImportQuestion::AllPartial;
+        return false;
+    }
+    return true;
+}
+
 // Groups the kept rows: each run of partial fill-ups goes with the full one after it.
 BigTable<Group> GroupPartials(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept) {
     BigTable<Group> groups;
@@ -153,12 +179,22 @@ BigTable<Group> GroupPartials(const BigTable<RawRow>& raw, const std::vector<uin
     return groups;
 }
 
-// Whether the economy the file gives with each full fill-up agrees (within 2%) with the one worked out in
-// the units `u`, for at least one fill-up.
-bool EconomyFits(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
-                 const BigTable<Group>& groups) {
+// How the economy the file gives with each full fill-up compares with the one worked out in the units
+// `u` (within 2%): the fill-ups checked and the lines of those that disagree.
+struct EconomyCheck {
     int checked = 0;
-    bool fit = true;
+    std::vector<std::pair<int, double>> misfits; // each line and the economy worked out for it
+    // Most fill-ups prove the units: at least one agrees, and at most one in five does not. A fill-up
+    // after an unlogged one (an odometer jump) is a row to look at, not a reason to doubt the units.
+    bool Proves() const {
+        const int fits = checked - static_cast<int>(misfits.size());
+        return fits > 0 && static_cast<int>(misfits.size()) * 5 <= checked;
+    }
+};
+
+EconomyCheck CheckEconomy(const EconomyUnits& u, const BigTable<RawRow>& raw,
+                          const std::vector<uint32_t>& kept, const BigTable<Group>& groups) {
+    EconomyCheck check;
     for (const Group& g : groups) {
         const RawRow& last = raw[kept[g.last]];
         if (g.trailing || last.economy <= 0 || last.missed || last.invalid) {
@@ -173,10 +209,12 @@ bool EconomyFits(const EconomyUnits& u, const BigTable<RawRow>& raw, const std::
             continue;
         }
         const double expected = u.per100 ? 100 * volume / distance : u.factor * distance / volume;
-        fit = fit && std::fabs(expected - last.economy) <= 0.02 * expected + 0.01;
-        ++checked;
+        if (std::fabs(expected - last.economy) > 0.02 * expected + 0.01) {
+            check.misfits.push_back({last.line, expected});
+        }
+        ++check.checked;
     }
-    return fit && checked > 0;
+    return check;
 }
 
 // Where the columns and the rows leave the units open and no row has an error, settles them as the one
@@ -191,13 +229,16 @@ bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t
         return true;
     }
     std::vector<const EconomyUnits*> fits;
+    EconomyCheck proof;
     for (const EconomyUnits& u : map.economyUnits) {
         if ((units.distance != Unit::None && u.distance != units.distance) ||
             (units.volume != Unit::None && u.volume != units.volume)) {
             continue;
         }
-        if (EconomyFits(u, raw, kept, groups)) {
+        EconomyCheck check = CheckEconomy(u, raw, kept, groups);
+        if (check.Proves()) {
             fits.push_back(&u);
+            proof = std::move(check);
         }
     }
     if (fits.size() != 1) {
@@ -210,6 +251,12 @@ bool ProveUnitsByEconomy(const BigTable<RawRow>& raw, const std::vector<uint32_t
     }
     units.distance = fits.front()->distance;
     units.volume = fits.front()->volume;
+    for (const auto& [line, expected] : proof.misfits) {
+        plan.warnings.push_back("line " + std::to_string(line) +
+                                ": the file's own economy figure is not the " + NumberText(expected) +
+                                " its distance and fuel give, as on the other rows: look for a fill-up that "
+                                "was not logged before it");
+    }
     if (NeedsGallonKind(units.volume) && options.gallons == GallonKind::None) {
         plan.fileError = GallonQuestion;
         plan.question = ImportQuestion::Gallons;
@@ -284,6 +331,29 @@ std::string WhyNote(const Group& g, int partials, const GroupSum& sum) {
     return "";
 }
 
+// A distance too long for one record, named with the fill-ups it runs between and what can be done.
+std::string GapError(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept, const Group& g,
+                     double distance) {
+    const RawRow& last = raw[kept[g.last]];
+    std::string error =
+        "the distance " + NumberText(distance) + " is over 9999.99, the most one record holds";
+    if (kept[g.first] == 0) {
+        return error;
+    }
+    const RawRow& before = raw[kept[g.first] - 1];
+    error += ": it runs from line " + std::to_string(before.line) + " (" + DateText(before.date, 0) +
+             ") to line " + std::to_string(last.line) + " (" + DateText(last.date, 0) +
+             "); add the fill-ups between them to the file";
+    // Without readings a distance cannot start afresh: the first row of a file is a fill-up too.
+    if (!last.hasReading) {
+        return error;
+    }
+    return error + ", or import the rows to line " + std::to_string(before.line) + " and those from line " +
+           std::to_string(raw[kept[g.first]].line) +
+           " on as two files, the second starting afresh at its first "
+           "reading";
+}
+
 // Makes a record of each group, on the date of its last row, into the plan's rows; a group whose figures
 // are zero or past what the entry boxes admit is that row's error instead.
 void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept,
@@ -299,7 +369,7 @@ void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept
         if (IsNearZero(sum.distance)) {
             error = "the distance is zero";
         } else if (sum.distance > limit) {
-            error = "the distance " + NumberText(sum.distance) + " is over 9999.99";
+            error = GapError(raw, kept, g, sum.distance);
         } else if (sum.litres > limit) {
             error = "the fuel " + NumberText(sum.litres) + " is over 9999.99";
         } else if (sum.cost > limit) {
@@ -357,6 +427,9 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
         }
         raw.push_back(std::move(r));
     }
+    if (!CheckPriceColumn(raw, map, options, plan)) {
+        return;
+    }
     // A newest-first file is read from its end, so that its rows come in date order; any other keeps its
     // order (a log whose dates were amended is exported in its own order).
     if (NewestFirst(raw)) {
@@ -366,6 +439,9 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     std::vector<uint32_t> kept; // into raw: the rows that become fill-ups
     FillUpUnits units;
     if (!KeepFillUps(raw, map, kept, units.distance, plan)) {
+        return;
+    }
+    if (!SettleAllPartial(raw, kept, map, options, plan)) {
         return;
     }
     const BigTable<Group> groups = GroupPartials(raw, kept);

@@ -6,52 +6,79 @@
 
 namespace {
 
-// Whether the section is the layout's fill-up section and its header has every key column.
-bool MatchesLayout(const CsvSection& section, const Layout& layout) {
+// A header line's names in UTF-8, as the tables of names are written.
+std::vector<std::string> HeaderNames(bool utf8, const CsvSection& section) {
+    std::vector<std::string> names;
+    for (std::string_view h : section.rows.front().fields) {
+        names.push_back(FieldAsUtf8(utf8, h));
+    }
+    return names;
+}
+
+// Whether the section is the layout's fill-up section and its header has every key column. A layout of
+// section "*" takes any section of the file: its key columns alone decide.
+bool MatchesLayout(const CsvSection& section, const std::vector<std::string>& header, const Layout& layout) {
+    const std::string_view wanted = layout.section;
     const bool sectionFits =
-        *layout.section == '\0' ? section.title.empty() : TitleKey(section.title) == layout.section;
-    if (!sectionFits || section.rows.empty()) {
+        wanted == "*" || (wanted.empty() ? section.title.empty() : TitleKey(section.title) == wanted);
+    if (!sectionFits) {
         return false;
     }
-    const std::span<const std::string_view> header = section.rows.front().fields;
     return std::all_of(layout.columns.begin(), layout.columns.end(), [&](const LayoutColumn& c) {
         return !c.key || std::any_of(header.begin(), header.end(),
                                      [&](std::string_view h) { return NamesHeader(c.names, h); });
     });
 }
 
+// Whether the header names a column that --column names.
+bool NamesAnOptionColumn(const std::vector<std::string>& header, const ImportOptions& options) {
+    return std::any_of(options.columns.begin(), options.columns.end(), [&](const std::string& c) {
+        const std::string name = NormalName(std::string_view(c).substr(0, c.rfind('=')));
+        return std::any_of(header.begin(), header.end(),
+                           [&](std::string_view h) { return NormalName(h) == name; });
+    });
+}
+
 // Whether a file of no known layout has its fill-ups in the section: the untitled part, or a section
 // whose header names a date column or starts with a date.
-bool MayHoldFillUps(const CsvSection& section) {
-    if (section.rows.empty()) {
-        return false;
-    }
-    const std::span<const std::string_view> header = section.rows.front().fields;
+bool MayHoldFillUps(const CsvSection& section, const std::vector<std::string>& header) {
     const bool dated = std::any_of(header.begin(), header.end(), [](std::string_view h) {
         const std::optional<GuessedField> g = CommonField(h);
         return g && g->field == Field::Date;
     });
     DateWord probe = 0;
     std::string ignored;
-    return section.title.empty() || dated || ParseImportDate(header.front(), DateOrder::Dmy, probe, ignored);
+    return section.title.empty() || dated ||
+           ParseImportDate(section.rows.front().fields.front(), DateOrder::Dmy, probe, ignored);
 }
 
 } // namespace
 
-bool FindFillUpTable(const CsvFile& file, FillUpTable& table, ImportPlan& plan) {
+bool FindFillUpTable(const CsvFile& file, const ImportOptions& options, FillUpTable& table,
+                     ImportPlan& plan) {
     table = {};
+    std::vector<std::vector<std::string>> headers;
+    for (const CsvSection& s : file.sections) {
+        headers.push_back(s.rows.empty() ? std::vector<std::string>() : HeaderNames(file.utf8, s));
+    }
     for (const Layout& l : KnownLayouts()) {
-        for (const CsvSection& s : file.sections) {
-            if (MatchesLayout(s, l)) {
-                table = {&l, &s};
+        for (size_t i = 0; i < file.sections.size(); ++i) {
+            if (!file.sections[i].rows.empty() && MatchesLayout(file.sections[i], headers[i], l)) {
+                table = {&l, &file.sections[i]};
                 return true;
             }
         }
     }
-    for (const CsvSection& s : file.sections) {
-        if (MayHoldFillUps(s)) {
-            table.section = &s;
-            return true;
+    // A section with a column that --column names comes first: the option rescues a file whose header
+    // no table of names knows.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < file.sections.size(); ++i) {
+            const CsvSection& s = file.sections[i];
+            if (!s.rows.empty() &&
+                (pass == 0 ? NamesAnOptionColumn(headers[i], options) : MayHoldFillUps(s, headers[i]))) {
+                table.section = &s;
+                return true;
+            }
         }
     }
     plan.fileError = "no section of the file has a header line with a date column";

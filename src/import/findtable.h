@@ -17,10 +17,10 @@ struct FillUpTable {
     const CsvSection* section = nullptr; // its first row is the header line, or our own headerless export
 };
 
-// The first section whose title and key columns match a known layout; else the untitled part, or the
-// first section whose header names a date column (or starts with a date). False with the plan's fileError
-// when no section will do.
-bool FindFillUpTable(const CsvFile& file, FillUpTable& table, ImportPlan& plan);
+// The first section whose title and key columns match a known layout; else the first section with a
+// column that --column names; else the untitled part, or the first section whose header names a date
+// column (or starts with a date). False with the plan's fileError when no section will do.
+bool FindFillUpTable(const CsvFile& file, const ImportOptions& options, FillUpTable& table, ImportPlan& plan);
 
 // Notes in the plan the sections left out, the layout's name and the vehicle the file's metadata names.
 void NoteLayoutAndSections(const CsvFile& file, const FillUpTable& table, ImportPlan& plan);

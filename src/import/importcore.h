@@ -3,6 +3,7 @@
 #include "import/bigtable.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/replace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ enum class DateOrder { Unknown, Dmy, Mdy, Ymd };
 // The units of a file's distances and fuel where the file does not say them.
 enum class DistanceChoice { None, Miles, Km };
 enum class FuelChoice { None, Litres, UkGallons, UsGallons };
+// What a column headed as a price holds, where its figures leave it open: the price of a litre, of a
+// gallon (which gallon as GallonKind says), or the amount paid for the fill-up.
+enum class PriceMeaning { Unknown, PerLitre, PerGallon, Total };
 
 inline constexpr size_t MaxImportFileBytes = 64u * 1024 * 1024;
 
@@ -39,6 +43,13 @@ struct ImportOptions {
     // The vehicle whose rows to take from a file that holds several; also the consent to add a vehicle's
     // rows to a log that holds another vehicle's.
     std::string vehicle;
+    // The answer to the price question: what the column the plan's priceColumn names holds.
+    PriceMeaning price = PriceMeaning::Unknown;
+    // A file with no cost or price column is taken all the same, each fill-up at cost 0.
+    bool noCost = false;
+    // A file whose every row is marked partial has a full-tank mark that was never used: every row is a
+    // full fill-up.
+    bool allFull = false;
 };
 
 // The names --column accepts for FIELD, for usage texts.
@@ -58,6 +69,9 @@ struct ImportRowError {
 // What the file leaves open that the user can settle: the window asks it, the command line names the
 // option that settles it. The plan's fileError then says what is open, in words that name no option.
 // OtherVehicle: the file's rows are of another vehicle than the log's records.
+// Price: the figures of the column plan.priceColumn do not look like a price per litre or gallon (answered
+// by ImportOptions::price). NoCost: the file has no cost or price column (answered by noCost).
+// AllPartial: every row is marked partial (answered by allFull).
 enum class ImportQuestion {
     None,
     Columns,
@@ -66,7 +80,10 @@ enum class ImportQuestion {
     Vehicle,
     DistanceUnit,
     FuelUnit,
-    OtherVehicle
+    OtherVehicle,
+    Price,
+    NoCost,
+    AllPartial
 };
 
 // The rows an import adds, each held as what its record takes (32 bytes: the record's figures as stored,
@@ -162,6 +179,7 @@ struct ImportPlan {
     std::vector<DateOrder> dateOrders; // the orders the date column can be read in, for the date question
     bool columnsChosen = false;        // --column named some columns
     std::string logVehicle;            // the log's own vehicle name, for the OtherVehicle question
+    std::string priceColumn;           // the header of the column the Price question is about, UTF-8
     bool takesVehicleName = false;     // an import into an empty log gives it the file's vehicle name,
     std::string newVehicleName;        // this one, as the header stores it (Windows-1252, cut to fit)
 
@@ -188,7 +206,8 @@ struct ImportPlan {
     // are; the line that first wrote it.
     std::string currency;
     int currencyLine = 0;
-    int duplicates = 0; // rows equal to a record already stored, left out of `rows`
+    bool noCost = false; // the file has no costs: every row is stored at cost 0
+    int duplicates = 0;  // rows equal to a record already stored, left out of `rows`
     long long existingRecords = 0;
     DateWord lastStoredDate = 0; // the date of the last stored record, 0 when there is none
     bool tooMany = false;        // the rows would take the database past 65,535 records
@@ -199,6 +218,10 @@ struct ImportPlan {
 // The miles per UK gallon of the plan's rows not marked Invalid, taken together; 0 when there are none.
 // What the window shows for each answer to a question of units.
 double PlanMpg(const ImportPlan& plan);
+
+// The lowest and highest price per litre of the plan's rows with a cost; false when none has one. What
+// the window shows for each answer to the price question.
+bool PlanPriceRange(const ImportPlan& plan, double& low, double& high);
 
 // Reads and checks every row of a CSV file's bytes. Duplicates are not looked for here.
 ImportPlan PlanImport(std::string_view bytes, const ImportOptions& options);
@@ -253,12 +276,16 @@ ImportPlan PlanImportFile(Database& db, const std::string& path, const ImportOpt
 // database is closed and reopened around it: one change (ChangeSet). A failure before its commit point is
 // reported and changes nothing (false); after it the records are imported (true), and what is left to
 // finish is a warning. `finish`, the command's last step (the command line closes the file), runs before
-// the success message; the file was only read since the import, so its failure loses nothing.
-bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {});
+// the success message; the file was only read since the import, so its failure loses nothing. `alsoStage`
+// stages more files into the same change (the window's dated copy of the log as it was).
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish = {},
+                 const AlsoStage& alsoStage = {});
 
 // The same import staged in `set` (a change of several logs, committed by the caller), with the caller
 // holding the database's lock (a LockHold): the database is closed, its new file staged beside it with
-// Milebook.Sav kept. False when it cannot be (`failure` says why, or the seam has said it).
+// Milebook.Sav kept, and whatever `alsoStage` stages. False when it cannot be (`failure` says why, or the
+// seam has said it).
 class ChangeSet;
 class FileFailure;
-bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure);
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure,
+                 const AlsoStage& alsoStage = {});

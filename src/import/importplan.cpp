@@ -55,7 +55,7 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
     plan.encoding = file.utf8 ? "UTF-8" : "Windows-1252";
     NoteStrayBytes(file, plan);
     FillUpTable table;
-    if (!FindFillUpTable(file, table, plan)) {
+    if (!FindFillUpTable(file, options, table, plan)) {
         return plan;
     }
     NoteLayoutAndSections(file, table, plan);

@@ -48,7 +48,8 @@ std::function<bool(const OldDatabase&, const PutRecords&)> ImportBuild(Database&
 
 } // namespace
 
-bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish) {
+bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool()>& finish,
+                 const AlsoStage& alsoStage) {
     if (plan.Refused()) {
         return false;
     }
@@ -76,7 +77,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
         return false;
     }
     ChangeEnd change;
-    const ReplaceEnd end = ReplaceDatabase(db, "Import", ImportBuild(db, plan, changed), change);
+    const ReplaceEnd end = ReplaceDatabase(db, "Import", ImportBuild(db, plan, changed), change, alsoStage);
     // Every end but Done has been reported by the replacement; once the new file is in place, the
     // messages say that the records were imported, whatever is left to finish.
     if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {
@@ -86,7 +87,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     const std::string done =
         std::to_string(plan.rows.size()) + " records have been imported into " + DatabaseFileName;
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         if (finish) {
@@ -97,7 +98,8 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     return true;
 }
 
-bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure) {
+bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure,
+                 const AlsoStage& alsoStage) {
     auto changed = [&db] {
         db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
                              " changed after it was read.\n" + DatabaseFileName +
@@ -110,5 +112,5 @@ bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailu
     if (!CloseForMaintenance(db)) {
         return false;
     }
-    return StageReplacement(db, set, "Import", ImportBuild(db, plan, changed), failure);
+    return StageReplacement(db, set, "Import", ImportBuild(db, plan, changed), failure, nullptr, alsoStage);
 }

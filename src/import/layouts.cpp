@@ -3,6 +3,7 @@
 #include "import/csvread.h"
 #include "store/figures.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -139,7 +140,43 @@ const std::vector<Layout> Table = {
      "",
      "",
      // Consumption in l/100km for a vehicle kept in km and litres, in miles per gallon otherwise.
-     {{true, 1, U::Km, U::Litres}, {false, 1, U::Miles, U::Gallons}}},
+     {{true, 1, U::Km, U::Litres}, {false, 1, U::Miles, U::Gallons}},
+     "",
+     13},
+    // The same export as German users get it: its header in German, its readings said to be in km.
+    {"Spritmonitor",
+     "",
+     {{"Datum", F::Date, U::None, true},
+      {"Km-Stand", F::Odometer, U::Km, true},
+      {"Teil-Km", F::Distance, U::Km, true},
+      {"Spritmenge", F::Fuel, U::None, true},
+      {"Kosten", F::Cost, U::None, true},
+      {"Tankart", F::FillType, U::None, true},
+      {"Kraftstoff", F::Ignore, U::None, true},
+      {"Bemerkung", F::Note},
+      {"Verbrauch", F::Economy}},
+     DateOrder::Dmy,
+     "",
+     "",
+     {{true, 1, U::Km, U::Litres}},
+     "",
+     13},
+    // The phone app's export in Portuguese: "Sim" and "N\xC3\xA3o" for its marks. Its section's title is
+    // not known, so any section with these key columns is taken.
+    {"Drivvo",
+     "*",
+     {{"Od\xC3\xB4metro (km)", F::Odometer, U::Km},
+      {"Od\xC3\xB4metro (mi)", F::Odometer, U::Miles},
+      {"Data", F::Date, U::None, true},
+      {"Combust\xC3\xADvel", F::FuelKind, U::None, true},
+      {"Pre\xC3\xA7o / L|Pre\xC3\xA7o/L|Pre\xC3\xA7o / l", F::Price, U::Litres},
+      {"Pre\xC3\xA7o / gal|Pre\xC3\xA7o/gal", F::Price, U::Gallons},
+      {"Valor total|Custo total|Pre\xC3\xA7o total", F::Cost},
+      {"Volume|Litros|Quantidade", F::Fuel},
+      {"Completou o tanque", F::Full, U::None, true},
+      {"Observa\xC3\xA7\xC3\xA3o|Observa\xC3\xA7\xC3\xB5"
+       "es|Notas",
+       F::Note}}},
 };
 
 struct Common {
@@ -197,6 +234,127 @@ const std::map<std::string, Common, std::less<>> CommonNames = {
     {"missed fuelup", {F::Missed, U::None}},
     {"full", {F::Full, U::None}},
     {"full tank", {F::Full, U::None}},
+    // The same names in the languages the apps' users write them in: German, Portuguese, Spanish, French,
+    // Italian, Dutch, Polish and Czech.
+    {"volumen", {F::Fuel, U::None}},
+    {"precio l", {F::Price, U::Litres}},
+    {"pre\xC3\xA7o l", {F::Price, U::Litres}},
+    {"prix l", {F::Price, U::Litres}},
+    {"prezzo l", {F::Price, U::Litres}},
+    {"preis l", {F::Price, U::Litres}},
+    {"prijs l", {F::Price, U::Litres}},
+    {"cena l", {F::Price, U::Litres}},
+    {"datum", {F::Date, U::None}},
+    {"kilometerstand", {F::Odometer, U::Km}},
+    {"km stand", {F::Odometer, U::Km}},
+    {"tachostand", {F::Odometer, U::None}},
+    {"strecke", {F::Distance, U::None}},
+    {"teil km", {F::Distance, U::Km}},
+    {"gefahrene km", {F::Distance, U::Km}},
+    {"menge", {F::Fuel, U::None}},
+    {"spritmenge", {F::Fuel, U::None}},
+    {"tankmenge", {F::Fuel, U::None}},
+    {"kosten", {F::Cost, U::None}},
+    {"gesamtkosten", {F::Cost, U::None}},
+    {"betrag", {F::Cost, U::None}},
+    {"gesamtpreis", {F::Cost, U::None}},
+    {"preis", {F::Price, U::None}},
+    {"literpreis", {F::Price, U::Litres}},
+    {"preis pro liter", {F::Price, U::Litres}},
+    {"bemerkung", {F::Note, U::None}},
+    {"notiz", {F::Note, U::None}},
+    {"fahrzeug", {F::Vehicle, U::None}},
+    {"vollgetankt", {F::Full, U::None}},
+    {"teilbetankung", {F::Partial, U::None}},
+    {"data", {F::Date, U::None}},
+    {"od\xC3\xB4metro", {F::Odometer, U::None}},
+    {"hod\xC3\xB4metro", {F::Odometer, U::None}},
+    {"quilometragem", {F::Odometer, U::None}},
+    {"litros", {F::Fuel, U::Litres}},
+    {"quantidade", {F::Fuel, U::None}},
+    {"valor total", {F::Cost, U::None}},
+    {"custo", {F::Cost, U::None}},
+    {"custo total", {F::Cost, U::None}},
+    {"pre\xC3\xA7o", {F::Price, U::None}},
+    {"pre\xC3\xA7o por litro", {F::Price, U::Litres}},
+    {"observa\xC3\xA7\xC3\xA3o", {F::Note, U::None}},
+    {"observa\xC3\xA7\xC3\xB5"
+     "es",
+     {F::Note, U::None}},
+    {"ve\xC3\xAD"
+     "culo",
+     {F::Vehicle, U::None}},
+    {"tanque cheio", {F::Full, U::None}},
+    {"fecha", {F::Date, U::None}},
+    {"od\xC3\xB3metro", {F::Odometer, U::None}},
+    {"cuentakil\xC3\xB3metros", {F::Odometer, U::None}},
+    {"kilometraje", {F::Odometer, U::None}},
+    {"cantidad", {F::Fuel, U::None}},
+    {"coste", {F::Cost, U::None}},
+    {"costo", {F::Cost, U::None}},
+    {"importe", {F::Cost, U::None}},
+    {"coste total", {F::Cost, U::None}},
+    {"costo total", {F::Cost, U::None}},
+    {"precio", {F::Price, U::None}},
+    {"precio por litro", {F::Price, U::Litres}},
+    {"nota", {F::Note, U::None}},
+    {"notas", {F::Note, U::None}},
+    {"veh\xC3\xAD"
+     "culo",
+     {F::Vehicle, U::None}},
+    {"lleno", {F::Full, U::None}},
+    {"tanque lleno", {F::Full, U::None}},
+    {"dep\xC3\xB3sito lleno", {F::Full, U::None}},
+    {"kilom\xC3\xA9trage", {F::Odometer, U::None}},
+    {"compteur", {F::Odometer, U::None}},
+    {"quantit\xC3\xA9", {F::Fuel, U::None}},
+    {"co\xC3\xBBt", {F::Cost, U::None}},
+    {"co\xC3\xBBt total", {F::Cost, U::None}},
+    {"montant", {F::Cost, U::None}},
+    {"prix", {F::Price, U::None}},
+    {"prix au litre", {F::Price, U::Litres}},
+    {"prix par litre", {F::Price, U::Litres}},
+    {"remarque", {F::Note, U::None}},
+    {"v\xC3\xA9hicule", {F::Vehicle, U::None}},
+    {"plein", {F::Full, U::None}},
+    {"contachilometri", {F::Odometer, U::None}},
+    {"chilometraggio", {F::Odometer, U::None}},
+    {"litri", {F::Fuel, U::Litres}},
+    {"quantit\xC3\xA0", {F::Fuel, U::None}},
+    {"importo", {F::Cost, U::None}},
+    {"totale", {F::Cost, U::None}},
+    {"prezzo", {F::Price, U::None}},
+    {"prezzo al litro", {F::Price, U::Litres}},
+    {"veicolo", {F::Vehicle, U::None}},
+    {"pieno", {F::Full, U::None}},
+    {"hoeveelheid", {F::Fuel, U::None}},
+    {"bedrag", {F::Cost, U::None}},
+    {"prijs", {F::Price, U::None}},
+    {"prijs per liter", {F::Price, U::Litres}},
+    {"opmerking", {F::Note, U::None}},
+    {"voertuig", {F::Vehicle, U::None}},
+    {"volle tank", {F::Full, U::None}},
+    {"przebieg", {F::Odometer, U::None}},
+    {"stan licznika", {F::Odometer, U::None}},
+    {"litry", {F::Fuel, U::Litres}},
+    {"ilo\xC5\x9B\xC4\x87", {F::Fuel, U::None}},
+    {"koszt", {F::Cost, U::None}},
+    {"kwota", {F::Cost, U::None}},
+    {"cena", {F::Price, U::None}},
+    {"cena za litr", {F::Price, U::Litres}},
+    {"uwagi", {F::Note, U::None}},
+    {"pojazd", {F::Vehicle, U::None}},
+    {"do pe\xC5\x82na", {F::Full, U::None}},
+    {"stav tachometru", {F::Odometer, U::None}},
+    {"tachometr", {F::Odometer, U::None}},
+    {"mno\xC5\xBEstv\xC3\xAD", {F::Fuel, U::None}},
+    {"cena celkem", {F::Cost, U::None}},
+    {"n\xC3\xA1klady", {F::Cost, U::None}},
+    {"pozn\xC3\xA1mka", {F::Note, U::None}},
+    {"vozidlo", {F::Vehicle, U::None}},
+    {"pln\xC3\xA1 n\xC3\xA1"
+     "dr\xC5\xBE",
+     {F::Full, U::None}},
 };
 
 // The FIELD words of --column and the column dialog's words for them, in the dialog's order.
@@ -311,6 +469,24 @@ double LitresPer(Unit unit, GallonKind gallons) {
     }
 }
 
+std::string UnitOfWrongKind(std::string_view header) {
+    std::string bracket;
+    const auto it = CommonNames.find(NormalName(header, &bracket));
+    const std::optional<Unit> unit = BracketUnit(bracket);
+    if (it == CommonNames.end() || !unit) {
+        return "";
+    }
+    const Field f = it->second.field;
+    const bool distanceUnit = *unit == U::Miles || *unit == U::Km;
+    if ((f == F::Distance || f == F::Odometer) && !distanceUnit) {
+        return "a distance in a unit of fuel";
+    }
+    if ((f == F::Fuel || f == F::Price) && distanceUnit) {
+        return std::string(f == F::Fuel ? "fuel" : "a price") + " in a unit of distance";
+    }
+    return "";
+}
+
 std::optional<GuessedField> CommonField(std::string_view header) {
     std::string bracket;
     const std::string name = NormalName(header, &bracket);
@@ -335,6 +511,24 @@ std::optional<GuessedField> CommonField(std::string_view header) {
         guess.unit = *unit;
     }
     return guess;
+}
+
+bool NamesPerUnitPrice(std::string_view header) {
+    static const std::vector<std::string_view> names = {"ppl",
+                                                        "ppg",
+                                                        "price per litre",
+                                                        "price per liter",
+                                                        "price per gallon",
+                                                        "pence per litre",
+                                                        "cents per litre",
+                                                        "cost per litre",
+                                                        "cost per liter",
+                                                        "cost per gallon",
+                                                        "unit price",
+                                                        "price l",
+                                                        "price gal"};
+    const std::string name = NormalName(header);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::optional<GuessedField> OptionField(std::string_view name) {

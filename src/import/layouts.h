@@ -24,6 +24,7 @@ enum class Field {
     Full,         // yes: the tank was filled
     Missed,       // yes: a fill-up before this one was not logged
     FillType,     // 0 invalid, 1 full, 2 partial, 3 first
+    OldFillType,  // an older export's: 0 full, 1 partial, 2 first
     DistanceUnit, // the row's own distance unit ("MILE", "KILOMETER")
     VolumeUnit,   // the row's own volume unit ("LITER", "US_GALLON")
     Economy,      // the app's own economy figure: never stored, at most proves the units
@@ -65,6 +66,9 @@ struct Layout {
     const char* vehicleAt = "";               // "section|column" naming the file's one vehicle
     std::vector<EconomyUnits> economyUnits;   // the unit sets the economy column can prove
     const char* gallonsAt = "";               // "section|name|unit": each vehicle's own volume unit
+    // A header of exactly this many columns is the app's older export, whose fill-up type column is
+    // coded as OldFillType; 0 for none.
+    size_t olderColumns = 0;
 };
 
 const std::vector<Layout>& KnownLayouts();
@@ -79,6 +83,14 @@ struct GuessedField {
     Unit unit = Unit::None;
 };
 std::optional<GuessedField> CommonField(std::string_view header);
+
+// Whether a header names a price per litre or gallon in a way a spreadsheet does ("PPL", "Pence per
+// litre"): a column kept beside a price column, only to show what that one holds.
+bool NamesPerUnitPrice(std::string_view header);
+
+// What is wrong with a header whose bracket names a unit of the wrong kind for its name ("Fuel (km)":
+// "fuel in a unit of distance"), or empty. Such a column is taken as neither.
+std::string UnitOfWrongKind(std::string_view header);
 
 // The FIELD of --column NAME=FIELD, or nothing.
 std::optional<GuessedField> OptionField(std::string_view name);

@@ -15,6 +15,11 @@
 
 namespace {
 
+// Yes and no as the apps write them in their users' languages (Drivvo's Portuguese "Sim"/"Não"), compared
+// as Folded: English, Portuguese, Spanish, German, French, Italian, Dutch, Polish, Czech.
+constexpr const char* YesWords = "1|true|yes|y|sim|s\xC3\xAD|si|ja|oui|s\xC3\xAC|tak|ano|wahr|vrai|vero";
+constexpr const char* NoWords = "0|false|no|n|n\xC3\xA3o|nao|nein|non|nee|nie|ne|falsch|faux|falso";
+
 // The digits after a figure's last decimal mark ("3.969", "12,50 €"), for the rounding it may hold.
 int Decimals(std::string_view text) {
     const size_t point = text.find_last_of(".,");
@@ -67,6 +72,8 @@ public:
         return column >= row_.fields.size() ? std::string_view() : Trim(row_.fields[column]);
     }
 
+    std::span<const std::string_view> Fields() const { return row_.fields; }
+
     // A text of the file as a message shows it.
     std::string FieldAsUtf8(std::string_view text) const { return ::FieldAsUtf8(map_.utf8, text); }
 
@@ -118,11 +125,11 @@ public:
 
     // A yes-or-no mark of the row; an empty one is no. Sets the row's error when it is neither.
     bool Flag(Field f, const char* name) {
-        const std::string t = Folded(Text(f));
-        if (t.empty() || t == "0" || t == "false" || t == "no" || t == "n") {
+        const std::string t = Folded(FieldAsUtf8(Text(f)));
+        if (t.empty() || NamesHeader(NoWords, t)) {
             return false;
         }
-        if (t == "1" || t == "true" || t == "yes" || t == "y") {
+        if (NamesHeader(YesWords, t)) {
             return true;
         }
         if (error.empty()) {
@@ -198,14 +205,26 @@ void ReadFuel(RowReader& in, const ColumnMap& map, RawRow& r) {
 }
 
 // The cost: the total where the file gives one; a price times the fuel where it gives only a price; where
-// it gives both they must agree within their rounding.
-void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r) {
+// it gives both and they disagree beyond their rounding, the total, which is what was paid, with a warning.
+// A file with neither (taken at cost 0 when asked) stores 0.
+void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options, RawRow& r,
+              ImportPlan& plan) {
     double total = 0, price = 0;
     const bool hasTotal =
         map.Has(Field::Cost) && in.Figure(Field::Cost, "cost", total, map.Has(Field::Price));
     const bool hasPrice =
         map.Has(Field::Price) && in.Figure(Field::Price, "price", price, map.Has(Field::Cost));
     if (!in.error.empty()) {
+        return;
+    }
+    r.price = price;
+    if (map.perUnitColumn < in.Fields().size()) {
+        double perUnit = 0;
+        if (ParseNumber(Trim(in.Fields()[map.perUnitColumn]), perUnit, map.decimal) && perUnit > 0) {
+            r.perUnit = perUnit;
+        }
+    }
+    if (!map.Has(Field::Cost) && !map.Has(Field::Price)) {
         return;
     }
     // The fuel in the unit the price is per.
@@ -225,15 +244,16 @@ void ReadCost(RowReader& in, const ColumnMap& map, const ImportOptions& options,
                                  0.5 * std::pow(10.0, -Decimals(volumeText)) * price +
                                  0.5 * std::pow(10.0, -Decimals(totalText)) + 1e-6;
             if (std::fabs(fromPrice - total) > slack) {
-                in.error = "the price " + Shown(in.FieldAsUtf8(priceText)) + " times the fuel " +
-                           Shown(in.FieldAsUtf8(volumeText)) + " is " + NumberText(fromPrice) +
-                           ", not the total " + Shown(in.FieldAsUtf8(totalText));
+                plan.warnings.push_back(
+                    "line " + std::to_string(r.line) + ": the price " + Shown(in.FieldAsUtf8(priceText)) +
+                    " times the fuel " + Shown(in.FieldAsUtf8(volumeText)) + " is " + NumberText(fromPrice) +
+                    ", not the total " + Shown(in.FieldAsUtf8(totalText)) + ", which is stored");
             }
         }
     } else if (hasPrice) {
         r.cost = fromPrice;
         r.costFromPrice = priceUnit == Unit::Litres;
-    } else if (!map.Has(Field::Cost) || !hasTotal) {
+    } else if (!hasTotal) {
         in.error = map.Has(Field::Cost) ? "no cost" : "no price";
     }
 }
@@ -263,6 +283,17 @@ void ReadMarks(RowReader& in, const ColumnMap& map, RawRow& r) {
             r.invalid = true;
         } else {
             in.error = "the fill-up type " + Quoted(in.FieldAsUtf8(t)) + " is not 0, 1, 2 or 3";
+        }
+    }
+    if (map.Has(Field::OldFillType) && in.error.empty()) {
+        const std::string_view t = in.Text(Field::OldFillType);
+        if (t == "0") {
+        } else if (t == "1") {
+            r.partial = true;
+        } else if (t == "2") {
+            r.first = true;
+        } else {
+            in.error = "the fill-up type " + Quoted(in.FieldAsUtf8(t)) + " is not 0, 1 or 2";
         }
     }
 }
@@ -331,7 +362,7 @@ bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& op
         plan.question = ImportQuestion::Gallons;
         return false;
     }
-    ReadCost(in, map, options, raw);
+    ReadCost(in, map, options, raw, plan);
     ReadMarks(in, map, raw);
     ReadEconomyAndNote(in, map, raw, plan);
     if (!in.error.empty()) {

@@ -16,6 +16,8 @@ struct RawRow {
     double distance = 0; // distance column, or worked out from the readings
     double volume = 0;   // in `volumeUnit`
     double cost = 0;
+    double price = 0;   // the price column's figure, 0 when there is none
+    double perUnit = 0; // the figure of the column beside the price that names a price per unit, or 0
     double economy = 0; // 0: none given
     int line = 0;
     // The note as stored (Windows-1252), kept in the plan's rows for the record to refer to: where it

@@ -57,6 +57,10 @@ std::string CountsText(const ImportPlan& plan) {
     if (plan.markedInvalid > 0) {
         out += "Rows stored marked Invalid: " + std::to_string(plan.markedInvalid) + "\n";
     }
+    if (plan.noCost) {
+        out += "No costs in the file: every fill-up is stored at cost 0, so the cost figures of its dates "
+               "read low\n";
+    }
     if (!plan.currency.empty()) {
         out += "Costs in " + Shown(plan.currency) + " stored as they are\n";
     }
@@ -72,28 +76,22 @@ std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
     DateWord firstDate = 0xFFFF, lastDate = 0;
     double miles = 0, litres = 0, cost = 0;
     double mpgLow = 0, mpgHigh = 0, priceLow = 0, priceHigh = 0;
-    bool mpgSeen = false, priceSeen = false;
+    bool mpgSeen = false;
     const ImportRows& rows = plan.rows;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const double litresOf = rows.FuelLitres(i), costOf = rows.FuelCost(i);
         firstDate = std::min(firstDate, rows.EntryDate(i));
         lastDate = std::max(lastDate, rows.EntryDate(i));
         miles += DistanceInMiles(rows.Distance(i), rows.DistUnit(i));
-        litres += litresOf;
-        cost += costOf;
+        litres += rows.FuelLitres(i);
+        cost += rows.FuelCost(i);
         if (rows.InvalidFlag(i) == 0 && !rows.AfterMissed(i)) {
             const double mpg = MpgOf(rows, i);
             mpgLow = mpgSeen ? std::min(mpgLow, mpg) : mpg;
             mpgHigh = mpgSeen ? std::max(mpgHigh, mpg) : mpg;
             mpgSeen = true;
         }
-        if (costOf > 0) {
-            const double price = costOf / litresOf;
-            priceLow = priceSeen ? std::min(priceLow, price) : price;
-            priceHigh = priceSeen ? std::max(priceHigh, price) : price;
-            priceSeen = true;
-        }
     }
+    const bool priceSeen = PlanPriceRange(plan, priceLow, priceHigh);
     std::string out;
     out += "First date: " + DateText(firstDate, 0) + "\n";
     out += "Last date: " + DateText(lastDate, 0) + "\n";
@@ -126,6 +124,20 @@ std::vector<std::string> Warnings(const ImportPlan& plan, const SummaryNumbers& 
 }
 
 } // namespace
+
+bool PlanPriceRange(const ImportPlan& plan, double& low, double& high) {
+    bool seen = false;
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const double cost = plan.rows.FuelCost(i);
+        if (cost > 0) {
+            const double price = cost / plan.rows.FuelLitres(i);
+            low = seen ? std::min(low, price) : price;
+            high = seen ? std::max(high, price) : price;
+            seen = true;
+        }
+    }
+    return seen;
+}
 
 std::string ImportSummary(const ImportPlan& plan, int maxProblems, const SummaryNumbers& numbers) {
     if (!plan.fileError.empty()) {

@@ -77,7 +77,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
         copied = set.StageCopy(in.Get(), database, backup, failure);
     }
     if (!failure.Failed()) {
-        StageDatedCopy(db, set, in.Get(), false, failure, dated);
+        StageDatedCopy(db, set, in.Get(), false, failure, dated, {}, "backup");
     }
     in.Close(database, failure);
     const DateWord today = DateWordOf(db.Ui().Today());
@@ -97,7 +97,7 @@ bool MakeBackupFile(Database& db, MaintCounts& counts, const CountsChanged& chan
     ShowCounts(changed, counts);
     const std::string done = std::string("The backup ") + BackupFileName + " has been made";
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, end));
+        ReportUnfinished(db.Ui(), done, end);
     }
     if (!db.ReopenAfterChange(done)) {
         db.Header.SetLastBackupDate(today);
@@ -166,7 +166,8 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     if (!failure.Failed()) {
         FileHandle current(io, io.Open(database.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (current.Valid()) {
-            StageDatedCopy(db, set, current.Get(), !wasOpen && db.HeaderDamaged(), failure, dated, source);
+            StageDatedCopy(db, set, current.Get(), !wasOpen && db.HeaderDamaged(), failure, dated, source,
+                           "restore");
             current.Close(database, failure);
         } else if (errno != ENOENT) {
             failure.Set("cannot open", database, errno);
@@ -197,7 +198,7 @@ bool RestoreFrom(Database& db, const std::string& source, MaintCounts& counts, c
     const std::string done = std::string(DatabaseFileName) + " has been restored from " +
                              source.substr(source.find_last_of('/') + 1);
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, end));
+        ReportUnfinished(db.Ui(), done, end);
     }
     if (!db.ReopenAfterChange(done)) {
         return true; // made; the warning says what is left

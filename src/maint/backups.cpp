@@ -3,6 +3,7 @@
 #include "import/importcore.h"
 #include "maint/backuprestore.h"
 #include "maint/importcolumns.h"
+#include "maint/restorechoice.h"
 #include "maint/setupcore.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
@@ -65,49 +66,56 @@ TBackupForm::TBackupForm(Database& db, UiSeam& seam, QWidget* parent)
     memoFont.setPixelSize(13);
     Memo1->setFont(memoFont);
     Memo1->setPlainText(MemoText());
+    Memo1->setAccessibleName(QStringLiteral("Database Backup and Rebuild"));
 
     // Sits on the text box, so it takes the box's colours.
     CheckDeleted =
-        Look::Check(this, "CheckDeleted", QStringLiteral("Delete Garbage"), QRect(20, 308, 160, 22));
+        Look::Check(this, "CheckDeleted", QStringLiteral("&Delete Garbage"), QRect(20, 308, 160, 22));
     QPalette palette = CheckDeleted->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Base, Qt::white);
     CheckDeleted->setPalette(palette);
     CheckDeleted->setAutoFillBackground(false);
 
-    Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
+    QLabel* caption =
+        Look::Label(this, QStringLiteral("Last Backup"), QRect(476, 72, 148, 16), "StaticText4");
     Panel6 = WhitePanel(this, "Panel6", QRect(476, 90, 148, 26), QStringLiteral("Date last backed up."));
-    Look::Label(this, QStringLiteral("Old Records"), QRect(476, 130, 148, 16), "StaticText1");
+    Look::CaptionedBy(Panel6, caption);
+    caption = Look::Label(this, QStringLiteral("Old Records"), QRect(476, 130, 148, 16), "StaticText1");
     Panel3 = WhitePanel(this, "Panel3", QRect(476, 148, 148, 26), QStringLiteral("Original database Size."));
-    Look::Label(this, QStringLiteral("New Records"), QRect(476, 188, 148, 16), "StaticText2");
+    Look::CaptionedBy(Panel3, caption);
+    caption = Look::Label(this, QStringLiteral("New Records"), QRect(476, 188, 148, 16), "StaticText2");
     Panel4 = WhitePanel(this, "Panel4", QRect(476, 206, 148, 26), QStringLiteral("New Database Size."));
-    Look::Label(this, QStringLiteral("Garbage"), QRect(476, 246, 148, 16), "StaticText3");
+    Look::CaptionedBy(Panel4, caption);
+    caption = Look::Label(this, QStringLiteral("Garbage"), QRect(476, 246, 148, 16), "StaticText3");
     Panel5 = WhitePanel(this, "Panel5", QRect(476, 264, 148, 26), QStringLiteral("Records Marked Delete"));
+    Look::CaptionedBy(Panel5, caption);
 
-    Look::Label(this, QStringLiteral("Calculator Database Location"), QRect(10, 342, 300, 16), "Label1");
+    caption =
+        Look::Label(this, QStringLiteral("Calculator Database Location"), QRect(10, 342, 300, 16), "Label1");
     Panel1 = Look::ValuePanel(this, "Panel1", QRect(8, 360, 616, 22));
+    Look::CaptionedBy(Panel1, caption);
     Panel1->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     Panel1->setIndent(6);
 
-    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("Close"), QRect(8, 390, 100, 30),
+    CloseBtn = Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 390, 100, 30),
                             QStringLiteral("Close Backup Form."), QStyle::SP_DialogCloseButton,
                             Look::ButtonFaceGreen);
-    BackupBtn = Look::Button(this, "BackupBtn", QStringLiteral("Backup"), QRect(116, 390, 100, 30),
+    BackupBtn = Look::Button(this, "BackupBtn", QStringLiteral("&Backup"), QRect(116, 390, 100, 30),
                              QStringLiteral("Backup Current Database."), QStyle::SP_DialogSaveButton,
                              Look::ButtonFaceGreen);
     Panel2 = Look::ValuePanel(this, "Panel2", QRect(224, 390, 184, 30), QStringLiteral("Vehicle Identity."));
-    BuildBtn = Look::Button(this, "BuildBtn", QStringLiteral("Rebuild"), QRect(416, 390, 100, 30),
+    BuildBtn = Look::Button(this, "BuildBtn", QStringLiteral("&Rebuild"), QRect(416, 390, 100, 30),
                             QStringLiteral("Rebuild Current Database."), QStyle::SP_BrowserReload,
                             Look::ButtonFaceGreen);
-    RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("Restore"), QRect(524, 390, 100, 30),
+    RestoreBtn = Look::Button(this, "RestoreBtn", QStringLiteral("R&estore"), QRect(524, 390, 100, 30),
                               QStringLiteral("Restore Backup File."), QStyle::SP_DialogResetButton,
                               Look::ButtonFaceGreen);
     // In the free space of the right-hand column, under the Garbage panel: no other control moves.
-    ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("Import"), QRect(500, 300, 100, 30),
+    ImportBtn = Look::Button(this, "ImportBtn", QStringLiteral("&Import"), QRect(500, 300, 100, 30),
                              QStringLiteral("Import Fill-ups from a CSV File."), QStyle::SP_DialogOpenButton,
                              Look::ButtonFaceGreen);
-    // Not reached by Tab, but the window opens with the focus on Close.
-    CloseBtn->setFocusPolicy(Qt::ClickFocus);
+    Look::TabInReadingOrder(*this);
 
     connect(BackupBtn, &QPushButton::clicked, this, &TBackupForm::BackupBtnClick);
     connect(RestoreBtn, &QPushButton::clicked, this, &TBackupForm::RestoreBtnClick);
@@ -150,8 +158,20 @@ void TBackupForm::BackupBtnClick() {
 }
 
 void TBackupForm::RestoreBtnClick() {
+    // With nothing to restore, that is said before anything is asked.
+    const std::vector<BackupFile> files = ListBackupFiles(db_);
+    if (files.empty()) {
+        seam_.ShowInfo("Backup File does not Exist.", 0);
+        return;
+    }
+    TRestoreForm choice(files, this);
+    seam_.ShowModal(choice);
+    const std::string source = choice.ChosenPath();
+    if (choice.result() != QDialog::Accepted || source.empty()) {
+        return;
+    }
     if (ConfirmRestore(seam_)) {
-        RestoreBackup();
+        RestoreBackup(source);
     }
 }
 
@@ -175,14 +195,207 @@ void TBackupForm::MakeBackupFile() {
     }
 }
 
-void TBackupForm::RestoreBackup() {
+void TBackupForm::RestoreBackup(const std::string& source) {
+    // The shell's restore --from: the same checks, questions and change.
     MaintCounts counts;
-    ::RestoreBackup(db_, counts, [this](const MaintCounts& c) { ShowCounts(c); });
+    ::RestoreCopy(db_, source, counts, [this](const MaintCounts& c) { ShowCounts(c); });
 }
 
 void TBackupForm::RebuildData() {
     MaintCounts counts;
     ::RebuildData(db_, CheckDeleted->isChecked(), counts, [this](const MaintCounts& c) { ShowCounts(c); });
+}
+
+ImportAnswer TBackupForm::AskImportQuestion(const std::string& path, const ImportPlan& plan,
+                                            ImportOptions& options, ImportAsked& asked) {
+    // What the file's fill-ups come to with a choice made, for the unit questions: "As miles: 42.10 mpg".
+    auto economyWith = [&](const std::string& label, ImportOptions tried) {
+        // The figures of the vehicle the question came from, for a file of several.
+        if (tried.vehicle.empty()) {
+            tried.vehicle = plan.vehicle;
+        }
+        ImportPlan probe = PlanImportFile(db_, path, tried);
+        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so;
+        // what the costs mean, asked later, changes no miles per gallon.
+        bool litresAssumed = false;
+        for (int round = 0; round < 3; ++round) {
+            if (probe.question == ImportQuestion::FuelUnit) {
+                litresAssumed = true;
+                tried.fuel = FuelChoice::Litres;
+            } else if (probe.question == ImportQuestion::Price) {
+                tried.price = PriceMeaning::Total;
+            } else if (probe.question == ImportQuestion::NoCost) {
+                tried.noCost = true;
+            } else {
+                break;
+            }
+            probe = PlanImportFile(db_, path, tried);
+        }
+        const double mpg = PlanMpg(probe);
+        return label + ": " +
+               (mpg > 0 ? PlainFixed(12, 2, mpg, DecimalSeparator()) + " mpg" +
+                              (litresAssumed ? " with the fuel in litres" : "")
+                        : std::string("no figures to show")) +
+               "\n";
+    };
+    auto orderButton = [](DateOrder order) {
+        return order == DateOrder::Dmy   ? std::string("Day first")
+               : order == DateOrder::Mdy ? std::string("Month first")
+                                         : std::string("Year first");
+    };
+    if (plan.question == ImportQuestion::Gallons && !asked.gallons) {
+        asked.gallons = true;
+        const std::string answer =
+            seam_.AskChoice("The fuel of this file is in gallons. Which gallons are they?",
+                            "UK: gallons of 4.546 litres.\nUS: gallons of 3.785 litres.", {"UK", "US"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.gallons = answer == "UK" ? GallonKind::Uk : GallonKind::Us;
+    } else if (plan.question == ImportQuestion::DateOrder && !asked.order) {
+        asked.order = true;
+        std::vector<DateOrder> orders = plan.dateOrders;
+        if (orders.empty()) {
+            orders = {DateOrder::Dmy, DateOrder::Mdy};
+        }
+        std::vector<std::string> buttons;
+        std::string details;
+        for (DateOrder order : orders) {
+            buttons.push_back(orderButton(order));
+            details += order == DateOrder::Dmy   ? "Day first: 03/04/2024 is 3 April.\n"
+                       : order == DateOrder::Mdy ? "Month first: 03/04/2024 is 4 March.\n"
+                                                 : "Year first: 2024/04/03 is 3 April.\n";
+        }
+        const std::string answer = seam_.AskChoice("The dates of this file can be read more than one way (" +
+                                                       plan.fileError + "). In which order are they written?",
+                                                   details, buttons);
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        for (DateOrder order : orders) {
+            if (answer == orderButton(order)) {
+                options.dateOrder = order;
+            }
+        }
+    } else if (plan.question == ImportQuestion::DistanceUnit && !asked.distance) {
+        asked.distance = true;
+        ImportOptions miles = options, km = options;
+        miles.distance = DistanceChoice::Miles;
+        km.distance = DistanceChoice::Km;
+        const std::string answer = seam_.AskChoice(
+            "This file does not say whether its distances are in miles or kilometres. Which are they?",
+            economyWith("As miles", miles) + economyWith("As km", km), {"Miles", "Kilometres"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.distance = answer == "Miles" ? DistanceChoice::Miles : DistanceChoice::Km;
+    } else if (plan.question == ImportQuestion::FuelUnit && !asked.fuel) {
+        asked.fuel = true;
+        ImportOptions litres = options, uk = options, us = options;
+        litres.fuel = FuelChoice::Litres;
+        uk.fuel = FuelChoice::UkGallons;
+        us.fuel = FuelChoice::UsGallons;
+        const std::string answer =
+            seam_.AskChoice("This file does not say whether its fuel is in litres or gallons. Which is it?",
+                            economyWith("As litres", litres) + economyWith("As UK gallons", uk) +
+                                economyWith("As US gallons", us),
+                            {"Litres", "UK gallons", "US gallons"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.fuel = answer == "Litres"       ? FuelChoice::Litres
+                       : answer == "UK gallons" ? FuelChoice::UkGallons
+                                                : FuelChoice::UsGallons;
+    } else if (plan.question == ImportQuestion::OtherVehicle && !asked.other) {
+        asked.other = true;
+        const std::string answer =
+            seam_.AskChoice("The fill-ups of this file are of " + plan.vehicle + ", while this log's " +
+                                std::to_string(plan.existingRecords) + " records are of " + plan.logVehicle +
+                                ". Add them to this log all the same?",
+                            "Each vehicle is best kept in a data folder of its own.", {"Add Them"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.vehicle = plan.vehicle;
+    } else if (plan.question == ImportQuestion::Price && !asked.price) {
+        asked.price = true;
+        // What a litre would cost with each meaning: the figures that show which one is right.
+        auto litreWith = [&](const std::string& label, PriceMeaning meaning) {
+            ImportOptions tried = options;
+            tried.price = meaning;
+            if (tried.vehicle.empty()) {
+                tried.vehicle = plan.vehicle;
+            }
+            if (meaning == PriceMeaning::PerGallon && tried.gallons == GallonKind::None) {
+                tried.gallons = GallonKind::Uk;
+            }
+            const ImportPlan probe = PlanImportFile(db_, path, tried);
+            double low = 0, high = 0;
+            const std::string gallons =
+                meaning == PriceMeaning::PerGallon && options.gallons == GallonKind::None ? " (UK gallons)"
+                                                                                          : "";
+            return label + ": a litre at " +
+                   (PlanPriceRange(probe, low, high)
+                        ? PlainFixed(12, 3, low, DecimalSeparator()) + " to " +
+                              PlainFixed(12, 3, high, DecimalSeparator()) + gallons
+                        : std::string("no figures to show")) +
+                   "\n";
+        };
+        const std::string answer = seam_.AskChoice(
+            "The column \"" + plan.priceColumn +
+                "\" may hold the amount paid for each fill-up rather than a price. What does it hold?",
+            litreWith("Per litre", PriceMeaning::PerLitre) +
+                litreWith("Per gallon", PriceMeaning::PerGallon) +
+                litreWith("Total paid", PriceMeaning::Total),
+            {"Per litre", "Per gallon", "Total paid"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.price = answer == "Per litre"    ? PriceMeaning::PerLitre
+                        : answer == "Per gallon" ? PriceMeaning::PerGallon
+                                                 : PriceMeaning::Total;
+    } else if (plan.question == ImportQuestion::NoCost && !asked.noCost) {
+        asked.noCost = true;
+        const std::string answer = seam_.AskChoice(
+            "This file has no column for the cost of its fill-ups. Import them at a cost of 0?",
+            "Each fill-up is stored at cost 0, so the cost figures of their dates read low; their distances "
+            "and fuel count as they are.",
+            {"Import at Cost 0"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.noCost = true;
+    } else if (plan.question == ImportQuestion::AllPartial && !asked.allPartial) {
+        asked.allPartial = true;
+        const std::string answer =
+            seam_.AskChoice("Every fill-up of this file is marked partial. Read each one as a full fill-up?",
+                            "As marked, they would all make one record: the app's full-tank mark looks "
+                            "unused.",
+                            {"All Full"});
+        if (answer.empty()) {
+            return ImportAnswer::Cancelled;
+        }
+        options.allFull = true;
+    } else if (plan.question == ImportQuestion::Columns) {
+        if (!ChangeColumns(plan, options)) {
+            return ImportAnswer::Cancelled;
+        }
+    } else {
+        return ImportAnswer::NotAsked;
+    }
+    return ImportAnswer::Answered;
+}
+
+bool TBackupForm::ChangeColumns(const ImportPlan& plan, ImportOptions& options) {
+    TImportColumnsForm columns(plan, this);
+    seam_.ShowModal(columns);
+    if (columns.result() != QDialog::Accepted) {
+        return false;
+    }
+    // Added to the choices of any earlier round, which they override where they differ.
+    const std::vector<std::string> chosen = columns.Columns();
+    options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
+    return true;
 }
 
 void TBackupForm::ImportBtnClick() {
@@ -197,174 +410,100 @@ void TBackupForm::ImportBtnClick() {
         return;
     }
     ImportOptions options;
+    ImportAsked asked;
     ImportPlan plan = PlanImportFile(db_, *path, options);
-    // What the file leaves open is asked here, each question once (the columns until they are settled or
-    // the dialog is cancelled), and the file planned again with the answer.
-    bool askedGallons = false, askedOrder = false, askedVehicle = false, askedDistance = false,
-         askedFuel = false, askedOther = false;
-    // What the file's fill-ups come to with a choice made, for the unit questions: "As miles: 42.10 mpg".
-    auto economyWith = [&](const std::string& label, ImportOptions tried) {
-        ImportPlan probe = PlanImportFile(db_, *path, tried);
-        // With the fuel's unit open as well, the figures are shown with the fuel in litres, and say so.
-        const bool litresAssumed = probe.question == ImportQuestion::FuelUnit;
-        if (litresAssumed) {
-            tried.fuel = FuelChoice::Litres;
-            probe = PlanImportFile(db_, *path, tried);
-        }
-        const double mpg = PlanMpg(probe);
-        return label + ": " +
-               (mpg > 0 ? PlainFixed(12, 2, mpg, DecimalSeparator()) + " mpg" +
-                              (litresAssumed ? " with the fuel in litres" : "")
-                        : std::string("no figures to show")) +
-               "\n";
-    };
-    auto orderButton = [](DateOrder order) {
-        return order == DateOrder::Dmy   ? std::string("Day first")
-               : order == DateOrder::Mdy ? std::string("Month first")
-                                         : std::string("Year first");
-    };
-    while (!plan.fileError.empty() && plan.question != ImportQuestion::None) {
-        if (plan.question == ImportQuestion::Gallons && !askedGallons) {
-            askedGallons = true;
-            const std::string answer =
-                seam_.AskChoice("The fuel of this file is in gallons. Which gallons are they?",
-                                "UK: gallons of 4.546 litres.\nUS: gallons of 3.785 litres.", {"UK", "US"});
-            if (answer.empty()) {
-                return;
-            }
-            options.gallons = answer == "UK" ? GallonKind::Uk : GallonKind::Us;
-        } else if (plan.question == ImportQuestion::DateOrder && !askedOrder) {
-            askedOrder = true;
-            std::vector<DateOrder> orders = plan.dateOrders;
-            if (orders.empty()) {
-                orders = {DateOrder::Dmy, DateOrder::Mdy};
-            }
-            std::vector<std::string> buttons;
-            std::string details;
-            for (DateOrder order : orders) {
-                buttons.push_back(orderButton(order));
-                details += order == DateOrder::Dmy   ? "Day first: 03/04/2024 is 3 April.\n"
-                           : order == DateOrder::Mdy ? "Month first: 03/04/2024 is 4 March.\n"
-                                                     : "Year first: 2024/04/03 is 3 April.\n";
-            }
-            const std::string answer =
-                seam_.AskChoice("The dates of this file can be read more than one way (" + plan.fileError +
-                                    "). In which order are they written?",
-                                details, buttons);
-            if (answer.empty()) {
-                return;
-            }
-            for (DateOrder order : orders) {
-                if (answer == orderButton(order)) {
-                    options.dateOrder = order;
-                }
-            }
-        } else if (plan.question == ImportQuestion::Vehicle && !askedVehicle) {
-            askedVehicle = true;
-            std::vector<std::string> names;
-            std::string details;
-            for (const auto& [name, count] : plan.vehicles) {
-                names.push_back(name);
-                details += name + ": " + std::to_string(count) + (count == 1 ? " row\n" : " rows\n");
-            }
-            if (importAll_) {
-                names.push_back("All Vehicles");
-                details += "All Vehicles: each into its own vehicle of the vehicle list.\n";
-            }
-            const std::string answer = seam_.AskChoice(
-                "This file holds the fill-ups of several vehicles. Which vehicle's are to be imported?",
-                details, names);
-            if (answer.empty()) {
-                return;
-            }
-            if (importAll_ && answer == "All Vehicles") {
-                const long long before = db_.LastRecordNumber();
-                importAll_(*path, options);
-                Panel2->setText(Look::FromStore(db_.Header.VehicleName()));
-                MaintCounts counts;
-                counts.oldRecords = before;
-                counts.newRecords = db_.LastRecordNumber();
-                ShowCounts(counts);
-                return;
-            }
-            options.vehicle = answer;
-        } else if (plan.question == ImportQuestion::DistanceUnit && !askedDistance) {
-            askedDistance = true;
-            ImportOptions miles = options, km = options;
-            miles.distance = DistanceChoice::Miles;
-            km.distance = DistanceChoice::Km;
-            const std::string answer = seam_.AskChoice(
-                "This file does not say whether its distances are in miles or kilometres. Which are they?",
-                economyWith("As miles", miles) + economyWith("As km", km), {"Miles", "Kilometres"});
-            if (answer.empty()) {
-                return;
-            }
-            options.distance = answer == "Miles" ? DistanceChoice::Miles : DistanceChoice::Km;
-        } else if (plan.question == ImportQuestion::FuelUnit && !askedFuel) {
-            askedFuel = true;
-            ImportOptions litres = options, uk = options, us = options;
-            litres.fuel = FuelChoice::Litres;
-            uk.fuel = FuelChoice::UkGallons;
-            us.fuel = FuelChoice::UsGallons;
-            const std::string answer = seam_.AskChoice(
-                "This file does not say whether its fuel is in litres or gallons. Which is it?",
-                economyWith("As litres", litres) + economyWith("As UK gallons", uk) +
-                    economyWith("As US gallons", us),
-                {"Litres", "UK gallons", "US gallons"});
-            if (answer.empty()) {
-                return;
-            }
-            options.fuel = answer == "Litres"       ? FuelChoice::Litres
-                           : answer == "UK gallons" ? FuelChoice::UkGallons
-                                                    : FuelChoice::UsGallons;
-        } else if (plan.question == ImportQuestion::OtherVehicle && !askedOther) {
-            askedOther = true;
-            const std::string answer =
-                seam_.AskChoice("The fill-ups of this file are of " + plan.vehicle + ", while this log's " +
-                                    std::to_string(plan.existingRecords) + " records are of " +
-                                    plan.logVehicle + ". Add them to this log all the same?",
-                                "Each vehicle is best kept in a data folder of its own.", {"Add Them"});
-            if (answer.empty()) {
-                return;
-            }
-            options.vehicle = plan.vehicle;
-        } else if (plan.question == ImportQuestion::Columns) {
-            TImportColumnsForm columns(plan, this);
-            seam_.ShowModal(columns);
-            if (columns.result() != QDialog::Accepted) {
-                return;
-            }
-            // Added to the choices of any earlier round, which they override where they differ.
-            const std::vector<std::string> chosen = columns.Columns();
-            options.columns.insert(options.columns.end(), chosen.begin(), chosen.end());
-        } else {
-            break;
-        }
-        plan = PlanImportFile(db_, *path, options);
-    }
-    if (!plan.fileError.empty()) {
-        seam_.ShowErrorBox("The file cannot be imported:\n" + *path + "\n" + plan.fileError + ".");
-        return;
-    }
     constexpr int ShownProblems = 10;
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
     numbers.group = GroupSeparator();
-    if (plan.Refused()) {
-        seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
-                           ImportSummary(plan, ShownProblems, numbers));
-        return;
-    }
-    if (plan.rows.empty()) {
-        seam_.ShowInfo("No New Records to Import.", 0);
-        return;
-    }
-    if (seam_.AskYesNoDetails("Import " + std::to_string(plan.rows.size()) + " records from " + *path + " ?",
-                              ImportSummary(plan, ShownProblems, numbers)) == "No") {
-        return;
+    std::time_t copyTime = 0;
+    // Until the summary is answered Yes: what the file leaves open is asked, each question once (the
+    // columns until they are settled or the dialog is cancelled), and the file planned again with the
+    // answer; the summary can send the user back to the columns, and shows the figures again.
+    for (;;) {
+        while (!plan.fileError.empty() && plan.question != ImportQuestion::None) {
+            if (plan.question == ImportQuestion::Vehicle && !asked.vehicle) {
+                asked.vehicle = true;
+                std::vector<std::string> names;
+                std::string details;
+                for (const auto& [name, count] : plan.vehicles) {
+                    names.push_back(name);
+                    details += name + ": " + std::to_string(count) + (count == 1 ? " row\n" : " rows\n");
+                }
+                if (importAll_) {
+                    names.push_back("All Vehicles");
+                    details += "All Vehicles: each into its own vehicle of the vehicle list.\n";
+                }
+                const std::string answer = seam_.AskChoice(
+                    "This file holds the fill-ups of several vehicles. Which vehicle's are to be imported?",
+                    details, names);
+                if (answer.empty()) {
+                    return;
+                }
+                if (importAll_ && answer == "All Vehicles") {
+                    // The rest of the file's questions are asked here, once for the whole file.
+                    const long long before = db_.LastRecordNumber();
+                    importAll_(
+                        *path, options,
+                        [this, &path, &asked](const ImportPlan& p, ImportOptions& o) {
+                            return AskImportQuestion(*path, p, o, asked);
+                        },
+                        [this](const ImportPlan& p, ImportOptions& o) { return ChangeColumns(p, o); });
+                    Panel2->setText(Look::FromStore(db_.Header.VehicleName()));
+                    MaintCounts counts;
+                    counts.oldRecords = before;
+                    counts.newRecords = db_.LastRecordNumber();
+                    ShowCounts(counts);
+                    return;
+                }
+                options.vehicle = answer;
+            } else {
+                const ImportAnswer answer = AskImportQuestion(*path, plan, options, asked);
+                if (answer == ImportAnswer::Cancelled) {
+                    return;
+                }
+                if (answer == ImportAnswer::NotAsked) {
+                    break;
+                }
+            }
+            plan = PlanImportFile(db_, *path, options);
+        }
+        if (!plan.fileError.empty()) {
+            seam_.ShowErrorBox("The file cannot be imported:\n" + *path + "\n" + plan.fileError + ".");
+            return;
+        }
+        if (plan.Refused()) {
+            seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
+                               ImportSummary(plan, ShownProblems, numbers));
+            return;
+        }
+        if (plan.rows.empty()) {
+            seam_.ShowInfo("No New Records to Import.", 0);
+            return;
+        }
+        // The log as it is now is kept as a dated copy in the import's own change: the summary names it,
+        // so that a bad import is undone with Restore.
+        const std::string copy = PlanDatedCopy(db_, copyTime);
+        std::string undo;
+        if (!copy.empty()) {
+            undo = std::string("To undo this import later: Restore, and choose ") + DatedFolderName + "/" +
+                   copy + " (the log as it is now).\n";
+        }
+        const std::string answer = seam_.AskImportSummary("Import " + std::to_string(plan.rows.size()) +
+                                                              " records from " + *path + " ?",
+                                                          ImportSummary(plan, ShownProblems, numbers) + undo);
+        if (answer == "Yes") {
+            break;
+        }
+        if (answer != "Columns") {
+            return;
+        }
+        // Any column's meaning changed, and the summary worked out again before anything is stored.
+        ChangeColumns(plan, options);
+        plan = PlanImportFile(db_, *path, options);
     }
     const long long before = db_.LastRecordNumber();
-    if (WriteImport(db_, plan)) {
+    if (WriteImport(db_, plan, {}, DatedCopyStage(db_, "import", copyTime))) {
         MaintCounts counts;
         counts.oldRecords = before;
         counts.newRecords = db_.LastRecordNumber();

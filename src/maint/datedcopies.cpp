@@ -78,10 +78,43 @@ bool HoldsSameBytes(FileIo& io, int in, long long size, const std::string& path)
     return same;
 }
 
+// The first free name of a dated copy from the time `at` on: a second copy within the same second takes
+// the next free second.
+bool FreeDatedName(FileIo& io, const std::string& folder, std::time_t at, std::string& target,
+                   FileFailure& failure) {
+    for (int later = 0;; ++later) {
+        target = folder + "/" + DatedCopyName(at + later);
+        struct stat taken {};
+        if (io.Stat(target.c_str(), &taken) != 0) {
+            if (errno == ENOENT) {
+                return true;
+            }
+            failure.Set("cannot look at", target, errno);
+            return false;
+        }
+        if (later == 59) {
+            failure.Set("cannot keep a dated copy in", folder, "every name of the next minute is taken");
+            return false;
+        }
+    }
+}
+
+// The newest copy (not one named in the future of `name`) when it holds this very state already, else "":
+// an older one that does is no copy of the state before this change.
+std::string NewestSameCopy(FileIo& io, int in, long long size, const std::string& folder,
+                           const std::vector<std::string>& copies, const std::string& name) {
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        if (*it < name) {
+            return HoldsSameBytes(io, in, size, folder + "/" + *it) ? *it : std::string();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure& failure, DatedCopy& copy,
-                    const std::string& keep) {
+                    const std::string& keep, const char* madeBy, std::time_t at) {
     copy = {};
     FileIo& io = db.Io();
     const std::string database = db.PathOf(DatabaseFileName);
@@ -107,44 +140,25 @@ bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure
     }
     const long long size = asIs ? static_cast<long long>(st.st_size)
                                 : std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
-    // A second copy within the same second takes the next free second.
-    const std::time_t now = Now();
     std::string target;
-    for (int later = 0;; ++later) {
-        target = folder + "/" + DatedCopyName(now + later);
-        struct stat taken {};
-        if (io.Stat(target.c_str(), &taken) != 0) {
-            if (errno == ENOENT) {
-                break;
-            }
-            failure.Set("cannot look at", target, errno);
-            return false;
-        }
-        if (later == 59) {
-            failure.Set("cannot keep a dated copy in", folder, "every name of the next minute is taken");
-            return false;
-        }
+    if (!FreeDatedName(io, folder, at != 0 ? at : Now(), target, failure)) {
+        return false;
     }
     const std::string name = target.substr(folder.size() + 1);
-    // The newest copy (not one named in the future) may hold this very state already; an older one that
-    // does is no copy of the state before this change.
     std::vector<std::string> copies;
     std::vector<std::string> stale;
     DatedCopiesIn(folder, copies, stale);
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-        if (*it < name) {
-            if (HoldsSameBytes(io, in, size, folder + "/" + *it)) {
-                copy.name = *it;
-            }
-            break;
-        }
-    }
+    copy.name = NewestSameCopy(io, in, size, folder, copies, name);
     if (copy.name.empty()) {
         if (set.StageCopy(in, database, target, failure, asIs) < 0) {
             return false;
         }
         copy.name = name;
         copy.made = true;
+        if (madeBy != nullptr) {
+            // Only a note for the listing: a file system without extended attributes loses just the word.
+            io.Fsetxattr(set.LastStaged(), DatedCopyMadeByName, madeBy, std::strlen(madeBy), 0);
+        }
     }
 
     // The pruning, done once the change is made. The copy of this change counts as the newest, one named
@@ -174,6 +188,34 @@ bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure
         }
     }
     return true;
+}
+
+AlsoStage DatedCopyStage(Database& db, const char* madeBy, std::time_t at) {
+    return [&db, madeBy, at](ChangeSet& set, int in, FileFailure& failure) {
+        DatedCopy dated;
+        return StageDatedCopy(db, set, in, false, failure, dated, {}, madeBy, at);
+    };
+}
+
+std::string PlanDatedCopy(const Database& db, std::time_t& at) {
+    at = Now();
+    FileIo& io = db.Io();
+    const std::string folder = db.PathOf(DatedFolderName);
+    FileFailure failure;
+    std::string target;
+    FileHandle in(io, io.Open(db.PathOf(DatabaseFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!in.Valid() || io.Fstat(in.Get(), &st) != 0 || !FreeDatedName(io, folder, at, target, failure)) {
+        return {};
+    }
+    const std::string name = target.substr(folder.size() + 1);
+    std::vector<std::string> copies;
+    std::vector<std::string> stale;
+    DatedCopiesIn(folder, copies, stale);
+    const long long size = std::min<long long>(st.st_size / RecordSize, MaxRecordCount) * RecordSize;
+    const std::string same = NewestSameCopy(io, in.Get(), size, folder, copies, name);
+    in.Close(db.PathOf(DatabaseFileName), failure);
+    return same.empty() ? name : same;
 }
 
 std::string LocalTimeText(std::time_t time, const char* format) {
@@ -207,7 +249,7 @@ bool KeepCopyAtExit(Database& db) {
         }
         failure.Set("cannot open", database, errno);
     } else {
-        StageDatedCopy(db, set, in.Get(), false, failure, copy);
+        StageDatedCopy(db, set, in.Get(), false, failure, copy, {}, "exit");
     }
     in.Close(database, failure);
     const ChangeEnd end = set.Commit(failure);
@@ -216,9 +258,10 @@ bool KeepCopyAtExit(Database& db) {
         return false;
     }
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText("A dated copy of " + std::string(DatabaseFileName) +
-                                              " has been kept as " + DatedFolderName + "/" + copy.name,
-                                          end));
+        ReportUnfinished(db.Ui(),
+                         "A dated copy of " + std::string(DatabaseFileName) + " has been kept as " +
+                             DatedFolderName + "/" + copy.name,
+                         end);
     }
     return true;
 }
@@ -239,6 +282,13 @@ std::vector<BackupFile> ListBackupFiles(const Database& db) {
         file.records =
             std::max<long long>(0, std::min<long long>(st.st_size / RecordSize, MaxRecordCount) - 1);
         file.problem = CheckDatabaseFile(io, file.path).problem;
+        if (time != 0) {
+            char made[32];
+            const ssize_t n = io.Getxattr(file.path.c_str(), DatedCopyMadeByName, made, sizeof made);
+            if (n > 0) {
+                file.madeBy.assign(made, static_cast<size_t>(n));
+            }
+        }
         files.push_back(file);
     };
     add(BackupFileName, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/datasets.h"
+#include "store/replace.h"
 
 #include <ctime>
 #include <string>
@@ -10,8 +11,11 @@ class Database;
 class ChangeSet;
 class FileFailure;
 
-// Dated copies: every backup, every restore (of the database it replaces) and the end of a run that
-// changed the database keep one in Backups/ of the data folder; the newest ten valid ones are kept.
+// Dated copies: every backup, every restore, rebuild and import (of the database it replaces) and the end
+// of a run that changed the database keep one in Backups/ of the data folder; the newest ten valid ones
+// are kept. What made a copy ("backup", "import", ...) goes with the file as an extended attribute, so
+// that the folder holds nothing but the copies; a file system without them only loses that word.
+inline constexpr const char* DatedCopyMadeByName = "user.milebook.made-by";
 inline constexpr int DatedCopiesKept = 10;
 
 // "Milebook-20240305-140211.dbf" for a time, in local time.
@@ -35,6 +39,7 @@ struct BackupFile {
     long long records = 0; // trip records
     long long size = 0;    // bytes
     std::string problem;   // why it could not be restored; "" when it can
+    std::string madeBy;    // "backup", "import", "restore", "rebuild", "merge", "exit"; "" when not known
 };
 // Milebook.Bak first when it exists, then the dated copies, newest first.
 std::vector<BackupFile> ListBackupFiles(const Database& db);
@@ -52,5 +57,12 @@ struct DatedCopy {
 // state never push out older ones. With `asIs` (a Milebook.dbf whose header could not be read) it is kept
 // byte for byte. The copy just made or found counts as the newest and is never pruned, nor is `keep`
 // (the source of a restore). Nothing is removed before the change's commit point.
+// `madeBy` is noted on a new copy; `at` (0: now) is the time it is named after.
 bool StageDatedCopy(Database& db, ChangeSet& set, int in, bool asIs, FileFailure& failure, DatedCopy& copy,
-                    const std::string& keep = {});
+                    const std::string& keep = {}, const char* madeBy = nullptr, std::time_t at = 0);
+// The same, for an operation that replaces Milebook.dbf (ReplaceDatabase's alsoStage): `madeBy` as above.
+AlsoStage DatedCopyStage(Database& db, const char* madeBy, std::time_t at = 0);
+// The copy that StageDatedCopy with time `at` would make or find for Milebook.dbf as it is now, for a
+// question that names it before the change is made ("" when the database cannot be read). Sets `at` to
+// now.
+std::string PlanDatedCopy(const Database& db, std::time_t& at);

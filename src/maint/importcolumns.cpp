@@ -45,11 +45,15 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
 
     const std::vector<std::string>& header = plan.header;
     const std::vector<std::string>& guess = plan.guess;
-    ReasonLabel = Look::Label(this,
-                              QString::fromStdString("The file cannot be read as it is: " + plan.fileError +
-                                                     ". Choose what each column holds; its first values "
-                                                     "are shown beside it."),
-                              QRect(12, 8, Width - 24, 64), "ReasonLabel");
+    // From the summary, the file can be read: the user changes what it was read as.
+    const std::string reason =
+        plan.fileError.empty()
+            ? std::string("Change what any column holds; its first values are shown beside it. The summary "
+                          "is worked out again before anything is stored.")
+            : "The file cannot be read as it is: " + plan.fileError +
+                  ". Choose what each column holds; its first values are shown beside it.";
+    ReasonLabel =
+        Look::Label(this, QString::fromStdString(reason), QRect(12, 8, Width - 24, 64), "ReasonLabel");
     ReasonLabel->setWordWrap(true);
     ReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -58,6 +62,7 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
     area->setGeometry(12, 78, Width - 24, Height - 78 - 52);
     area->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus); // Tab goes to the lists inside it
     auto* inside = new QWidget;
     inside->setObjectName(QStringLiteral("ColumnList"));
     Look::SetPanelColour(inside, Look::Background);
@@ -84,16 +89,19 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
         const auto found =
             at < guess.size() ? std::find(options.begin(), options.end(), guess[at]) : options.end();
         pick->setCurrentIndex(found == options.end() ? 0 : static_cast<int>(found - options.begin()));
+        Look::CaptionedBy(pick, name);
         Picks.push_back(pick);
     }
     area->setWidget(inside);
 
-    OkBtn = Look::Button(this, "OkBtn", QStringLiteral("OK"), QRect(Width - 232, Height - 42, 100, 30),
+    OkBtn = Look::Button(this, "OkBtn", QStringLiteral("&OK"), QRect(Width - 232, Height - 42, 100, 30),
                          QStringLiteral("Read the columns as chosen."), QStyle::SP_DialogOkButton,
                          Look::ButtonFaceGreen);
     CancelBtn =
-        Look::Button(this, "CancelBtn", QStringLiteral("Cancel"), QRect(Width - 120, Height - 42, 100, 30),
+        Look::Button(this, "CancelBtn", QStringLiteral("&Cancel"), QRect(Width - 120, Height - 42, 100, 30),
                      QStringLiteral("Import nothing."), QStyle::SP_DialogCancelButton, Look::ButtonFaceGreen);
+    OkBtn->setDefault(true);
+    Look::TabInReadingOrder(*this);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

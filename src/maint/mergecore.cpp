@@ -242,7 +242,7 @@ bool WriteMerge(Database& db, const MergePlan& plan, const std::function<bool()>
         },
         change,
         [&](ChangeSet& set, int in, FileFailure& failure) {
-            return StageDatedCopy(db, set, in, false, failure, dated);
+            return StageDatedCopy(db, set, in, false, failure, dated, {}, "merge");
         });
     if (end != ReplaceEnd::Done && end != ReplaceEnd::DoneWithWarning) {
         db.OpenDatabase();
@@ -253,7 +253,7 @@ bool WriteMerge(Database& db, const MergePlan& plan, const std::function<bool()>
                              " been merged into " + DatabaseFileName + "; the log as it was is kept as " +
                              DatedFolderName + "/" + dated.name;
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         if (finish) {
@@ -303,7 +303,7 @@ bool MoveIntoBackups(Database& db, const std::string& path, std::string& movedAs
     }
     movedAs = target.substr(folder.size() + 1);
     if (end.kind == ChangeEnd::Kind::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(name + " has been moved into " + DatedFolderName + "/", end));
+        ReportUnfinished(db.Ui(), name + " has been moved into " + DatedFolderName + "/", end);
     }
     return true;
 }

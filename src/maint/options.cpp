@@ -46,7 +46,8 @@ void WhiteBase(QWidget* widget) {
 
 TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
     setObjectName(QStringLiteral("TSetupForm"));
-    Look::SetupWindow(*this, QStringLiteral("Default Database Options"), 485, 296);
+    // Taller than the first window by the units strip.
+    Look::SetupWindow(*this, QStringLiteral("Default Database Options"), 485, 346);
 
     StaticText11 =
         Look::Label(this, QStringLiteral("Database Location"), QRect(10, 4, 300, 16), "StaticText11");
@@ -60,73 +61,111 @@ TSetupForm::TSetupForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
                           QRect(12, 6, 300, 18));
 
     Bevel1 = Bevel(FrmPanel2, "Bevel1", QRect(8, 28, 256, 156));
-    KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("Totals in Kilometres"),
+    KiloCheck = Look::Check(FrmPanel2, "KiloCheck", QStringLiteral("&Totals in Kilometres"),
                             QRect(18, 36, 200, 22), QStringLiteral("Averages Calculated in Kilometres."));
-    Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
+    QLabel* distCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Trip Odometer"), QRect(18, 66, 110, 16), "StaticText1");
     DistPick = Look::Pick(FrmPanel2, "DistPick", {QStringLiteral("Miles"), QStringLiteral("Kilometres")},
                           QRect(18, 84, 112, 24), QStringLiteral("Miles or Kilometres."));
-    Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
+    QLabel* costCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Fuel Costs"), QRect(18, 120, 110, 16), "StaticText2");
     CostPick =
         Look::Pick(FrmPanel2, "CostPick", {QStringLiteral("Total Cost"), QStringLiteral("Per - Litre")},
                    QRect(18, 138, 112, 24), QStringLiteral("Total Cost or Per Litre."));
-    Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
+    QLabel* tankCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Fuel Tank Size"), QRect(144, 66, 110, 16), "StaticText3");
     Edit1 = Look::Edit(FrmPanel2, "Edit1", QRect(144, 84, 80, 24), 6,
                        QStringLiteral("Enter Fuel Tank Size in Litres."));
-    Look::Label(FrmPanel2, QStringLiteral("Vehicle"), QRect(144, 120, 110, 16), "StaticText4");
-    Edit2 = Look::Edit(FrmPanel2, "Edit2", QRect(144, 138, 110, 24), 12,
+    QLabel* vehicleCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Vehicle"), QRect(144, 120, 110, 16), "StaticText4");
+    Edit2 = Look::Edit(FrmPanel2, "Edit2", QRect(144, 138, 110, 24), HeaderRecord::VehicleNameCapacity,
                        QStringLiteral("Enter Vehicle Number or Name."));
 
     Bevel2 = Bevel(FrmPanel2, "Bevel2", QRect(272, 28, 189, 156));
     Heading(FrmPanel2, "StaticText5", QStringLiteral("High - Low  Warnings"), QRect(282, 36, 170, 18));
-    Look::Label(FrmPanel2, QStringLiteral("High Fuel Cost"), QRect(282, 66, 86, 16), "StaticText9");
+    QLabel* costHighCaption =
+        Look::Label(FrmPanel2, QStringLiteral("High Fuel Cost"), QRect(282, 66, 86, 16), "StaticText9");
     Edit3 = Look::Edit(FrmPanel2, "Edit3", QRect(282, 84, 76, 24), 6, QStringLiteral("Enter High Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("Low Fuel Cost"), QRect(372, 66, 86, 16), "StaticText10");
+    QLabel* costLowCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Low Fuel Cost"), QRect(372, 66, 86, 16), "StaticText10");
     Edit4 = Look::Edit(FrmPanel2, "Edit4", QRect(372, 84, 76, 24), 6, QStringLiteral("Enter Low Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("High MPG"), QRect(282, 120, 86, 16), "StaticText7");
+    QLabel* mpgHighCaption =
+        Look::Label(FrmPanel2, QStringLiteral("High MPG"), QRect(282, 120, 86, 16), "StaticText7");
     Edit5 = Look::Edit(FrmPanel2, "Edit5", QRect(282, 138, 76, 24), 6, QStringLiteral("Enter High Warning"));
-    Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
+    QLabel* mpgLowCaption =
+        Look::Label(FrmPanel2, QStringLiteral("Low MPG"), QRect(372, 120, 86, 16), "StaticText6");
     Edit6 = Look::Edit(FrmPanel2, "Edit6", QRect(372, 138, 76, 24), 6, QStringLiteral("Enter Low Warning"));
 
+    UnitsPanel = Look::GroupPanel(this, QRect(8, 250, 469, 50), "UnitsPanel");
+    QLabel* fuelCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Fuel Typed In"), QRect(10, 4, 130, 16), "FuelLab");
+    FuelPick =
+        Look::Pick(UnitsPanel, "FuelPick",
+                   {QStringLiteral("Litres"), QStringLiteral("US Gallons"), QStringLiteral("UK Gallons")},
+                   QRect(10, 20, 130, 24), QStringLiteral("Litres, US Gallons or UK Gallons."));
+    QLabel* economyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Economy Shown As"), QRect(152, 4, 150, 16), "EconomyLab");
+    EconomyPick = Look::Pick(UnitsPanel, "EconomyPick",
+                             {QStringLiteral("Miles / UK Gallon"), QStringLiteral("Miles / US Gallon"),
+                              QStringLiteral("Litres / 100 Km"), QStringLiteral("Km / Litre")},
+                             QRect(152, 20, 150, 24), QStringLiteral("The economy figure and its warnings."));
+    QLabel* currencyCaption =
+        Look::Label(UnitsPanel, QStringLiteral("Currency"), QRect(314, 4, 100, 16), "CurrencyLab");
+    CurrencyEdit =
+        Look::Edit(UnitsPanel, "CurrencyEdit", QRect(314, 20, 60, 24), HeaderRecord::CurrencyCapacity,
+                   QStringLiteral("Currency Symbol, such as \u00a3, \u20ac or $."));
+
     CloseBtn =
-        Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 256, 96, 32),
+        Look::Button(this, "CloseBtn", QStringLiteral("&Close"), QRect(8, 306, 96, 32),
                      QStringLiteral("Close Setup."), QStyle::SP_DialogCloseButton, Look::ButtonFaceGreen);
-    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("Save"), QRect(194, 256, 96, 32),
+    SaveBtn = Look::Button(this, "SaveBtn", QStringLiteral("&Save"), QRect(194, 306, 96, 32),
                            QStringLiteral("Save the default Settings"), QStyle::SP_DialogSaveButton,
                            Look::ButtonFaceGreen);
     HelpBtn =
-        Look::Button(this, "HelpBtn", QStringLiteral("Help"), QRect(381, 256, 96, 32),
+        Look::Button(this, "HelpBtn", QStringLiteral("&Help"), QRect(381, 306, 96, 32),
                      QStringLiteral("Program Help"), QStyle::SP_DialogHelpButton, Look::ButtonFaceGreen);
-    // Not reached by Tab, but the window opens with the focus on Close.
-    CloseBtn->setFocusPolicy(Qt::ClickFocus);
-
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Edit6);
+    Look::CaptionedBy(Panel1, StaticText11);
+    Look::CaptionedBy(DistPick, distCaption);
+    Look::CaptionedBy(CostPick, costCaption);
+    Look::CaptionedBy(Edit1, tankCaption);
+    Look::CaptionedBy(Edit2, vehicleCaption);
+    Look::CaptionedBy(Edit3, costHighCaption);
+    Look::CaptionedBy(Edit4, costLowCaption);
+    Look::CaptionedBy(Edit5, mpgHighCaption);
+    Look::CaptionedBy(Edit6, mpgLowCaption);
+    Look::CaptionedBy(FuelPick, fuelCaption);
+    Look::CaptionedBy(EconomyPick, economyCaption);
+    Look::CaptionedBy(CurrencyEdit, currencyCaption);
+    Look::TabInReadingOrder(*this);
 
     for (QWidget* widget :
-         std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+         std::initializer_list<QWidget*>{KiloCheck, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
         WhiteBase(widget);
     }
 
     auto realKey = [](const QString& text, QChar key) {
         const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-        return typed == KeyDelete || SetupKeyLeaves(text.toStdString(), typed);
+        // Tab moves on to the next control, as in every other box.
+        return typed == KeyDelete || typed == '\t' || SetupKeyLeaves(text.toStdString(), typed);
     };
     auto typeable = [](const QString& text) { return SetupTextTypeable(text.toStdString()); };
     for (QLineEdit* box : {Edit1, Edit3, Edit4, Edit5, Edit6}) {
         Look::InstallKeyHook(box, seam_, realKey, typeable);
     }
     Look::InstallKeyHook(Edit2, seam_, nullptr);
+    Look::InstallKeyHook(CurrencyEdit, seam_, nullptr);
+    Look::LimitSaid(Edit2, seam_);
+    Look::LimitSaid(CurrencyEdit, seam_);
     // Installed after the key hooks so it sees every typed character, also those they refuse.
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) {
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, CurrencyEdit}) {
         box->installEventFilter(this);
     }
 
     connect(DistPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
     connect(CostPick, &QComboBox::activated, this, &TSetupForm::DistPickClick);
     connect(KiloCheck, &QCheckBox::clicked, this, &TSetupForm::KiloCheckClick);
+    connect(FuelPick, &QComboBox::activated, this, &TSetupForm::UnitsPickClick);
+    connect(EconomyPick, &QComboBox::activated, this, &TSetupForm::UnitsPickClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TSetupForm::SaveBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TSetupForm::CloseBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TSetupForm::HelpBtnClick);
@@ -143,7 +182,7 @@ void TSetupForm::FormShow() {
     closing_ = false;
     Look::CenterOver(*this);
     const HeaderRecord& h = db_.Header;
-    Edit1->setText(QString::fromStdString(SetupNumberText(h.TankSize())));
+    Edit1->setText(QString::fromStdString(TankBoxText(h.TankSize(), UnitsOf(h).fuel)));
     Edit3->setText(QString::fromStdString(SetupNumberText(h.CostHigh())));
     Edit4->setText(QString::fromStdString(SetupNumberText(h.CostLow())));
     Edit5->setText(QString::fromStdString(SetupNumberText(h.MpgHigh())));
@@ -152,6 +191,11 @@ void TSetupForm::FormShow() {
     DistPick->setCurrentIndex(h.DefaultDistUnit() < 2 ? h.DefaultDistUnit() : -1);
     CostPick->setCurrentIndex(h.DefaultCostMode() < 2 ? h.DefaultCostMode() : -1);
     KiloCheck->setChecked(h.TotalsInKm() != 0);
+    shownUnits_ = UnitsOf(h);
+    FuelPick->setCurrentIndex(static_cast<int>(shownUnits_.fuel));
+    EconomyPick->setCurrentIndex(static_cast<int>(shownUnits_.economy));
+    CurrencyEdit->setText(Look::FromStore(shownUnits_.currency));
+    ShowUnitCaptions();
     Panel1->setText(QString::fromStdString(DatabaseLocation(db_)));
     db_.ChangedFlag = false;
     SetupPending = false;
@@ -159,11 +203,12 @@ void TSetupForm::FormShow() {
 }
 
 bool TSetupForm::eventFilter(QObject* watched, QEvent* event) {
-    // Any typed character counts as a change, accepted or refused (backspace and a refused Tab too).
-    // Escape closes the window and is no typed character.
+    // Any typed character counts as a change, accepted or refused (backspace too). Escape closes the
+    // window and Tab moves on: neither is a typed character.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() && key->key() != Qt::Key_Escape) {
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab &&
+            key->key() != Qt::Key_Backtab) {
             SetupPending = true;
         }
     }
@@ -178,6 +223,36 @@ void TSetupForm::KiloCheckClick() {
     SetupPending = true;
 }
 
+void TSetupForm::ShowUnitCaptions() {
+    const QString economy = QString::fromStdString(EconomyShort(shownUnits_.economy));
+    findChild<QLabel*>(QStringLiteral("StaticText7"))->setText(QStringLiteral("High ") + economy);
+    findChild<QLabel*>(QStringLiteral("StaticText6"))->setText(QStringLiteral("Low ") + economy);
+    CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(shownUnits_.fuel)));
+    Edit1->setToolTip(
+        QString::fromStdString("Enter Fuel Tank Size in " + FuelUnitName(shownUnits_.fuel) + "."));
+}
+
+void TSetupForm::UnitsPickClick() {
+    SetupPending = true;
+    // The limits follow the new units at once, so what the boxes show is what Save stores.
+    SetupEntry entry;
+    entry.tankSize = Look::ToStore(Edit1->text());
+    entry.costHigh = Look::ToStore(Edit3->text());
+    entry.costLow = Look::ToStore(Edit4->text());
+    entry.mpgHigh = Look::ToStore(Edit5->text());
+    entry.mpgLow = Look::ToStore(Edit6->text());
+    entry.fuelUnit = std::max(0, FuelPick->currentIndex());
+    entry.economyUnit = std::max(0, EconomyPick->currentIndex());
+    ConvertLimitBoxes(entry, shownUnits_);
+    Edit1->setText(Look::FromStore(entry.tankSize));
+    Edit3->setText(Look::FromStore(entry.costHigh));
+    Edit4->setText(Look::FromStore(entry.costLow));
+    Edit5->setText(Look::FromStore(entry.mpgHigh));
+    Edit6->setText(Look::FromStore(entry.mpgLow));
+    shownUnits_ = UnitsOfEntry(entry);
+    ShowUnitCaptions();
+}
+
 void TSetupForm::SaveBtnClick() {
     SetupEntry entry;
     entry.tankSize = Look::ToStore(Edit1->text());
@@ -189,10 +264,15 @@ void TSetupForm::SaveBtnClick() {
     entry.totalsInKm = KiloCheck->isChecked();
     entry.distUnit = std::max(0, DistPick->currentIndex());
     entry.costMode = std::max(0, CostPick->currentIndex());
+    entry.fuelUnit = std::max(0, FuelPick->currentIndex());
+    entry.economyUnit = std::max(0, EconomyPick->currentIndex());
+    // An empty box is the pound; text the log cannot hold is refused by Save's check.
+    entry.currency = Look::FitsStore(CurrencyEdit->text()) ? Look::ToStore(CurrencyEdit->text().trimmed())
+                                                           : std::string("\x01");
 
     // Refilled before any check, so a later check's message shows the box filled.
     if (entry.tankSize.empty()) {
-        entry.tankSize = TankRefillText(db_.Header.TankSize());
+        entry.tankSize = TankRefillText(db_.Header.TankSize(), UnitsOfEntry(entry).fuel);
         Edit1->setText(Look::FromStore(entry.tankSize));
     }
     const SetupOutcome outcome = SaveSetup(db_, entry);
@@ -215,6 +295,9 @@ void TSetupForm::SaveBtnClick() {
         break;
     case SetupBox::Edit6:
         Edit6->setFocus();
+        break;
+    case SetupBox::CurrencyEdit:
+        CurrencyEdit->setFocus();
         break;
     case SetupBox::None:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/units.h"
+
 #include <QDialog>
 
 class Database;
@@ -35,6 +37,11 @@ public:
     QLineEdit* Edit4;
     QLineEdit* Edit5;
     QLineEdit* Edit6;
+    // The driver's units: how fuel is typed, how the economy is shown, the currency symbol.
+    QFrame* UnitsPanel;
+    QComboBox* FuelPick;
+    QComboBox* EconomyPick;
+    QLineEdit* CurrencyEdit;
     QPushButton* CloseBtn;
     QPushButton* SaveBtn;
     QPushButton* HelpBtn;
@@ -42,6 +49,7 @@ public:
     void FormShow();
     void DistPickClick();
     void KiloCheckClick();
+    void UnitsPickClick();
     void SaveBtnClick();
     void CloseBtnClick();
     void HelpBtnClick();
@@ -57,4 +65,7 @@ private:
     Database& db_;
     UiSeam& seam_;
     bool closing_ = false;
+    Units shownUnits_; // the units the limit boxes are in
+
+    void ShowUnitCaptions();
 };

@@ -1,5 +1,7 @@
 #include "maint/rebuildcore.h"
 
+#include "maint/datedcopies.h"
+
 #include "store/changeset.h"
 #include "store/datasets.h"
 #include "store/replace.h"
@@ -69,7 +71,9 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
             }
             return true;
         },
-        change);
+        change,
+        // The log as it was is kept as a dated copy too, in the same change: Restore offers it.
+        DatedCopyStage(db, "rebuild"));
     switch (end) {
     case ReplaceEnd::Done:
     case ReplaceEnd::DoneWithWarning:
@@ -88,7 +92,7 @@ bool RebuildData(Database& db, bool deleteGarbage, MaintCounts& counts, const Co
     // Once the new file is in place the message says so, whatever fails after it.
     const std::string done = std::string(DatabaseFileName) + " has been rebuilt";
     if (end == ReplaceEnd::DoneWithWarning) {
-        db.Ui().ShowNotice(UnfinishedText(done, change));
+        ReportUnfinished(db.Ui(), done, change);
     }
     if (db.ReopenAfterChange(done)) {
         db.Ui().ShowInfo("Database Rebuild Complete.", 0);

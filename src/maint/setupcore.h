@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/units.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,8 +25,10 @@ bool SetupTextTypeable(std::string_view text);
 std::string SetupNumberText(double value);
 
 // What an empty tank-size box is refilled with on Save: the stored size with two decimals and a point,
-// right-aligned in six characters (" 55.00").
-std::string TankRefillText(double tankSize);
+// right-aligned in six characters (" 55.00"), in the unit fuel is typed in.
+std::string TankRefillText(double tankSize, FuelUnit unit = FuelUnit::Litres);
+// The tank-size box: the stored litres in the unit fuel is typed in.
+std::string TankBoxText(double tankLitres, FuelUnit unit);
 
 // The database file's full path, as the settings and backup windows show it.
 std::string DatabaseLocation(const Database& db);
@@ -40,9 +44,21 @@ struct SetupEntry {
     bool totalsInKm = false;
     int distUnit = 0;
     int costMode = 0;
+    // The driver's units: the limit boxes hold their limits in these.
+    int fuelUnit = 0;     // FuelUnit
+    int economyUnit = 0;  // EconomyUnit
+    std::string currency; // empty: the pound
 };
 
-enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6 };
+// The units an entry names (a list left with no item reads as the first one).
+Units UnitsOfEntry(const SetupEntry& entry);
+
+// The limit boxes after the units have changed from `from` to those of the entry: each pair that reads
+// as numbers is converted as ConvertLimits does and written back as the boxes show it; a pair that does
+// not read is left for Save to report. The tank size follows the fuel unit the same way.
+void ConvertLimitBoxes(SetupEntry& entry, const Units& from);
+
+enum class SetupBox { None, Edit1, Edit3, Edit4, Edit5, Edit6, CurrencyEdit };
 
 enum class SetupResult {
     Rejected, // a check failed; its message has been shown; Header untouched

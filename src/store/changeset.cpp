@@ -370,11 +370,33 @@ std::string UnfinishedText(const std::string& done, const ChangeEnd& end) {
     if (end.kind != ChangeEnd::Kind::DoneWithWarning) {
         return {};
     }
+    if (end.inDoubt) {
+        std::string why = end.doubt;
+        if (why.ends_with(".")) {
+            why.pop_back();
+        }
+        return "The disk failed as the change was committed (" + why +
+               "): the change may or may not have been made. If it was (" + done +
+               "), the next Milebook to open the folder (or read the vehicle list) finishes it; look "
+               "before running the command again.";
+    }
     if (!end.pending) {
         return done + ", but " + end.remains; // a copy left for the next pruning
     }
     return done + ", but it is not finished yet: " + end.remains +
            "\nIt will be finished when the data folder is next opened.";
+}
+
+void ReportUnfinished(Seam& seam, const std::string& done, const ChangeEnd& end) {
+    const std::string text = UnfinishedText(done, end);
+    if (text.empty()) {
+        return;
+    }
+    if (end.inDoubt) {
+        seam.ShowInDoubt(text);
+    } else {
+        seam.ShowNotice(text);
+    }
 }
 
 int ChangeSet::LastStaged() const {
@@ -812,13 +834,16 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     }
     staged_.pop_back();
     CrashTestPoint("flush folder");
+    std::string doubt;
     if (const int flushError = SyncFolder(io_, dataFolder); flushError != 0) {
         // Not committed until the record lasts: taken back, nothing has changed.
         failure.Set("cannot flush the folder", dataFolder, flushError);
         if (io_.Unlink(intent.c_str()) == 0 || errno == ENOENT) {
             return giveUp();
         }
-        // The record stays: the change goes on from here, the other folders' records with it.
+        // The record stays: the change goes on from here, the other folders' records with it. Whether
+        // the record itself lasts is known only once a later flush of its folder succeeds.
+        doubt = failure.Reason();
         placedRecords_.clear();
         failure = FileFailure();
     }
@@ -839,6 +864,10 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     complete = complete && RemoveIntent(io_, folder_, end.remains);
     end.pending = !complete;
     end.kind = end.remains.empty() ? ChangeEnd::Kind::Done : ChangeEnd::Kind::DoneWithWarning;
+    // A flush of the record's folder that works now makes whatever of the change is there last: the
+    // record among it, when the change could not be finished.
+    end.inDoubt = !doubt.empty() && !complete && SyncFolder(io_, dataFolder) != 0;
+    end.doubt = doubt;
     return end;
 }
 
@@ -850,6 +879,7 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
         if (errno != ENOENT) {
             pending.found = true;
             pending.finished = false;
+            pending.unreadable = true;
             pending.remains = "cannot open " + intent + ": " + ErrorText(errno) + ".";
         }
         return pending;
@@ -874,6 +904,7 @@ PendingChange FinishPendingChange(FileIo& io, const std::string& dataFolder) {
     pending.found = true;
     if (!readable) {
         pending.finished = false;
+        pending.unreadable = true;
         return pending;
     }
     std::vector<ChangeSet::Step> steps;

@@ -26,13 +26,24 @@ struct ChangeEnd {
     Kind kind = Kind::Failed;
     std::string remains;  // "cannot rename A to B: Read-only file system."
     bool pending = false; // the intent record stays: the next open of the folder finishes the change
+    // The disk failed at the commit point itself: the intent record is in place but could be neither
+    // flushed nor taken away, and what follows it failed too. After a restart the change may be made
+    // (the record lasted: the next open finishes it) or not (it was lost with the disk's cache).
+    bool inDoubt = false;
+    std::string doubt; // why: "cannot flush the folder D: Input/output error."
     bool Made() const { return kind != Kind::Failed; }
 };
 
 // "<done>, but it is not finished yet: <remains>\nIt will be finished when the data folder is next
 // opened." for a change that ended DoneWithWarning ("<done>, but <remains>" when nothing is pending: an
 // old copy that could not be pruned); "" otherwise.
+// For a change in doubt: that it may or may not have been made (`done` if it was), why, and to look
+// before running the command again.
 std::string UnfinishedText(const std::string& done, const ChangeEnd& end);
+// Says UnfinishedText through `seam`: a notice for a change made, an error (ShowInDoubt) for one in
+// doubt; nothing for a change done whole.
+class Seam;
+void ReportUnfinished(Seam& seam, const std::string& done, const ChangeEnd& end);
 
 class ChangeSet {
 public:
@@ -120,9 +131,10 @@ private:
 
 // What the next open of a data folder found of an earlier change.
 struct PendingChange {
-    bool found = false;   // the folder held a committed intent record
-    bool finished = true; // it has been finished (or there was none)
-    std::string remains;  // when not finished: the first step that failed
+    bool found = false;      // the folder held a committed intent record
+    bool finished = true;    // it has been finished (or there was none)
+    std::string remains;     // when not finished: the first step that failed
+    bool unreadable = false; // the intent record could not be opened or read: whether one waits is unknown
 };
 // Finishes the change whose intent record `dataFolder` holds, as the Database does when it opens the
 // folder under its lock, before anything else. A record that is not whole (a torn write) was never

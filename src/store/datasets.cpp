@@ -90,6 +90,7 @@ void Database::CheckIo(int n) {
     pendingError_ = 0;
     IoOk = error == 0;
     if (!IoOk) {
+        lastError_ = error;
         seam_.ShowFileError(n, ErrorText(error));
     }
 }
@@ -277,6 +278,14 @@ bool Database::FinishPending() {
         remains.pop_back();
     }
     const std::string folder = folder_.empty() ? std::string(".") : folder_;
+    if (pending.unreadable) {
+        // Not even known whether a change waits: nothing may be read or written until it is.
+        OpenFailed(
+            "The data folder " + folder + " cannot be opened: " + remains +
+                ".\nWhether a change waits to be finished there cannot be told; nothing has been changed.",
+            "whether a change waits in the data folder cannot be told (" + remains + ")");
+        return false;
+    }
     OpenFailed("The last change to the data folder " + folder +
                    " has been made, but it is not finished yet: " + remains +
                    ".\nIt will be finished when the folder is next opened; nothing else has been changed.",
@@ -525,25 +534,26 @@ bool Database::CloseFile() {
     return IoOk;
 }
 
-bool Database::TakeBackRecord(int n, const HeaderRecord& header) {
+Database::TakenBack Database::TakeBackRecord(int n, const HeaderRecord& header) {
     if (fd_ < 0 || readOnly_ || n < 1 || Io().Ftruncate(fd_, static_cast<off_t>(n) * RecordSize) != 0) {
-        return false;
+        return TakenBack::No;
     }
     fileRecords_ = std::min<long long>(fileRecords_, n);
     usedLimit_ = std::min<long long>(usedLimit_, n);
     Header = header;
     Header.SetRecordCount(static_cast<uint16_t>(n));
     unflushedRecords_ = false;
-    const int error = pendingError_;
-    const bool transferred = TransferOut(fd_, Header.Data(), 0);
-    if (transferred) {
-        diskHeader_ = Header;
+    // The cut must last before the record is said to be off: a disk that fails now may keep either.
+    if (Io().Fdatasync(fd_) != 0) {
+        return TakenBack::InDoubt;
     }
-    if (transferred) {
+    const int error = pendingError_;
+    if (TransferOut(fd_, Header.Data(), 0)) {
+        diskHeader_ = Header;
         Io().Fdatasync(fd_);
     }
     pendingError_ = error;
-    return true;
+    return TakenBack::Yes;
 }
 
 bool Database::CreateDatabase() {
@@ -652,7 +662,17 @@ bool Database::CreateDatabase() {
         return false;
     }
     Io().Unlink(fresh.c_str()); // its second name; a leftover is removed by the next change
-    SyncFolder(Io(), Folder().empty() ? std::string(".") : Folder());
+    // A disk that fails (not one that refuses) as the new name is flushed may lose it: no record can
+    // bring it back, so whether the log was made is not known.
+    if (SyncFolder(Io(), Folder().empty() ? std::string(".") : Folder()) == EIO) {
+        seam_.ShowInDoubt("The database file " + path +
+                          " has been created, but the disk failed before its name was known to be on it "
+                          "(flushing its folder: " +
+                          ErrorText(EIO) +
+                          "): it may or may not have been made. Look with milebook-cli check before "
+                          "running init again.");
+        return true;
+    }
     seam_.ShowInfo("New Database Created.", 0);
     return true;
 }

@@ -100,11 +100,16 @@ public:
     // Closes the file without writing anything; false (reported) when the close failed.
     bool CloseFile();
     // Takes an appended record n (the last) back off the end, after a later step of its add failed:
-    // the file is cut to n records and `header` (as it was before the add) written back and flushed.
-    // True when the record is off the file (the header's write is then only tidying); false when the
-    // file could not be cut: the record stays, and the next open counts it (nothing reported: the
-    // caller says it is stored).
-    bool TakeBackRecord(int n, const HeaderRecord& header);
+    // the file is cut to n records, flushed, and `header` (as it was before the add) written back.
+    // Yes when the record is off the file (the header's write is then only tidying); No when the file
+    // could not be cut: the record stays, and the next open counts it; InDoubt when the cut could not
+    // be flushed. Nothing is reported: the caller says which.
+    enum class TakenBack { Yes, No, InDoubt };
+    TakenBack TakeBackRecord(int n, const HeaderRecord& header);
+    // Whether every trip record written has been flushed (an add's record before its header).
+    bool RecordsFlushed() const { return !unflushedRecords_; }
+    // The error of the last transfer reported as failed (0: none yet).
+    int LastError() const { return lastError_; }
     // Creates a new database holding the default header and leaves it closed. Never replaces a file.
     // False when it failed (reported, and the file it made removed): no database was created.
     bool CreateDatabase();
@@ -210,8 +215,9 @@ private:
     long long recordsBeyondLimit_ = 0;
     long long usedLimit_ = 0;       // records in use: behind it only all-zero records of a cut-short add
     bool unflushedRecords_ = false; // trip records written since the last flush
-    bool unflushedHeader_ = false;  // record 0 written (by WriteRecord) since the last flush
-    bool wroteThisOpen_ = false;    // anything written through the open descriptor
+    int lastError_ = 0;
+    bool unflushedHeader_ = false; // record 0 written (by WriteRecord) since the last flush
+    bool wroteThisOpen_ = false;   // anything written through the open descriptor
     int pendingError_ = 0;
     long long position_ = 0;    // record number of the next sequential transfer
     long long fileRecords_ = 0; // whole records in the file, at most MaxRecordCount

@@ -71,6 +71,12 @@ public:
     static constexpr int MpgLowOffset = 53;
     static constexpr int CostHighOffset = 59;
     static constexpr int CostLowOffset = 65;
+    // The driver's units (store/units.h), in bytes the first layout leaves unused: zero there is the
+    // first program's litres, miles per UK gallon and pounds.
+    static constexpr int FuelUnitOffset = 232;
+    static constexpr int EconomyUnitOffset = 234;
+    static constexpr int CurrencyOffset = 236;
+    static constexpr int CurrencyCapacity = 3;
     static constexpr int LastBackupDateOffset = 248;
     static constexpr int RecordCountOffset = 252;
     static constexpr int CurrentRecordOffset = 254;
@@ -98,6 +104,12 @@ public:
     bool SetCostHigh(double v) { return SetRealAt(CostHighOffset, v); }
     double CostLow() const { return RealAt(CostLowOffset); }
     bool SetCostLow(double v) { return SetRealAt(CostLowOffset, v); }
+    uint16_t FuelUnitWord() const { return WordAt(FuelUnitOffset); }
+    void SetFuelUnitWord(uint16_t v) { SetWordAt(FuelUnitOffset, v); }
+    uint16_t EconomyUnitWord() const { return WordAt(EconomyUnitOffset); }
+    void SetEconomyUnitWord(uint16_t v) { SetWordAt(EconomyUnitOffset, v); }
+    std::string Currency() const { return TextAt(CurrencyOffset, CurrencyCapacity); }
+    void SetCurrency(std::string_view v) { SetTextAt(CurrencyOffset, CurrencyCapacity, v); }
     DateWord LastBackupDate() const { return WordAt(LastBackupDateOffset); }
     void SetLastBackupDate(DateWord v) { SetWordAt(LastBackupDateOffset, v); }
     uint16_t RecordCount() const { return WordAt(RecordCountOffset); }

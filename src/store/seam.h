@@ -46,6 +46,9 @@ public:
     virtual void ShowNotice(const std::string& text) { ShowInfo(text, 0); }
     // The platform's standard error box: title "Error", error icon, one OK button.
     virtual void ShowErrorBox(const std::string& text) = 0;
+    // A change whose commit point the disk failed at: it may or may not have been made. An error, so
+    // that nobody goes on as if it were made.
+    virtual void ShowInDoubt(const std::string& text) { ShowErrorBox(text); }
     // The file-error box of a failed transfer at a record: "File Error: At Record No: N". `reason` is
     // the system's text of the error, for a seam that has room for it (the command line prints it on
     // the next line); the window shows the box as it is.

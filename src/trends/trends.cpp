@@ -1,8 +1,12 @@
 #include "trends/trends.h"
 
+#include "trends/chartparts.h"
+#include "trends/vehiclestab.h"
+
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/replace.h"
+#include "store/units.h"
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
@@ -41,6 +45,12 @@
 #include <limits>
 #include <numeric>
 
+using ChartParts::AxisDate;
+using ChartParts::Clear;
+using ChartParts::MakeView;
+using ChartParts::Pad;
+using ChartParts::ValueAxis;
+
 namespace {
 
 constexpr int ClientWidth = 780;
@@ -69,13 +79,6 @@ QString TabHint(int tab) {
 // How far from a point, in pixels, the mouse still reads it.
 constexpr double HoverRadius = 6;
 
-// "05 Mar 2021" or "Mar 2021", the month named as the reports name it.
-QString AxisDate(const QDate& date, bool withDay) {
-    const QString month = QString::fromLatin1(MonthAbbrevs[date.month()]);
-    const QString year = QString::number(date.year());
-    return withDay ? QStringLiteral("%1 %2 %3").arg(date.day(), 2, 10, QLatin1Char('0')).arg(month, year)
-                   : month + QLatin1Char(' ') + year;
-}
 enum MonthShows { MonthCost, MonthDistance, MonthLitres };
 
 double DateX(DateWord date) {
@@ -85,40 +88,6 @@ double DateX(DateWord date) {
 
 QString FromStore(const std::string& text) {
     return Look::FromStore(text);
-}
-
-QChartView* MakeView(QWidget* parent, const char* name) {
-    auto* chart = new QChart();
-    chart->setBackgroundBrush(Look::PanelColour);
-    chart->setBackgroundRoundness(0);
-    chart->setLocalizeNumbers(true);
-    chart->setFont(Look::ArialFont(12, false));
-    chart->legend()->setFont(Look::ArialFont(12, false));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    return view;
-}
-
-void Clear(QChart* chart) {
-    chart->removeAllSeries();
-    const QList<QAbstractAxis*> axes = chart->axes();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
-QValueAxis* ValueAxis(const QString& title) {
-    auto* axis = new QValueAxis();
-    axis->setTitleText(title);
-    axis->setTitleFont(Look::ArialFont(12, true));
-    axis->setLabelsFont(Look::ArialFont(11, false));
-    axis->setLabelFormat(QString()); // the locale's separators
-    return axis;
 }
 
 // Months and years along the bottom, over the given span, with a little room at each end so that the
@@ -184,18 +153,6 @@ QScatterSeries* Scatter(const QString& name, const QString& objectName, const QC
     return scatter;
 }
 
-// A little room above and below the values, and some height when they are all equal.
-void Pad(double& low, double& high, bool fromZero) {
-    if (fromZero) {
-        low = std::min(low, 0.0);
-    }
-    const double room = high > low ? (high - low) * 0.05 : 1;
-    if (!fromZero || low < 0) {
-        low -= room;
-    }
-    high += room;
-}
-
 } // namespace
 
 TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
@@ -220,7 +177,6 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     ChartTabs->setObjectName(QStringLiteral("ChartTabs"));
     ChartTabs->setGeometry(8, 82, ClientWidth - 16, 390);
     ChartTabs->setFont(Look::ArialFont(12, true));
-    ChartTabs->setFocusPolicy(Qt::NoFocus);
     EconomyView = MakeView(ChartTabs, "EconomyView");
     PriceView = MakeView(ChartTabs, "PriceView");
     MonthView = MakeView(ChartTabs, "MonthView");
@@ -235,7 +191,7 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
     QFrame* buttons = Look::GroupPanel(this, QRect(8, 478, ClientWidth - 16, 56), "ButtonPanel");
     CloseBtn = Look::Button(buttons, "CloseBtn", QStringLiteral("&Close"), QRect(16, 10, 88, 36),
                             QStringLiteral("Close Trends."), QStyle::SP_DialogCloseButton);
-    UnitCheck = Look::Check(buttons, "UnitCheck", QStringLiteral("Litres / 100 km"), QRect(140, 18, 150, 20),
+    UnitCheck = Look::Check(buttons, "UnitCheck", QStringLiteral("Litres / 100 &km"), QRect(140, 18, 150, 20),
                             QStringLiteral("Show litres per 100 kilometres instead of miles per gallon."));
     MonthPick = Look::Pick(buttons, "MonthPick",
                            {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")},
@@ -244,9 +200,12 @@ TTrendsForm::TTrendsForm(Database& db, UiSeam& seam, QWidget* parent)
                            QStringLiteral("Save the chart on show as a PNG or SVG picture."),
                            QStyle::SP_DialogSaveButton);
     HelpBtn =
-        Look::Button(buttons, "HelpBtn", QStringLiteral("Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
+        Look::Button(buttons, "HelpBtn", QStringLiteral("&Help"), QRect(ClientWidth - 16 - 104, 10, 88, 36),
                      QStringLiteral("Display Help Pages"), QStyle::SP_DialogHelpButton);
     MonthPick->hide();
+    MonthPick->setAccessibleDescription(QStringLiteral("Monthly total shown"));
+    MonthPick->setAccessibleName(MonthPick->accessibleDescription());
+    Look::TabInReadingOrder(*this);
 
     connect(CloseBtn, &QPushButton::clicked, this, &TTrendsForm::CloseBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TTrendsForm::SaveBtnClick);
@@ -490,7 +449,7 @@ void TTrendsForm::BuildPrice() {
     double yHigh = *std::max_element(ys.begin(), ys.end());
     Pad(yLow, yHigh, false);
     QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
-    QValueAxis* yAxis = ValueAxis(QStringLiteral("\u00a3 / litre"));
+    QValueAxis* yAxis = ValueAxis(FromStore(UnitsOf(db_.Header).currency) + QStringLiteral(" / litre"));
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
     QScatterSeries* scatter =
@@ -505,7 +464,8 @@ void TTrendsForm::BuildMonths() {
     Clear(chart);
     const int shows = MonthPick->currentIndex();
     const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")};
-    const QString unit[] = {QStringLiteral("\u00a3"), QStringLiteral("miles"), QStringLiteral("litres")};
+    const QString unit[] = {FromStore(UnitsOf(db_.Header).currency), QStringLiteral("miles"),
+                            QStringLiteral("litres")};
     chart->setTitle(what[shows] + QStringLiteral(" of each month"));
     chart->setMargins(QMargins(4, 4, 4, 4));
     const std::vector<MonthTotals>& months = trends_.Months;
@@ -560,7 +520,7 @@ void TTrendsForm::BuildMonths() {
         const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
         const QString text =
             QStringLiteral("%1 %2: ").arg(QString::fromLatin1(MonthFullNames[m.Month])).arg(m.Year) +
-            FromStore(MonthTotalsText(m));
+            FromStore(MonthTotalsText(m, UnitsOf(db_.Header).currency));
         PointPan->setText(text);
         QToolTip::showText(QCursor::pos(), text, MonthView);
     });
@@ -571,27 +531,10 @@ void TTrendsForm::SetHousehold(HouseholdReader read) {
     if (VehiclesPage != nullptr) {
         return;
     }
-    VehiclesPage = new QWidget(ChartTabs);
-    VehiclesPage->setObjectName(QStringLiteral("VehiclesPage"));
-    const int width = ClientWidth - 24;
-    VehicleEconomyView = MakeView(VehiclesPage, "VehicleEconomyView");
-    VehicleEconomyView->setGeometry(0, 0, width / 2, 214);
-    VehicleCostView = MakeView(VehiclesPage, "VehicleCostView");
-    VehicleCostView->setGeometry(width / 2, 0, width - width / 2, 214);
-    VehicleTable = new QTableWidget(VehiclesPage);
-    VehicleTable->setObjectName(QStringLiteral("VehicleTable"));
-    VehicleTable->setGeometry(0, 216, width, 140);
-    VehicleTable->setFont(Look::ArialFont(12, false));
-    VehicleTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VehicleTable->setSelectionMode(QAbstractItemView::NoSelection);
-    VehicleTable->verticalHeader()->hide();
-    VehicleTable->setColumnCount(7);
-    VehicleTable->setHorizontalHeaderLabels({QStringLiteral("Vehicle"), QStringLiteral("Fill-ups"),
-                                             QStringLiteral("Miles"), QStringLiteral("Litres"),
-                                             QStringLiteral("Cost \u00a3"), QStringLiteral("MPG"),
-                                             QStringLiteral("\u00a3 / Mile")});
-    VehicleTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    VehiclesPage = new TVehiclesTab(ChartTabs);
+    VehiclesPage->SetPointShown([this](const QString& text) { PointPan->setText(text); });
     ChartTabs->addTab(VehiclesPage, QStringLiteral("Vehicles"));
+    QWidget::setTabOrder(ChartTabs, VehiclesPage->findChild<QWidget*>(QStringLiteral("VehicleTable")));
     ChartTabs->setTabToolTip(VehiclesTab,
                              QStringLiteral("The household's vehicles compared over the range."));
 }
@@ -602,149 +545,7 @@ void TTrendsForm::BuildVehicles() {
     if (readHousehold_ && !readHousehold_(range_, household_, notes) && !notes.empty()) {
         seam_.ShowErrorBox(notes.back());
     }
-    const Household& h = household_;
-    const int vehicles = static_cast<int>(h.Names.size());
-    static const QColor colours[] = {QColor(32, 96, 176),   QColor(208, 96, 32),  QColor(48, 144, 64),
-                                     QColor(160, 48, 144),  QColor(176, 144, 16), QColor(16, 144, 160),
-                                     QColor(112, 112, 112), QColor(192, 48, 64)};
-    auto colour = [](int i) { return colours[i % 8]; };
-    const int count = static_cast<int>(h.Months.size());
-    auto monthAxis = [&h, count]() {
-        auto* xAxis = new QCategoryAxis();
-        xAxis->setLabelsFont(Look::ArialFont(10, false));
-        xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        xAxis->setGridLineVisible(false);
-        const int step = std::max(1, (count + 4) / 5);
-        xAxis->setStartValue(-0.5);
-        for (int i = 0; i < count; i += step) {
-            xAxis->append(AxisDate(QDate(h.Months[static_cast<size_t>(i)].Year,
-                                         h.Months[static_cast<size_t>(i)].Month, 1),
-                                   false),
-                          i);
-        }
-        xAxis->setRange(-0.5, std::max(0, count) - 0.5);
-        return xAxis;
-    };
-
-    // Each vehicle's economy, month by month (months without a fill-up leave a gap in its line).
-    QChart* economy = VehicleEconomyView->chart();
-    Clear(economy);
-    economy->setTitle(QStringLiteral("Miles per gallon of each month"));
-    economy->setMargins(QMargins(2, 2, 2, 2));
-    QChart* cost = VehicleCostView->chart();
-    Clear(cost);
-    cost->setTitle(QStringLiteral("Cost of each month"));
-    cost->setMargins(QMargins(2, 2, 2, 2));
-    if (count > 0) {
-        auto* xAxis = monthAxis();
-        double low = std::numeric_limits<double>::max();
-        double high = 0;
-        std::vector<QLineSeries*> lines;
-        for (int v = 0; v < vehicles; ++v) {
-            const Trends& t = h.Vehicles[static_cast<size_t>(v)];
-            auto* line = new QLineSeries();
-            line->setName(QString::fromStdString(h.Names[static_cast<size_t>(v)]));
-            line->setObjectName(QStringLiteral("VehicleEconomy%1").arg(v));
-            line->setColor(colour(v));
-            line->setPointsVisible(true);
-            for (const MonthTotals& m : t.Months) {
-                if (m.FillUps == 0 || m.MilesPerGallon <= 0) {
-                    continue;
-                }
-                const int at = (m.Year - h.Months.front().Year) * 12 + (m.Month - h.Months.front().Month);
-                line->append(at, m.MilesPerGallon);
-                low = std::min(low, m.MilesPerGallon);
-                high = std::max(high, m.MilesPerGallon);
-            }
-            lines.push_back(line);
-        }
-        if (high > 0) {
-            Pad(low, high, false);
-        } else {
-            low = 0;
-            high = 1;
-        }
-        QValueAxis* yAxis = ValueAxis(QStringLiteral("mpg"));
-        yAxis->setRange(low, high);
-        economy->addAxis(xAxis, Qt::AlignBottom);
-        economy->addAxis(yAxis, Qt::AlignLeft);
-        for (QLineSeries* line : lines) {
-            economy->addSeries(line);
-            line->attachAxis(xAxis);
-            line->attachAxis(yAxis);
-        }
-
-        // The cost of each month, each vehicle's part stacked on the others'.
-        auto* bars = new QStackedBarSeries();
-        bars->setObjectName(QStringLiteral("VehicleCostBars"));
-        bars->setBarWidth(0.8);
-        double top = 0;
-        for (const HouseholdMonth& m : h.Months) {
-            top = std::max(top, m.Total);
-        }
-        for (int v = 0; v < vehicles; ++v) {
-            auto* set = new QBarSet(QString::fromStdString(h.Names[static_cast<size_t>(v)]));
-            set->setColor(colour(v));
-            QList<qreal> values;
-            for (const HouseholdMonth& m : h.Months) {
-                values.append(m.Cost[static_cast<size_t>(v)]);
-            }
-            set->append(values);
-            bars->append(set);
-            connect(set, &QBarSet::hovered, this, [this, v](bool state, int i) {
-                if (!state || i < 0 || i >= static_cast<int>(household_.Months.size())) {
-                    return;
-                }
-                const HouseholdMonth& m = household_.Months[static_cast<size_t>(i)];
-                const QString text =
-                    QStringLiteral("%1 %2, %3: \u00a3 %4 of \u00a3 %5")
-                        .arg(QString::fromLatin1(MonthFullNames[m.Month]))
-                        .arg(m.Year)
-                        .arg(QString::fromStdString(household_.Names[static_cast<size_t>(v)]))
-                        .arg(FromStore(RegionalFigure(m.Cost[static_cast<size_t>(v)], 2)))
-                        .arg(FromStore(RegionalFigure(m.Total, 2)));
-                PointPan->setText(text);
-                QToolTip::showText(QCursor::pos(), text, VehicleCostView);
-            });
-        }
-        double zero = 0;
-        Pad(zero, top, true);
-        QValueAxis* costAxis = ValueAxis(QStringLiteral("\u00a3"));
-        costAxis->setRange(0, top);
-        costAxis->applyNiceNumbers();
-        auto* costX = monthAxis();
-        cost->addSeries(bars);
-        cost->addAxis(costX, Qt::AlignBottom);
-        cost->addAxis(costAxis, Qt::AlignLeft);
-        bars->attachAxis(costX);
-        bars->attachAxis(costAxis);
-    }
-
-    // The totals of each vehicle and of the household.
-    VehicleTable->setRowCount(vehicles + 1);
-    auto row = [this](int r, const VehicleTotals& v) {
-        const QString cells[] = {QString::fromStdString(v.Name),
-                                 QString::number(v.FillUps),
-                                 FromStore(RegionalFigure(v.Miles, 2)),
-                                 FromStore(RegionalFigure(v.Litres, 2)),
-                                 FromStore(RegionalFigure(v.Cost, 2)),
-                                 FromStore(RegionalFigure(v.MilesPerGallon, 2)),
-                                 FromStore(RegionalFigure(v.CostPerMile, 3))};
-        for (int c = 0; c < 7; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight));
-            VehicleTable->setItem(r, c, item);
-        }
-    };
-    for (int v = 0; v < vehicles; ++v) {
-        row(v, h.Totals[static_cast<size_t>(v)]);
-    }
-    row(vehicles, h.All);
-    for (int c = 0; c < 7; ++c) {
-        QFont bold = VehicleTable->item(vehicles, c)->font();
-        bold.setBold(true);
-        VehicleTable->item(vehicles, c)->setFont(bold);
-    }
+    VehiclesPage->ShowHousehold(household_);
 }
 
 int TTrendsForm::FillUpAt(const QPointF& point, bool priceChart) const {
@@ -782,7 +583,8 @@ QString TTrendsForm::PointText(int fillUp, bool priceChart) const {
     const Figure figure = priceChart               ? Figure::PricePerLitre
                           : UnitCheck->isChecked() ? Figure::LitresPer100Km
                                                    : Figure::MilesPerGallon;
-    return FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure));
+    return FromStore(
+        FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure, UnitsOf(db_.Header).currency));
 }
 
 void TTrendsForm::Browse(const QPointF& point, bool priceChart) {

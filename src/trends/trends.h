@@ -19,9 +19,9 @@ class QLabel;
 class QPushButton;
 class QScatterSeries;
 class QTabWidget;
-class QTableWidget;
 class QValueAxis;
 class QXYSeries;
+class TVehiclesTab;
 class UiSeam;
 
 // The trends window: three charts of a date range (economy of each fill-up with its moving average and
@@ -102,10 +102,7 @@ private:
     QChartView* EconomyView;
     QChartView* PriceView;
     QChartView* MonthView;
-    QWidget* VehiclesPage = nullptr;
-    QChartView* VehicleEconomyView = nullptr;
-    QChartView* VehicleCostView = nullptr;
-    QTableWidget* VehicleTable = nullptr;
+    TVehiclesTab* VehiclesPage = nullptr;
     QPushButton* CloseBtn;
     QCheckBox* UnitCheck;
     QComboBox* MonthPick;

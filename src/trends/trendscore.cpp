@@ -132,7 +132,7 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
     return ok;
 }
 
-std::string FillUpText(const FillUp& f, Figure figure) {
+std::string FillUpText(const FillUp& f, Figure figure, const std::string& currency) {
     std::string figureText;
     switch (figure) {
     case Figure::MilesPerGallon:
@@ -142,18 +142,18 @@ std::string FillUpText(const FillUp& f, Figure figure) {
         figureText = PanelFigure(f.LitresPer100Km, 2) + " L/100 km";
         break;
     case Figure::PricePerLitre:
-        figureText = "\xA3 " + PanelFigure(f.PricePerLitre, 3) + " a litre";
+        figureText = currency + " " + PanelFigure(f.PricePerLitre, 3) + " a litre";
         break;
     }
     return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
            PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + PanelFigure(f.Litres, 2) +
-           " Litres, \xA3 " + PanelFigure(f.Cost, 2) + ", " + figureText;
+           " Litres, " + currency + " " + PanelFigure(f.Cost, 2) + ", " + figureText;
 }
 
-std::string MonthTotalsText(const MonthTotals& m) {
+std::string MonthTotalsText(const MonthTotals& m, const std::string& currency) {
     std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
-                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) +
-                       " litres, \xA3 " + RegionalFigure(m.Cost, 2);
+                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) + " litres, " +
+                       currency + " " + RegionalFigure(m.Cost, 2);
     if (m.FillUps > 0) {
         text += ", " + RegionalFigure(m.MilesPerGallon, 2) + " mpg, " + RegionalFigure(m.LitresPer100Km, 2) +
                 " L/100 km";
@@ -219,25 +219,39 @@ std::string MonthText(const MonthTotals& m) {
     return std::string(MonthAbbrevs[m.Month]) + " " + std::to_string(m.Year);
 }
 
-std::string Line(const char* label, const std::string& value) {
+std::string Line(const std::string& label, const std::string& value) {
     return PadRight(label, 21) + value + "\n";
 }
 
 } // namespace
 
 std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& fromText,
-                      const std::string& toText) {
+                      const std::string& toText, const Units& units) {
     std::string out;
     out += Line("Range:", fromText + " to " + toText);
     out += Line("Fill-ups:", std::to_string(s.FillUps));
     if (s.FillUps == 0) {
         return out;
     }
-    out += Line("Best mpg:", PointText(s.BestMpg, 2));
-    out += Line("Worst mpg:", PointText(s.WorstMpg, 2));
-    out += Line("Median mpg:", PointText(s.MedianMpg, 2));
-    out += Line("Lowest price/litre:", s.HasPrices ? PointText(s.LowestPrice, 3) : "none (no costs)");
-    out += Line("Highest price/litre:", s.HasPrices ? PointText(s.HighestPrice, 3) : "none (no costs)");
+    // Best and worst are the same fill-ups in every unit; only the figure and its name change.
+    const bool ukMpg = units.economy == EconomyUnit::UkMpg;
+    const std::string economy = ukMpg ? "mpg:" : EconomyShort(units.economy) + ":";
+    auto inUnit = [&units](StatPoint p) {
+        p.Value = EconomyFromUkMpg(p.Value, units.economy);
+        return p;
+    };
+    auto perUnit = [&units](StatPoint p) {
+        p.Value = PricePerUnit(p.Value, units.fuel);
+        return p;
+    };
+    const std::string per = units.fuel == FuelUnit::Litres ? "litre:" : "gal:";
+    out += Line("Best " + economy, PointText(inUnit(s.BestMpg), 2));
+    out += Line("Worst " + economy, PointText(inUnit(s.WorstMpg), 2));
+    out += Line("Median " + economy, PointText(inUnit(s.MedianMpg), 2));
+    out +=
+        Line("Lowest price/" + per, s.HasPrices ? PointText(perUnit(s.LowestPrice), 3) : "none (no costs)");
+    out +=
+        Line("Highest price/" + per, s.HasPrices ? PointText(perUnit(s.HighestPrice), 3) : "none (no costs)");
     out += Line("Cost per mile:", FigureText(s.CostPerMile, 3));
     out += Line("Cost per km:", FigureText(s.CostPerKm, 3));
     out += Line("Litres per 100 km:", FigureText(s.LitresPer100Km, 2));
@@ -341,17 +355,22 @@ std::string Padded(const std::string& text, size_t width, bool left) {
 
 } // namespace
 
-Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles) {
+Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles,
+                      std::vector<std::string> currencies) {
     Household h;
     h.Range = range;
     h.Names = std::move(names);
     h.Vehicles = std::move(vehicles);
+    h.Currencies = std::move(currencies);
+    h.Currencies.resize(h.Vehicles.size(), "\u00a3");
     int fillUps = 0;
     double miles = 0;
     double litres = 0;
     double cost = 0;
     int first = -1;
     int last = -1;
+    // Which of CurrencyNames each vehicle's money is in; -1 for a vehicle with nothing to count.
+    std::vector<int> currencyOf(h.Vehicles.size(), -1);
     for (size_t i = 0; i < h.Vehicles.size(); ++i) {
         const Trends& t = h.Vehicles[i];
         const int n = static_cast<int>(t.FillUps.size());
@@ -360,6 +379,13 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
         miles += t.Miles;
         litres += t.Litres;
         cost += t.Cost;
+        if (n > 0 && !h.Currencies[i].empty()) {
+            const auto at = std::find(h.CurrencyNames.begin(), h.CurrencyNames.end(), h.Currencies[i]);
+            currencyOf[i] = static_cast<int>(at - h.CurrencyNames.begin());
+            if (at == h.CurrencyNames.end()) {
+                h.CurrencyNames.push_back(h.Currencies[i]);
+            }
+        }
         if (!t.Months.empty()) {
             const int a = MonthIndex(t.Months.front().Year, t.Months.front().Month);
             const int b = MonthIndex(t.Months.back().Year, t.Months.back().Month);
@@ -368,15 +394,40 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
         }
     }
     h.All = TotalsOf("Household", fillUps, miles, litres, cost);
+    for (size_t c = 0; c < h.CurrencyNames.size(); ++c) {
+        int n = 0;
+        double m = 0;
+        double l = 0;
+        double money = 0;
+        for (size_t i = 0; i < h.Vehicles.size(); ++i) {
+            if (currencyOf[i] == static_cast<int>(c)) {
+                n += static_cast<int>(h.Vehicles[i].FillUps.size());
+                m += h.Vehicles[i].Miles;
+                l += h.Vehicles[i].Litres;
+                money += h.Vehicles[i].Cost;
+            }
+        }
+        h.ByCurrency.push_back(TotalsOf("Household " + h.CurrencyNames[c], n, m, l, money));
+    }
+    if (h.MixedCurrencies()) {
+        h.All.Cost = 0;
+        h.All.CostPerMile = 0;
+    }
     if (first >= 0) {
         for (int m = first; m <= last; ++m) {
-            h.Months.push_back({m / 12, m % 12 + 1, std::vector<double>(h.Vehicles.size(), 0.0), 0});
+            h.Months.push_back({m / 12, m % 12 + 1, std::vector<double>(h.Vehicles.size(), 0.0), 0,
+                                std::vector<double>(h.CurrencyNames.size(), 0.0)});
         }
         for (size_t i = 0; i < h.Vehicles.size(); ++i) {
             for (const MonthTotals& mt : h.Vehicles[i].Months) {
                 HouseholdMonth& hm = h.Months[static_cast<size_t>(MonthIndex(mt.Year, mt.Month) - first)];
                 hm.Cost[i] += mt.Cost;
-                hm.Total += mt.Cost;
+                if (currencyOf[i] >= 0) {
+                    hm.Totals[static_cast<size_t>(currencyOf[i])] += mt.Cost;
+                }
+                if (!h.MixedCurrencies()) {
+                    hm.Total += mt.Cost;
+                }
             }
         }
     }
@@ -395,22 +446,43 @@ std::string HouseholdText(const Household& h) {
     const std::string from = h.Range.Start == 0 ? "the first fill-up" : DateText(h.Range.Start, 0);
     const std::string to = h.Range.End == 0xFFFF ? "the last" : DateText(h.Range.End, 0);
     std::string text = "Vehicles from " + from + " to " + to + "\n\n";
-    text += padName("Vehicle") + "  Fill-ups        Miles       Litres         Cost      mpg  Cost/mile\n";
-    auto row = [&](const VehicleTotals& v) {
+    // Money of different currencies is never added: each row then names its currency, and the household
+    // has a row for each.
+    const bool mixed = h.MixedCurrencies();
+    for (const VehicleTotals& v : h.ByCurrency) {
+        nameWidth = std::max(nameWidth, Utf8Length(v.Name));
+    }
+    text += padName("Vehicle") + "  Fill-ups        Miles       Litres         Cost      mpg  Cost/mile" +
+            (mixed ? "  Currency\n" : "\n");
+    auto row = [&](const VehicleTotals& v, const std::string& currency) {
         return padName(v.Name) + "  " + PadLeft(std::to_string(v.FillUps), 8) + " " + figure(v.Miles, 2, 12) +
                " " + figure(v.Litres, 2, 12) + " " + figure(v.Cost, 2, 12) + " " +
-               figure(v.MilesPerGallon, 2, 8) + " " + figure(v.CostPerMile, 3, 10) + "\n";
+               figure(v.MilesPerGallon, 2, 8) + " " + figure(v.CostPerMile, 3, 10) +
+               (mixed ? "  " + currency : std::string()) + "\n";
     };
-    for (const VehicleTotals& v : h.Totals) {
-        text += row(v);
+    for (size_t i = 0; i < h.Totals.size(); ++i) {
+        text += row(h.Totals[i], h.Currencies.size() > i ? h.Currencies[i] : std::string());
     }
-    text += row(h.All);
+    if (mixed) {
+        for (size_t c = 0; c < h.ByCurrency.size(); ++c) {
+            text += row(h.ByCurrency[c], h.CurrencyNames[c]);
+        }
+    } else {
+        text += row(h.All, std::string());
+    }
     if (!h.Months.empty()) {
         text += "\nCost per month\n" + std::string("Month   ");
         for (const std::string& name : h.Names) {
             text += "  " + Padded(name, 12, true);
         }
-        text += "     Household\n";
+        if (mixed) {
+            for (const std::string& currency : h.CurrencyNames) {
+                text += "  " + Padded("Household " + currency, 12, true);
+            }
+            text += "\n";
+        } else {
+            text += "     Household\n";
+        }
         for (const HouseholdMonth& m : h.Months) {
             char month[16];
             std::snprintf(month, sizeof month, "%04d-%02d ", m.Year, m.Month);
@@ -418,7 +490,14 @@ std::string HouseholdText(const Household& h) {
             for (double c : m.Cost) {
                 text += "  " + figure(c, 2, 12);
             }
-            text += "  " + figure(m.Total, 2, 12) + "\n";
+            if (mixed) {
+                for (double c : m.Totals) {
+                    text += "  " + figure(c, 2, 12);
+                }
+                text += "\n";
+            } else {
+                text += "  " + figure(m.Total, 2, 12) + "\n";
+            }
         }
     }
     return text;

@@ -4,6 +4,7 @@
 #include "store/calendar.h"
 #include "store/figures.h"
 #include "store/records.h"
+#include "store/units.h"
 
 #include <string>
 #include <vector>
@@ -95,9 +96,10 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
 // What the charts say of the point under the mouse, Windows-1252 with the regional decimal separator:
 // "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg".
 enum class Figure { MilesPerGallon, LitresPer100Km, PricePerLitre };
-std::string FillUpText(const FillUp& fillUp, Figure figure);
+// `currency` is the log's symbol, Windows-1252 (the pound unless the settings name another).
+std::string FillUpText(const FillUp& fillUp, Figure figure, const std::string& currency = "\xA3");
 // "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg"; the caller names the month.
-std::string MonthTotalsText(const MonthTotals& month);
+std::string MonthTotalsText(const MonthTotals& month, const std::string& currency = "\xA3");
 
 // The statistics of a range.
 struct StatPoint {
@@ -122,8 +124,9 @@ TrendsStats StatsOf(const Trends& trends);
 
 // Lines for a person to read (the JSON is the command line's, beside its other JSON). fromText and toText
 // are the range as the averages window shows it.
+// The economy and the prices in the driver's units (miles per UK gallon and litres by default).
 std::string StatsText(const Trends& trends, const TrendsStats& stats, const std::string& fromText,
-                      const std::string& toText);
+                      const std::string& toText, const Units& units = {});
 
 // The household: several vehicles' trends over one range, side by side, and their totals.
 struct VehicleTotals {
@@ -138,20 +141,29 @@ struct VehicleTotals {
 struct HouseholdMonth {
     int Year = 0;
     int Month = 0;
-    std::vector<double> Cost; // each vehicle's, in the order of the household's vehicles
-    double Total = 0;
+    std::vector<double> Cost;   // each vehicle's, in the order of the household's vehicles
+    double Total = 0;           // the household's, when all its vehicles keep one currency; else 0
+    std::vector<double> Totals; // the household's in each currency, in the order of ByCurrency
 };
 struct Household {
     TrendsRange Range;
-    std::vector<std::string> Names;    // UTF-8, in the garage's order
-    std::vector<Trends> Vehicles;      // each vehicle's trends over the range
-    std::vector<VehicleTotals> Totals; // each vehicle's
-    VehicleTotals All;                 // the household's: the sums, and the figures worked out from them
+    std::vector<std::string> Names;      // UTF-8, in the garage's order
+    std::vector<Trends> Vehicles;        // each vehicle's trends over the range
+    std::vector<VehicleTotals> Totals;   // each vehicle's
+    std::vector<std::string> Currencies; // each vehicle's symbol, UTF-8 (empty: not known, no fill-ups)
+    // The household's: the sums, and the figures worked out from them. Money in different currencies is
+    // never added: with more than one, All's cost and cost per mile are 0 and ByCurrency has them.
+    VehicleTotals All;
+    std::vector<std::string> CurrencyNames; // the currencies of the household, in the order first met
+    std::vector<VehicleTotals> ByCurrency;  // the vehicles of each currency together, named "Household £"
+    bool MixedCurrencies() const { return CurrencyNames.size() > 1; }
     // Every month from the first to the last dated fill-up of any vehicle.
     std::vector<HouseholdMonth> Months;
 };
-// Puts each vehicle's trends (read with ReadTrends over `range`) together.
-Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles);
+// Puts each vehicle's trends (read with ReadTrends over `range`) together. `currencies` names each
+// vehicle's currency (UTF-8); none given is the pound for all.
+Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::vector<Trends> vehicles,
+                      std::vector<std::string> currencies = {});
 // The table of totals and the monthly costs, for a person to read (UTF-8; figures with a point, no
 // grouping, as the command line writes them).
 std::string HouseholdText(const Household& household);

@@ -42,6 +42,7 @@ TCreateForm::TCreateForm(Database& db, UiSeam& seam, QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(MemoLines().join(QLatin1Char('\n')));
+    Memo1->setAccessibleName(MemoLines().at(1).simplified());
     Look::SetPanelColour(Memo1, Look::PanelColour);
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setStyleHint(QFont::SansSerif);
@@ -49,15 +50,15 @@ TCreateForm::TCreateForm(Database& db, UiSeam& seam, QWidget* parent)
     Memo1->setFont(memoFont);
 
     QFrame* buttonPanel = Panel(this, QRect(8, 256, 430, 56));
-    CloseBtn = Look::Button(buttonPanel, "CloseBtn", QStringLiteral("Close"), QRect(24, 12, 110, 32),
+    CloseBtn = Look::Button(buttonPanel, "CloseBtn", QStringLiteral("C&lose"), QRect(24, 12, 110, 32),
                             QStringLiteral("Abort and Exit the Program."), QStyle::SP_DialogCloseButton);
-    CreateBtn = Look::Button(buttonPanel, "CreateBtn", QStringLiteral("Create"), QRect(160, 12, 110, 32),
+    CreateBtn = Look::Button(buttonPanel, "CreateBtn", QStringLiteral("&Create"), QRect(160, 12, 110, 32),
                              QStringLiteral("Create the selected number of records."), QStyle::SP_FileIcon);
-    HelpBtn = Look::Button(buttonPanel, "HelpBtn", QStringLiteral("Help"), QRect(296, 12, 110, 32), {},
+    HelpBtn = Look::Button(buttonPanel, "HelpBtn", QStringLiteral("&Help"), QRect(296, 12, 110, 32), {},
                            QStyle::SP_DialogHelpButton);
-    // Close takes the focus on showing, so it must be able to hold it.
-    CloseBtn->setFocusPolicy(Qt::StrongFocus);
-    CloseBtn->setAutoDefault(true);
+    // Enter creates; Close, which ends the program, is pressed only on purpose (or by Escape).
+    CreateBtn->setDefault(true);
+    Look::TabInReadingOrder(*this);
 
     connect(CloseBtn, &QPushButton::clicked, this, &TCreateForm::CloseBtnClick);
     connect(CreateBtn, &QPushButton::clicked, this, &TCreateForm::CreateBtnClick);
@@ -85,7 +86,7 @@ void TCreateForm::showEvent(QShowEvent* event) {
 void TCreateForm::FormShow() {
     Look::CenterOver(*this);
     db_.CreateDeclined = true;
-    CloseBtn->setFocus(Qt::OtherFocusReason);
+    CreateBtn->setFocus(Qt::OtherFocusReason);
 }
 
 void TCreateForm::CloseBtnClick() {

@@ -4,8 +4,11 @@
 #include "store/oddprocs.h"
 #include "store/seam.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -22,9 +26,12 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyleOption>
+#include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace Look {
 
@@ -229,6 +236,9 @@ protected:
         case KeyOutcome::Pass:
             break;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            return false; // a passed Enter goes on to the window too, which presses its default button
+        }
         // Everything else a key does (typing, backspace, delete, cut, undo) stands as the filter let it.
         typing_ = true;
         const bool handled = static_cast<QObject*>(box_)->event(event);
@@ -280,6 +290,185 @@ private:
     QString lastGood_;
     bool typing_ = false; // a key press the filter has passed is being handled
     bool judge_ = false;  // the coming text change was made by the user, not by a passed key
+};
+
+// A double-click on a number or a date selects all of it: the box's own rule stops at the separators,
+// and typing over a part gives a plausible, wrong figure. A text with blanks keeps word selection.
+class WholeOnDoubleClick : public QObject {
+public:
+    explicit WholeOnDoubleClick(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::MouseButtonDblClick ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return false;
+        }
+        const QString text = box_->text();
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
+            box_->selectAll();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+};
+
+constexpr const char* CaptionProperty = "milebookCaption";
+
+// "Miles / Gallon" read as "Miles per Gallon".
+QString SpokenCaption(const QLabel* caption) {
+    QString text = caption->text().simplified();
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral(" / "), QStringLiteral(" per "));
+    return text;
+}
+
+// A value panel read with its caption: "Miles per Gallon: 34.10", as it stands when asked.
+class CaptionedPanel : public QAccessibleWidget {
+public:
+    explicit CaptionedPanel(QLabel* panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        const auto* panel = static_cast<const QLabel*>(widget());
+        const auto* caption = qobject_cast<const QLabel*>(panel->property(CaptionProperty).value<QObject*>());
+        if (kind == QAccessible::Name && caption != nullptr) {
+            return SpokenCaption(caption) + QStringLiteral(": ") + panel->text();
+        }
+        if (kind == QAccessible::Value || kind == QAccessible::Name) {
+            return panel->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* CaptionedPanelFactory(const QString&, QObject* object) {
+    auto* panel = qobject_cast<QLabel*>(object);
+    if (panel != nullptr && panel->property(CaptionProperty).isValid()) {
+        return new CaptionedPanel(panel);
+    }
+    return nullptr;
+}
+
+// Widgets in reading order: by rows (a widget whose top lies above the middle of the row's first widget
+// reads beside it), each row from left to right.
+void SortInReadingOrder(std::vector<QWidget*>& widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    for (size_t first = 0; first < widgets.size();) {
+        const QRect lead = widgets[first]->geometry();
+        size_t end = first + 1;
+        while (end < widgets.size() && widgets[end]->y() < lead.center().y()) {
+            ++end;
+        }
+        std::stable_sort(widgets.begin() + static_cast<std::ptrdiff_t>(first),
+                         widgets.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        first = end;
+    }
+}
+
+// A bare frame drawn round some of its siblings (a bevel) groups them: they are read together.
+bool IsBevel(const QWidget* w) {
+    return qobject_cast<const QFrame*>(w) != nullptr && w->metaObject() == &QFrame::staticMetaObject &&
+           w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+void CollectInReadingOrder(QWidget* container, std::vector<QWidget*>& order);
+
+void CollectWidget(QWidget* w, std::vector<QWidget*>& order) {
+    const bool stop = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    if (auto* area = qobject_cast<QScrollArea*>(w); area != nullptr && area->widget() != nullptr) {
+        CollectInReadingOrder(area->widget(), order);
+    } else if (stop && w->focusProxy() == nullptr) {
+        order.push_back(w);
+    } else {
+        CollectInReadingOrder(w, order);
+    }
+}
+
+// The controls of `container` that Tab stops at, in reading order, into `order`.
+void CollectInReadingOrder(QWidget* container, std::vector<QWidget*>& order) {
+    std::vector<QWidget*> children;
+    std::vector<QWidget*> bevels;
+    for (QObject* o : container->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w != nullptr && !w->isWindow()) {
+            (IsBevel(w) ? bevels : children).push_back(w);
+        }
+    }
+    // Each widget goes with the smallest bevel round it, if any; a bevel stands in its members' place.
+    std::vector<QWidget*> top;
+    std::vector<std::vector<QWidget*>> members(bevels.size());
+    for (QWidget* w : children) {
+        int within = -1;
+        for (size_t b = 0; b < bevels.size(); ++b) {
+            if (bevels[b]->geometry().contains(w->geometry()) &&
+                (within < 0 ||
+                 bevels[static_cast<size_t>(within)]->geometry().contains(bevels[b]->geometry()))) {
+                within = static_cast<int>(b);
+            }
+        }
+        if (within < 0) {
+            top.push_back(w);
+        } else {
+            members[static_cast<size_t>(within)].push_back(w);
+        }
+    }
+    for (size_t b = 0; b < bevels.size(); ++b) {
+        if (!members[b].empty()) {
+            top.push_back(bevels[b]);
+        }
+    }
+    SortInReadingOrder(top);
+    for (QWidget* w : top) {
+        const auto bevel = std::find(bevels.begin(), bevels.end(), w);
+        if (bevel == bevels.end()) {
+            CollectWidget(w, order);
+            continue;
+        }
+        std::vector<QWidget*>& inside = members[static_cast<size_t>(bevel - bevels.begin())];
+        SortInReadingOrder(inside);
+        for (QWidget* m : inside) {
+            CollectWidget(m, order);
+        }
+    }
+}
+
+class LimitHook : public QObject {
+public:
+    LimitHook(QLineEdit* box, Seam& seam) : QObject(box), box_(box), seam_(seam) {
+        box->installEventFilter(this);
+        box->setAccessibleDescription(LimitText(box->maxLength()));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        qsizetype adding = 0;
+        if (key->matches(QKeySequence::Paste)) {
+            adding = QGuiApplication::clipboard()->text().size();
+        } else if (!key->text().isEmpty() && key->text().at(0).unicode() >= 0x20 &&
+                   !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            adding = 1;
+        }
+        const qsizetype after = box_->text().size() - box_->selectedText().size() + adding;
+        if (adding == 0 || after <= box_->maxLength()) {
+            return false;
+        }
+        seam_.Beep(BeepKind::Default);
+        QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())), LimitText(box_->maxLength()), box_);
+        return true;
+    }
+
+private:
+    QLineEdit* box_;
+    Seam& seam_;
 };
 
 } // namespace
@@ -371,8 +560,62 @@ void CenterOver(QWidget& window) {
     window.setGeometry(CentredGeometry(screen->availableGeometry(), window.size(), frame, false));
 }
 
+QPalette PlainPalette() {
+    // Built from a button colour, the palette sets every role of every group: light, whatever the
+    // desktop's palette says.
+    QPalette palette(QColor(239, 239, 239), QColor(239, 239, 239));
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(112, 112, 112));
+    palette.setColor(QPalette::Highlight, QColor(48, 96, 176));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0, 64, 192));
+    palette.setColor(QPalette::LinkVisited, QColor(96, 32, 160));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(112, 112, 112));
+    return palette;
+}
+
+QPalette WindowPalette() {
+    QPalette palette = PlainPalette();
+    palette.setColor(QPalette::Window, Background);
+    return palette;
+}
+
+void TabInReadingOrder(QWidget& window) {
+    std::vector<QWidget*> order;
+    CollectInReadingOrder(&window, order);
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void CaptionedBy(QWidget* control, QLabel* caption) {
+    static const bool installed = [] {
+        QAccessible::installFactory(CaptionedPanelFactory);
+        return true;
+    }();
+    (void)installed;
+    if (qobject_cast<QLabel*>(control) != nullptr) {
+        control->setProperty(CaptionProperty, QVariant::fromValue<QObject*>(caption));
+        return;
+    }
+    if (caption->parentWidget() == control->parentWidget()) {
+        // Qt names a control by its buddy's text as the label now reads; on Linux a list is named by
+        // its item and the buddy is told as the label that labels it.
+        caption->setBuddy(control);
+    } else {
+        control->setAccessibleName(SpokenCaption(caption));
+    }
+    if (qobject_cast<QComboBox*>(control) != nullptr) {
+        control->setAccessibleDescription(SpokenCaption(caption));
+    }
+}
+
 void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox) {
     SubstituteArial();
+    window.setPalette(WindowPalette());
     window.setWindowTitle(caption);
     window.setFixedSize(width, height);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -381,7 +624,6 @@ void SetupWindow(QWidget& window, const QString& caption, int width, int height,
     }
     window.setWindowFlags(flags);
     window.setAutoFillBackground(true);
-    SetPanelColour(&window, Background);
     window.setFont(ArialFont(12, false));
 }
 
@@ -394,7 +636,10 @@ QFrame* GroupPanel(QWidget* parent, const QRect& geometry, const char* objectNam
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     panel->setAutoFillBackground(true);
-    SetPanelColour(panel, Background);
+    // The panel's own background only: lists and boxes inside keep their white base.
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Background);
+    panel->setPalette(palette);
     return panel;
 }
 
@@ -436,8 +681,9 @@ QPushButton* Button(QWidget* parent, const char* objectName, const QString& capt
     button->setGeometry(geometry);
     button->setIcon(Picture(picture));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
+    // Reached by Tab; a click leaves the focus where the user was typing.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true);
     button->setToolTip(hint);
     button->setFont(ArialFont(12, true));
     button->setStyle(ButtonStyle());
@@ -458,6 +704,7 @@ QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, 
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
+    new WholeOnDoubleClick(box);
     return box;
 }
 
@@ -478,8 +725,14 @@ QComboBox* Pick(QWidget* parent, const char* objectName, const QStringList& item
     pick->setGeometry(geometry);
     pick->setToolTip(hint);
     pick->setCursor(Qt::PointingHandCursor);
-    pick->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    pick->setFocusPolicy(Qt::StrongFocus);
     pick->setFont(ArialFont(12, false));
+    // The list is drawn on the base colour: white under black text, also inside a slate panel.
+    QPalette palette = pick->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    pick->setPalette(palette);
     return pick;
 }
 
@@ -489,7 +742,7 @@ QCheckBox* Check(QWidget* parent, const char* objectName, const QString& caption
     check->setObjectName(QString::fromLatin1(objectName));
     check->setGeometry(geometry);
     check->setCursor(Qt::PointingHandCursor);
-    check->setFocusPolicy(Qt::NoFocus);
+    check->setFocusPolicy(Qt::TabFocus);
     check->setToolTip(hint);
     // A white caption, and a white square also where the panel around it is dark.
     QPalette palette = check->palette();
@@ -578,6 +831,14 @@ void MakeDateBox(QLineEdit* box, Seam& seam, std::function<void()> onKey) {
                    (editing || after.size() <= TypedDateMaxLength);
         },
         [](const QString& text) { return DateTextTypeable(text.toStdString()); });
+}
+
+QString LimitText(int maxLength) {
+    return QStringLiteral("At most %1 characters: the log keeps no more.").arg(maxLength);
+}
+
+void LimitSaid(QLineEdit* box, Seam& seam) {
+    new LimitHook(box, seam);
 }
 
 void InstallKeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts,

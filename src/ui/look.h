@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStyle>
@@ -48,7 +49,22 @@ void CenterOver(QWidget& window);
 QRect CentredGeometry(const QRect& over, const QSize& size, const QMargins& frame, bool overClientArea);
 
 // Fixed client size, the shared background, caption; only a close box, or no title-bar buttons at all.
+// The window gets WindowPalette(), so that no colour of the desktop's theme shows through.
 void SetupWindow(QWidget& window, const QString& caption, int width, int height, bool closeBox = true);
+
+// Every role of every colour group set, light, whatever the desktop's theme: for Qt's own dialogs (the
+// file dialog, the error box) shown over the windows.
+QPalette PlainPalette();
+// PlainPalette() on the windows' slate background.
+QPalette WindowPalette();
+
+// The keyboard's way round a window: every control that takes the focus, panel by panel and row by row
+// as a reader meets them (top to bottom, left to right). Called once the window's controls are made.
+void TabInReadingOrder(QWidget& window);
+// Names a control for assistive technology by the label that captions it, as the label reads at the
+// time it is asked (so a caption that changes carries over). A value panel is read as
+// "Caption: value", a slash of the caption spoken as "per".
+void CaptionedBy(QWidget* control, QLabel* caption);
 
 // A panel that groups controls: the window's background, a raised bevel.
 QFrame* GroupPanel(QWidget* parent, const QRect& geometry, const char* objectName = nullptr);
@@ -57,14 +73,16 @@ QLabel* Label(QWidget* parent, const QString& text, const QRect& geometry, const
 // A value panel: light background, lowered bevel, bold Arial, centred text.
 QLabel* ValuePanel(QWidget* parent, const char* objectName, const QRect& geometry, const QString& hint = {},
                    int pixelSize = 12);
-// A picture button with a hand cursor, the given face colour and a hint; not reached by Tab. When it has
-// the focus it shows a dark frame inside its edge.
+// A picture button with a hand cursor, the given face colour and a hint, reached by Tab (a click leaves
+// the focus where it was); Enter presses it when it has the focus, and it then shows a dark frame inside
+// its edge.
 QPushButton* Button(QWidget* parent, const char* objectName, const QString& caption, const QRect& geometry,
                     const QString& hint, QStyle::StandardPixmap picture, const QColor& face = ButtonFace);
-// A one-line edit box with a maximum length, bold 12-pixel Arial.
+// A one-line edit box with a maximum length, bold 12-pixel Arial. A double-click on a text without
+// blanks (a number, a date) selects all of it, not the part between two separators.
 QLineEdit* Edit(QWidget* parent, const char* objectName, const QRect& geometry, int maxLength,
                 const QString& hint = {});
-// A drop-down list of fixed items, Arial 12 pixels, with a hand cursor; skipped by Tab.
+// A drop-down list of fixed items, Arial 12 pixels, with a hand cursor; black on white, open or shut.
 QComboBox* Pick(QWidget* parent, const char* objectName, const QStringList& items, const QRect& geometry,
                 const QString& hint = {});
 // The Arial font of the windows, at a pixel size.
@@ -86,6 +104,12 @@ QString FromStore(const std::string& bytes);
 std::string ReportMonth(int month);
 std::string ToStore(const QString& text);
 bool FitsStore(const QString& text);
+
+// A box whose limit is what the file can keep: a key or a paste that would pass the box's maximum length
+// is refused with a beep and a tip that says how many characters it holds, never cut silently.
+void LimitSaid(QLineEdit* box, Seam& seam);
+// The tip LimitSaid shows.
+QString LimitText(int maxLength);
 
 // The key-press hook of an edit box: `accepts` sees each typed character and the box's text as the
 // character would leave it (at the caret, in place of any selection); a

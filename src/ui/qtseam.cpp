@@ -37,12 +37,17 @@ void QtSeam::ShowErrorBox(const std::string& text) {
     // The store joins the two lines with a line feed and a carriage return; the box needs only the feed.
     QString shown = QString::fromStdString(text);
     shown.remove(QLatin1Char('\r'));
-    QMessageBox::critical(Look::MainWindow(), QStringLiteral("Error"), shown);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), shown, QMessageBox::Ok,
+                    Look::MainWindow());
+    box.setPalette(Look::PlainPalette());
+    box.exec();
 }
 
 void QtSeam::ShowNotice(const std::string& text) {
-    QMessageBox::information(Look::MainWindow(), QStringLiteral(" Information."),
-                             QString::fromStdString(text));
+    QMessageBox box(QMessageBox::Information, QStringLiteral(" Information."), QString::fromStdString(text),
+                    QMessageBox::Ok, Look::MainWindow());
+    box.setPalette(Look::PlainPalette());
+    box.exec();
 }
 
 void QtSeam::ShowCreatePrompt(Database& db) {
@@ -67,6 +72,8 @@ namespace {
 void PrepareFileDialog(QFileDialog& dialog, const std::vector<std::pair<std::string, std::string>>& requested,
                        const std::string& initialFolder) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Light, as the windows it is shown over, whatever the desktop's palette.
+    dialog.setPalette(Look::PlainPalette());
     QStringList filters;
     QStringList captions;
     for (const auto& [caption, pattern] : requested) {
@@ -133,7 +140,22 @@ std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& 
                     QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Look::MainWindow());
     box.setInformativeText(QString::fromStdString(details).trimmed());
     box.setDefaultButton(QMessageBox::No);
+    box.setPalette(Look::PlainPalette());
     return box.exec() == QMessageBox::Yes ? "Yes" : "No";
+}
+
+std::string QtSeam::AskImportSummary(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(QuestionTitle).trimmed(),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    QAbstractButton* columns = box.addButton(QStringLiteral("Change Columns..."), QMessageBox::ActionRole);
+    columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
+    box.setDefaultButton(QMessageBox::No);
+    box.exec();
+    if (box.clickedButton() == columns) {
+        return "Columns";
+    }
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? "Yes" : "No";
 }
 
 bool QtSeam::OpenDocument(const std::string& path, const std::string& section) {
@@ -163,6 +185,7 @@ std::string QtSeam::AskChoice(const std::string& text, const std::string& detail
         buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
     }
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.setPalette(Look::PlainPalette());
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) {

@@ -28,6 +28,7 @@ public:
     void ShowModal(QDialog& window) override;
     std::string AskChoice(const std::string& text, const std::string& details,
                           const std::vector<std::string>& choices) override;
+    std::string AskImportSummary(const std::string& text, const std::string& details) override;
 
 private:
     TMessForm* messForm_ = nullptr;

@@ -3,9 +3,12 @@
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,10 +72,11 @@ void TMessForm::showEvent(QShowEvent* event) {
 }
 
 void TMessForm::FormShow() {
-    Look::CenterOver(*this);
     setWindowTitle(QString::fromStdString(title_));
     MessPan1->setText(QString::fromStdString(message_));
     MessPan2->setText(QString::fromStdString(secondLine_));
+    FitToText();
+    Look::CenterOver(*this);
     answer_ = "No";
     const bool question = mode_ == MessMode::Question;
     YesBtn->setVisible(question);
@@ -81,6 +85,27 @@ void TMessForm::FormShow() {
     QPushButton* first = question ? YesBtn : InfoBtn;
     first->setDefault(true);
     first->setFocus(Qt::OtherFocusReason);
+}
+
+void TMessForm::FitToText() {
+    constexpr int Width = 274;
+    constexpr int MaxWidth = 900;
+    auto needed = [](const QLabel* panel) {
+        const QSize text = QFontMetrics(panel->font()).size(0, panel->text());
+        return QSize(text.width() + 16, std::max(26, text.height() + 10));
+    };
+    const QSize first = needed(MessPan1);
+    const QSize second = needed(MessPan2);
+    const int width = std::clamp(std::max(first.width(), second.width()) + 14, Width, MaxWidth);
+    MessPan1->setGeometry(7, 6, width - 14, first.height());
+    MessPan2->setGeometry(7, MessPan1->geometry().bottom() + 4, width - 14, second.height());
+    // The buttons keep their places about the middle, under the second panel.
+    const int buttonsAt = MessPan2->geometry().bottom() + 6;
+    const int shift = (width - Width) / 2;
+    YesBtn->move(20 + shift, buttonsAt);
+    InfoBtn->move(103 + shift, buttonsAt);
+    NoBtn->move(186 + shift, buttonsAt);
+    setFixedSize(width, buttonsAt + YesBtn->height() + 7);
 }
 
 void TMessForm::keyPressEvent(QKeyEvent* event) {

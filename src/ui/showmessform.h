@@ -33,6 +33,8 @@ protected:
 
 private:
     void Run(MessMode mode, const char* title, const std::string& text, const char* secondLine);
+    // Grows the window from its usual size until both panels hold their lines whole.
+    void FitToText();
 
     UiSeam& seam_;
     QLabel* MessPan1;

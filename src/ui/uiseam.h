@@ -17,4 +17,9 @@ public:
     // or "" for Cancel.
     virtual std::string AskChoice(const std::string& text, const std::string& details,
                                   const std::vector<std::string>& choices) = 0;
+    // An import's summary as a question: "Yes", "No", or "Columns" for changing what the columns hold
+    // and seeing the summary again. A seam without the third button asks Yes or No.
+    virtual std::string AskImportSummary(const std::string& text, const std::string& details) {
+        return AskYesNoDetails(text, details);
+    }
 };

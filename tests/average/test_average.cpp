@@ -1,6 +1,7 @@
 #include "average/average.h"
 #include "periodtrips.h"
 #include "store/datasets.h"
+#include "store/units.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
 #include "support/windowtest.h"
@@ -81,6 +82,7 @@ private slots:
     void ReopeningResetsTheDisplayButKeepsTheExport();
     void RestoringFromMinimizedKeepsTheDisplay();
     void TotalsInKmSwitchesTheLabel();
+    void KilometreLogInTheDriversUnits();
     void ClipNeedsAnApply();
     void ClipReports_data();
     void ClipReports();
@@ -107,7 +109,7 @@ void TestAverage::ShowsItsControlsInPlace() {
     QCOMPARE(w.Get<QLabel>("MpgPan")->toolTip(), QStringLiteral("Miles per Gallon - UK"));
     QCOMPARE(w.Get<QLabel>("MpgPan")->cursor().shape(), Qt::WhatsThisCursor);
     const QStringList buttons = {"CloseBtn", "ApplyBtn", "MakeBtn", "ClipBtn", "HelpBtn"};
-    const QStringList captions = {"&Close", "&Apply", "CSV File", "&Clip", "Help"};
+    const QStringList captions = {"&Close", "&Apply", "CSV &File", "C&lip", "&Help"};
     const QList<int> xs = {16, 112, 268, 418, 516};
     for (int i = 0; i < buttons.size(); ++i) {
         auto* button = w.Get<QPushButton>(buttons[i].toLatin1().constData());
@@ -335,6 +337,25 @@ void TestAverage::TotalsInKmSwitchesTheLabel() {
     w.Reopen();
     QCOMPARE(w.Text("Label6"), QStringLiteral("Total Miles"));
     QCOMPARE(w.Get<QLabel>("Label6")->x(), 40);
+}
+
+// A log kept in kilometres totals in kilometres; the fuel, the money and the economy are in the
+// driver's units.
+void TestAverage::KilometreLogInTheDriversUnits() {
+    Window w;
+    w.db->Header.SetDefaultDistUnit(1);
+    SetUnits(w.db->Header, {FuelUnit::UsGallons, EconomyUnit::LitresPer100Km, "$"});
+    w.Reopen();
+    QCOMPARE(w.Text("Label6"), QStringLiteral("Total Kilometres"));
+    for (const auto& [label, text] : {std::pair{"LitresLab", "Total US Gallons"},
+                                      {"CostLab", "Total Fuel Cost - $"},
+                                      {"MpgLab", "Litres / 100 Km"},
+                                      {"CostLitreLab", "Cost per Gallon"}}) {
+        QCOMPARE(w.Text(label), QString::fromLatin1(text));
+    }
+    w.Click("ApplyBtn");
+    QCOMPARE(w.Text("Panel3"), QStringLiteral("1,123.74"));
+    QCOMPARE(w.Text("Panel4") + " " + w.Text("MpgPan") + " " + w.Text("CostLitrePan"), QStringLiteral("23.78 8.01 5.047"));
 }
 
 void TestAverage::ClipNeedsAnApply() {

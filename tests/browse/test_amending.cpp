@@ -1,5 +1,6 @@
 #include "browsefixture.h"
 #include "store/real48.h"
+#include "store/units.h"
 #include "support/windowtest.h"
 
 #include <QClipboard>
@@ -210,6 +211,31 @@ private slots:
         QCOMPARE(r.Distance(), 100.0);
         QCOMPARE(r.EntryDate(), PackDate(2004, 2, 29));
         QCOMPARE(r.AmendDate(), PackDate(2025, 1, 2));
+    }
+
+    // A US driver's record: the browser and the dialog show US gallons and dollars; gallons left as
+    // shown keep the litres stored exactly, gallons typed are stored as litres.
+    void FuelInTheDriversUnit() {
+        Browser b({Valid(300)});
+        SetUnits(b.db.Header, {FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"});
+        b.Open();
+        QCOMPARE(b.Text("FuelPan"), QStringLiteral("10.57  US Gal."));
+        QCOMPARE(b.Text("CostPan"), QStringLiteral("$ 60.00"));
+        QCOMPARE(b.Text("MpgPan"), QStringLiteral("28.39"));
+        Amend(b, [](TAmendForm& f) {
+            QCOMPARE(Panel(f, "FuelPanel"), QStringLiteral("10.57"));
+            QCOMPARE(Panel(f, "FuelPanelLab"), QStringLiteral("Fuel US Gallons"));
+            Box(f, "DateEdit")->setText(QStringLiteral("060304"));
+            Press(f, "ChangeBtn");
+        });
+        QCOMPARE(b.db.RecordBuffer.FuelLitres(), 40.0);
+        Amend(b, [](TAmendForm& f) {
+            Box(f, "FuelEdit")->setText(QStringLiteral("12"));
+            Press(f, "ChangeBtn");
+            QCOMPARE(Panel(f, "FuelPanel"), QStringLiteral("12.00"));
+        });
+        QCOMPARE(b.db.RecordBuffer.FuelLitres(), Round48(12 * UsGallonLitres));
+        QCOMPARE(b.Text("MpgPan"), QStringLiteral("25.00"));
     }
 
     void EmptyBoxStandsForTheCurrentValue() {

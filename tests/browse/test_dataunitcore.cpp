@@ -179,6 +179,9 @@ private slots:
         QTest::newRow("letters") << QByteArray("1a") << -999LL;
         QTest::newRow("point") << QByteArray("1.5") << -999LL;
         QTest::newRow("sign alone") << QByteArray("-") << -999LL;
+        QTest::newRow("doubled sign") << QByteArray("--2") << -999LL;
+        QTest::newRow("two signs") << QByteArray("+-2") << -999LL;
+        QTest::newRow("tabs around") << QByteArray("\t12\t") << 12LL;
         QTest::newRow("too long") << QByteArray("99999999999999999999") << -999LL;
     }
     void RecordNumberText() {

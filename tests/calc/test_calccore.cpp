@@ -249,6 +249,169 @@ private slots:
         QCOMPARE(entry.distanceText + entry.fuelText + entry.costText, std::string("000"));
     }
 
+    // The driver's units with their default limits, on both sides of each limit: the economy panel, the
+    // cost caption and panel, and the warnings.
+    void UnitsAndTheirLimits_data() {
+        QTest::addColumn<int>("fuelUnit");
+        QTest::addColumn<int>("economy");
+        QTest::addColumn<QByteArray>("currency"); // Windows-1252
+        QTest::addColumn<QString>("dist");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("fuel");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("economyPanel");
+        QTest::addColumn<QString>("costLabel");
+        QTest::addColumn<QString>("costPanel");
+        QTest::addColumn<QString>("messages");
+
+        // A US driver: US gallons, US mpg (15 to 40), dollars per gallon (2 to 6).
+        auto us = [](const char* name, const char* dist, const char* fuel, const char* cost) -> QTestData& {
+            return QTest::newRow(name) << 1 << 1 << QByteArray("$") << dist << 0 << fuel << cost;
+        };
+        us("US ordinary", "300", "12", "42") << "25.00"
+                                             << "Cost per Gallon $"
+                                             << "3.500"
+                                             << "";
+        us("US mpg above", "300", "7", "21") << "42.86"
+                                             << "Cost per Gallon $"
+                                             << "3.000"
+                                             << "Fuel US MPG is Above Expected Range.";
+        us("US mpg just under the high", "300", "7.6", "22.8") << "39.47"
+                                                               << "Cost per Gallon $"
+                                                               << "3.000"
+                                                               << "";
+        us("US mpg below", "140", "10", "30") << "14.00"
+                                              << "Cost per Gallon $"
+                                              << "3.000"
+                                              << "Fuel US MPG is Below Expected Range.";
+        us("US mpg just over the low", "160", "10", "30") << "16.00"
+                                                          << "Cost per Gallon $"
+                                                          << "3.000"
+                                                          << "";
+        us("US price above", "300", "12", "73.20") << "25.00"
+                                                   << "Cost per Gallon $"
+                                                   << "6.100"
+                                                   << "Cost per Gallon is Above Expected Range.";
+        us("US price at the high", "300", "12", "72") << "25.00"
+                                                      << "Cost per Gallon $"
+                                                      << "6.000"
+                                                      << "";
+        us("US price below", "300", "12", "23.40") << "25.00"
+                                                   << "Cost per Gallon $"
+                                                   << "1.950"
+                                                   << "Cost per Gallon is Below Expected Range.";
+        us("US price at the low", "300", "12", "24") << "25.00"
+                                                     << "Cost per Gallon $"
+                                                     << "2.000"
+                                                     << "";
+
+        // A German driver: kilometres, litres, l/100 km (4 to 12), euros.
+        auto de = [](const char* name, const char* dist, const char* fuel, const char* cost) -> QTestData& {
+            return QTest::newRow(name) << 0 << 2 << QByteArray("\x80") << dist << 1 << fuel << cost;
+        };
+        de("ordinary diesel", "500", "34", "57.80") << "6.80"
+                                                    << "Cost per Litre \u20ac"
+                                                    << "1.700"
+                                                    << "";
+        de("l/100 km above", "500", "61", "103.70") << "12.20"
+                                                    << "Cost per Litre \u20ac"
+                                                    << "1.700"
+                                                    << "Fuel L/100km is Above Expected Range.";
+        de("l/100 km just under the high", "500", "59", "100.30") << "11.80"
+                                                                  << "Cost per Litre \u20ac"
+                                                                  << "1.700"
+                                                                  << "";
+        de("l/100 km below", "500", "19", "32.30") << "3.80"
+                                                   << "Cost per Litre \u20ac"
+                                                   << "1.700"
+                                                   << "Fuel L/100km is Below Expected Range.";
+        de("l/100 km just over the low", "500", "21", "35.70") << "4.20"
+                                                               << "Cost per Litre \u20ac"
+                                                               << "1.700"
+                                                               << "";
+
+        // UK gallons and km/l (8 to 25), pounds per gallon (4.50 to 9).
+        auto ukg = [](const char* name, const char* dist, const char* fuel, const char* cost) -> QTestData& {
+            return QTest::newRow(name) << 2 << 3 << QByteArray("\xA3") << dist << 1 << fuel << cost;
+        };
+        ukg("km/l ordinary", "500", "6", "40") << "18.33"
+                                               << "Cost per Gallon \u00a3"
+                                               << "6.667"
+                                               << "";
+        ukg("km/l above", "500", "4", "30") << "27.50"
+                                            << "Cost per Gallon \u00a3"
+                                            << "7.500"
+                                            << "Fuel Km/L is Above Expected Range.";
+        ukg("km/l below", "200", "6", "40") << "7.33"
+                                            << "Cost per Gallon \u00a3"
+                                            << "6.667"
+                                            << "Fuel Km/L is Below Expected Range.";
+        ukg("price per UK gallon above", "500", "6", "60") << "18.33"
+                                                           << "Cost per Gallon \u00a3"
+                                                           << "10.000"
+                                                           << "Cost per Gallon is Above Expected Range.";
+        ukg("price per UK gallon below", "500", "6", "24") << "18.33"
+                                                           << "Cost per Gallon \u00a3"
+                                                           << "4.000"
+                                                           << "Cost per Gallon is Below Expected Range.";
+    }
+    void UnitsAndTheirLimits() {
+        QFETCH(int, fuelUnit);
+        QFETCH(int, economy);
+        QFETCH(QByteArray, currency);
+        QFETCH(QString, dist);
+        QFETCH(int, unit);
+        QFETCH(QString, fuel);
+        QFETCH(QString, cost);
+        QFETCH(QString, economyPanel);
+        QFETCH(QString, costLabel);
+        QFETCH(QString, costPanel);
+        QFETCH(QString, messages);
+        const Units units{static_cast<FuelUnit>(fuelUnit), static_cast<EconomyUnit>(economy),
+                          currency.toStdString()};
+        HeaderRecord header = HeaderRecord::Defaults();
+        SetUnits(header, units);
+        SetLimits(header, DefaultLimits(units.fuel, units.economy));
+
+        ScriptedSeam seam;
+        CalcWorking w;
+        const ApplyOutcome out =
+            Apply(seam, w, {dist.toStdString(), fuel.toStdString(), cost.toStdString(), unit, 0}, header);
+        QVERIFY(out.complete);
+        QCOMPARE(QString::fromStdString(out.panels[0]), economyPanel);
+        QCOMPARE(QString::fromStdString(out.costLabel), costLabel);
+        QCOMPARE(QString::fromStdString(out.costPanel), costPanel);
+        QCOMPARE(Join(seam.Texts()), messages);
+        // What is kept is litres, whatever unit the fuel was typed in.
+        QCOMPARE(w.Litres, ToLitres(Round48(fuel.toDouble()), units.fuel));
+    }
+
+    // A US driver's fill-up from the boxes to the record and the report: gallons and dollars typed,
+    // litres and the total stored, US mpg shown.
+    void UsDriverAddsAndReports() {
+        ScriptedSeam seam;
+        auto db = OpenDb(seam);
+        const Units us{FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"};
+        SetUnits(db->Header, us);
+        SetLimits(db->Header, DefaultLimits(us.fuel, us.economy));
+        CalcWorking w;
+        // Per gallon: 12 gallons at 3.50 make 42.00.
+        Apply(seam, w, {"300", "12", "3.50", 0, 1}, db->Header);
+        QVERIFY(seam.Texts().empty());
+        QCOMPARE(PanelFigure(w.TripCost, 2), std::string("42.00"));
+        seam.answers = {"Yes"};
+        QCOMPARE(AddTrip(w, "300", 0, 1, *db, seam), 1);
+        QCOMPARE(PanelFigure(db->RecordBuffer.FuelLitres(), 2), std::string("45.42"));
+        QCOMPARE(db->RecordBuffer.FuelCost(), Round48(42.0));
+
+        const QList<QByteArray> lines =
+            QByteArray::fromStdString(CalcReport("Ford", {2024, 3, 5}, "Mar", 0, w, 55.0, us)).split('\n');
+        QCOMPARE(lines[3], QByteArray("Fuel Used US Gal:        12.00\r"));
+        QCOMPARE(lines[4], QByteArray("Fuel Cost $:             42.00\r"));
+        QCOMPARE(lines[5], QByteArray("Tank Size US Gal:        14.53\r"));
+        QCOMPARE(lines[7], QByteArray("Miles Per US Gal:        25.00\r"));
+    }
+
     void MpgEqualToALimitGivesNoWarning() {
         ScriptedSeam seam;
         HeaderRecord header = HeaderRecord::Defaults();

@@ -104,10 +104,12 @@ private slots:
         QDir(dir_.path()).rmdir("Milebook.dbf");
     }
 
-    // The prompt on the first start: Create goes on to the main window; Close, Escape and the close box end.
+    // The prompt on the first start: Create (or Enter) goes on to the main window; Close, Escape and the
+    // close box end.
     void FirstStart_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Create") << "Create";
+        QTest::newRow("Enter") << "Enter";
         QTest::newRow("Close") << "Close";
         QTest::newRow("Escape") << "Escape";
         QTest::newRow("close box") << "closebox";
@@ -116,9 +118,11 @@ private slots:
         QFETCH(QString, how);
         Run run(dir_.path().toStdString());
         run.seam.modalHandlers.push_back([how](QDialog& prompt) {
-            QCOMPARE(prompt.focusWidget(), prompt.findChild<QWidget*>("CloseBtn"));
+            QCOMPARE(prompt.focusWidget(), prompt.findChild<QWidget*>("CreateBtn"));
             if (how == "Create") {
                 QTest::mouseClick(prompt.findChild<QPushButton*>("CreateBtn"), Qt::LeftButton);
+            } else if (how == "Enter") {
+                QTest::keyClick(prompt.focusWidget(), Qt::Key_Return);
             } else if (how == "Close") {
                 QTest::mouseClick(prompt.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
             } else if (how == "Escape") {
@@ -130,7 +134,7 @@ private slots:
         });
         run.form.show();
         QCOMPARE(run.seam.modalWindows, QStringList{"TCreateForm"});
-        if (how != "Create") {
+        if (how != "Create" && how != "Enter") {
             QVERIFY(run.form.EndRequested());
             QVERIFY(!QFile::exists(dir_.filePath("Milebook.dbf")));
             run.form.close();
@@ -533,13 +537,17 @@ private slots:
         run.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&run.form));
         QStringList round;
-        // After Apply the fill-up's date and its two marks, then round again.
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 22; ++i) {
             round << run.Focused()->objectName();
             QTest::keyClick(run.Focused(), Qt::Key_Tab);
         }
+        // Every control, panel by panel as they are read; the lists and buttons too. Take Back, with no
+        // partial fill-up held, is disabled and skipped.
         QCOMPARE(round,
-                 QString("Edit1 Edit2 Edit3 CalcBtn FillDateEdit PartialCheck MissedCheck Edit1").split(' '));
+                 QString("Edit1 Edit2 CostPick Edit3 AddBtn BrowseBtn AverageBtn SetupBtn BackupBtn "
+                         "ExitBtn CalcBtn ClipBtn HelpBtn VehiclesBtn FirstBoxPick FillDateEdit CalendarBtn "
+                         "PartialCheck MissedCheck DistPick Edit1 Edit2")
+                     .split(' '));
 
         run.Type("Edit1", "300");
         run.Type("Edit2", "40");
@@ -583,14 +591,24 @@ private slots:
             run.db.Header.SetTankSize(70);
             run.db.Header.SetDefaultCostMode(1);
         });
+        int renames = 0;
+        run.form.SetRenameFollower([&renames] {
+            ++renames;
+            return QStringLiteral("Transit   /cars/transit");
+        });
         run.Click("SetupBtn");
         QCOMPARE(run.Text("NamePan"), QString("Transit"));
+        // The strip follows the new name at once; a Setup that keeps the name leaves it alone.
+        QCOMPARE(run.Text("VehiclePan"), QString("Transit   /cars/transit"));
+        QCOMPARE(renames, 1);
         QCOMPARE(run.Text("TankPan"), QString("70.00"));
         QCOMPARE(run.Get<QComboBox>("DistPick")->currentIndex(), 0);
         QCOMPARE(run.Get<QComboBox>("CostPick")->currentIndex(), 1);
         QCOMPARE(run.Text("Edit1"), QString("77"));
+        run.Click("SetupBtn");
+        QCOMPARE(renames, 1);
         run.Click("BackupBtn");
-        QCOMPARE(run.seam.modalWindows, QString("TDataForm TSetupForm TBackupForm").split(' '));
+        QCOMPARE(run.seam.modalWindows, QString("TDataForm TSetupForm TSetupForm TBackupForm").split(' '));
 
         run.Click("HelpBtn");
         QCOMPARE(run.seam.documents, std::vector<std::string>{dir_.filePath("Tankguide.chm").toStdString()});

@@ -108,21 +108,24 @@ private slots:
                                           "00 to count the next trip from."});
         QCOMPARE(run.db.LastRecordNumber(), 1);
 
-        // One pass: reading, fuel, cost, Tab past Apply to the date, last Tuesday typed, Partial ticked.
+        // One pass: the date and the mark in the strip, Tab round to the boxes, then reading, fuel, cost.
         run.seam.Clear();
-        run.Type("Edit1", "12450");
-        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab);
-        QTest::keyClicks(run.form.focusWidget(), "40");
-        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab);
-        QTest::keyClicks(run.form.focusWidget(), "60" + decimal + "5");
-        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab); // Apply
-        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab); // the date
-        QCOMPARE(run.form.focusWidget()->objectName(), QString("FillDateEdit"));
-        QTest::keyClick(run.form.focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(run.form.focusWidget(), tuesday);
+        QLineEdit* date = run.Get<QLineEdit>("FillDateEdit");
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, tuesday);
+        QTest::keyClick(date, Qt::Key_Tab); // the calendar
         QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab);
         QCOMPARE(run.form.focusWidget()->objectName(), QString("PartialCheck"));
         QTest::keyClick(run.form.focusWidget(), Qt::Key_Space);
+        QVERIFY(run.Get<QCheckBox>("PartialCheck")->isChecked());
+        run.Type("Edit1", "12450");
+        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(run.form.focusWidget(), "40");
+        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab); // the cost list
+        QTest::keyClick(run.form.focusWidget(), Qt::Key_Tab);
+        QCOMPARE(run.form.focusWidget()->objectName(), QString("Edit3"));
+        QTest::keyClicks(run.form.focusWidget(), "60" + decimal + "5");
         run.Click("AddBtn");
         QCOMPARE(run.Texts().join("|"), QString("Do you want to HOLD this partial fill-up."));
         QCOMPARE(run.db.LastRecordNumber(), 1);

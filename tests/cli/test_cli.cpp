@@ -2,7 +2,9 @@
 #include "cli/clicommands.h"
 #include "store/datasets.h"
 #include "store/fileio.h"
+#include "store/real48.h"
 #include "support/faultyfileio.h"
+#include "support/inprocesscli.h"
 #include "support/scriptedseam.h"
 #include "support/testsupport.h"
 
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,6 +210,28 @@ private slots:
                      jazz.err.contains("name the file's vehicle with --vehicle NAME"),
                  qPrintable(jazz.err));
         QCOMPARE(Cli({"import", "jazz.csv", "--vehicle", "Jazz", "--dry-run"}).status, 0);
+
+        // A price column of amounts paid, a file with no costs, a full-tank mark never used.
+        const std::string paid = std::string(MILEBOOK_TEST_DATA_DIR) + "/import/trip_total.csv";
+        const Run price = Cli({"import", QString::fromStdString(paid), "--dry-run"});
+        QVERIFY2(price.status == 1 &&
+                     price.err.contains("if it is the amount paid, say so with --column "
+                                        "'Price=cost'; if it is the price of a litre or "
+                                        "gallon, with --column 'Price=price'; nothing imported"),
+                 qPrintable(price.err));
+        QCOMPARE(Cli({"import", QString::fromStdString(paid), "--column", "Price=cost", "--dry-run"}).status,
+                 0);
+        WriteFileBytes(Folder() + "/nocost.csv", "Date,Miles,Litres\n2024-09-01,300,40\n");
+        const Run noCost = Cli({"import", "nocost.csv", "--dry-run"});
+        QVERIFY2(noCost.status == 1 && noCost.err.contains("each fill-up at cost 0, give --no-cost"),
+                 qPrintable(noCost.err));
+        QCOMPARE(Cli({"import", "nocost.csv", "--no-cost", "--dry-run"}).status, 0);
+        WriteFileBytes(Folder() + "/partial.csv", "Date,Miles,Litres,Cost,Partial\n2024-09-01,300,40,60,yes\n"
+                                                  "2024-09-15,310,41,61,yes\n");
+        const Run partial = Cli({"import", "partial.csv", "--dry-run"});
+        QVERIFY2(partial.status == 1 && partial.err.contains("give --all-full"), qPrintable(partial.err));
+        QCOMPARE(Cli({"import", "partial.csv", "--all-full", "--dry-run"}).status, 0);
+        QCOMPARE(ReadFileBytes(Db()).size(), before.size() + 8 * RecordSize);
     }
     void UsageErrorsAreOneLine() {
         QFETCH(QStringList, args);
@@ -280,15 +305,23 @@ private slots:
                                              {"amend", "1", "--litres", "2"},
                                              {"import", "in.csv"},
                                              {"help"}};
+        // A command that would change a file says that nothing has; one that only reads does not.
+        const QStringList readers = {"calc",     "list",  "show",    "average", "stats",
+                                     "settings", "check", "backups", "help"};
         for (const QStringList& command : commands) {
+            const QString said = command == QStringList{"export", "out.csv"} ? "; nothing was written"
+                                 : readers.contains(command.join(' ').section(' ', 0, 0)) &&
+                                         command != QStringList{"settings", "tank=40"}
+                                     ? ""
+                                     : "; nothing has been changed";
             QTest::newRow(qPrintable(command.join(' ') + ", no such folder"))
-                << "nosuch" << command << "milebook-cli: the data folder nosuch does not exist\n";
+                << "nosuch" << command << "milebook-cli: the data folder nosuch does not exist" + said + "\n";
             QTest::newRow(qPrintable(command.join(' ') + ", a file"))
-                << "plain" << command << "milebook-cli: the data folder plain is not a folder\n";
+                << "plain" << command << "milebook-cli: the data folder plain is not a folder" + said + "\n";
         }
-        QTest::newRow("below a file")
-            << "plain/sub" << QStringList{"init"}
-            << "milebook-cli: the data folder plain/sub cannot be used: Not a directory\n";
+        QTest::newRow("below a file") << "plain/sub" << QStringList{"init"}
+                                      << "milebook-cli: the data folder plain/sub cannot be used: Not a "
+                                         "directory; nothing has been changed\n";
     }
     void DataFolderThatIsNotThere() {
         QFETCH(QString, folder);
@@ -344,6 +377,59 @@ private slots:
         QVERIFY(km.out.contains("Miles Per Gallon:        33.90"));
         const Run perLitre = Cli({"calc", "250", "30", "1.45", "--per-litre"});
         QVERIFY(perLitre.out.contains("Fuel Cost Pounds:        43.50"));
+    }
+
+    // A US driver in the shell: the settings name the units, the limits follow them, calc and add take
+    // gallons and dollars, and an ordinary fill-up gives no warning.
+    void UsDriverInTheShell() {
+        Cli({"init"});
+        QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
+        const QString settings = Cli({"settings"}).out;
+        for (const char* line : {"fuel-unit=us-gallons", "economy=us-mpg", "currency=$", "tank=14.53",
+                                 "mpg-high=40.00", "mpg-low=15.00", "cost-high=6.00", "cost-low=2.00"}) {
+            QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), line);
+        }
+
+        const Run calc = Cli({"calc", "300", "12", "42"});
+        QCOMPARE(calc.status, 0);
+        QCOMPARE(calc.err, QString());
+        const QStringList lines = calc.out.split("\r\n");
+        QCOMPARE(lines[3], QString("Fuel Used US Gal:        12.00"));
+        QCOMPARE(lines[4], QString("Fuel Cost $:             42.00"));
+        QCOMPARE(lines[7], QString("Miles Per US Gal:        25.00"));
+
+        const Run add = Cli({"add", "300", "12", "3.50", "--per-litre"});
+        QCOMPARE(add.status, 0);
+        QCOMPARE(add.err, QString());
+        const TripRecord stored = ReadTrip(ReadFileBytes(Db()), 1);
+        QCOMPARE(stored.FuelLitres(), Round48(12 * UsGallonLitres));
+        QCOMPARE(stored.FuelCost(), 42.0);
+        QVERIFY2(Cli({"list"}).out.contains(QRegularExpression(" 12\\.00 G +42\\.00 +25\\.00 ")),
+                 qPrintable(Cli({"list"}).out));
+        const QString stats = Cli({"stats"}).out;
+        QVERIFY2(stats.contains("Best US MPG:         25.00") && stats.contains("Lowest price/gal:    3.500"),
+                 qPrintable(stats));
+
+        // Limits named on the same line are taken as typed; the others follow the new unit.
+        QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);
+        const HeaderRecord h = ReadHeader(ReadFileBytes(Db()));
+        QCOMPARE(h.MpgHigh(), 10.0);
+        QCOMPARE(h.MpgLow(), 4.0);
+
+        QCOMPARE(h.TankSize(), 55.0);
+        // The tank is typed in gallons too, and refused below five litres.
+        QCOMPARE(Cli({"settings", "tank=15"}).status, 0);
+        QCOMPARE(ReadHeader(ReadFileBytes(Db())).TankSize(), Round48(15 * UsGallonLitres));
+        const Run small = Cli({"settings", "tank=1.32"});
+        QCOMPARE(small.status, 1);
+        QVERIFY2(small.err.contains("Tank Size must be 1.33 to 999.99"), qPrintable(small.err));
+
+        const std::string before = ReadFileBytes(Db());
+        const Run refused = Cli({"settings", "currency=US$1"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("currency 'US$1' is refused"), qPrintable(refused.err));
+        QCOMPARE(Cli({"settings", "fuel-unit=barrels"}).status, 2);
+        QCOMPARE(ReadFileBytes(Db()), before);
     }
 
     void CalcRefusesBadInput_data() {
@@ -500,7 +586,8 @@ private slots:
             Cli({"settings", "--json"}).out,
             QString("{\"vehicle\": \"Mazda Bongo\", \"tankSize\": 55.00, \"mpgHigh\": 40.00, \"mpgLow\": "
                     "20.00, \"costHigh\": 2.00, \"costLow\": 1.00, \"distUnit\": \"miles\", \"costMode\": "
-                    "\"total\", \"totalsInKm\": false, \"lastBackupDate\": null, \"currentRecord\": 1, "
+                    "\"total\", \"totalsInKm\": false, \"fuelUnit\": \"litres\", \"economy\": \"uk-mpg\", "
+                    "\"currency\": \"\u00a3\", \"lastBackupDate\": null, \"currentRecord\": 1, "
                     "\"records\": 5}\n"));
         WriteDatabaseFile(Db(), {MakeTrip({.litres = 0})});
         QVERIFY(Cli({"show", "1", "--json"}).out.endsWith(", \"figures\": null}\n"));
@@ -615,6 +702,32 @@ private slots:
         for (const QString& path : {running, other, dir_.filePath("out.csv")}) {
             QVERIFY(QFile::remove(path));
         }
+    }
+
+    // The export's rename is its commit point: a folder flush that fails after it leaves the file written
+    // (a warning, exit 0); a disk that failed there (an I/O error) may lose the new name, and says so.
+    void ExportWhoseFolderCannotBeFlushed_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused") << int(EROFS) << 0
+                                 << "out.csv has been written, but its folder could not be flushed";
+        QTest::newRow("a disk that failed") << int(EIO) << 1 << "may or may not have been made";
+    }
+    void ExportWhoseFolderCannotBeFlushed() {
+        QFETCH(int, error);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        WriteSample();
+        FaultyFileIo io;
+        io.FailAt("fsync", 1, error);
+        SetProcessFileIo(&io);
+        const Outcome o = RunCli(Folder(), {"export", "@/out.csv"});
+        SetProcessFileIo(nullptr);
+        QCOMPARE(o.status, status);
+        QVERIFY2(QString::fromStdString(o.err).contains(said), o.err.c_str());
+        QCOMPARE(o.out.find("Selected Results Filed") != std::string::npos, status == 0);
+        QVERIFY(ReadFileBytes(Folder() + "/out.csv").starts_with("01-Mar-24,"));
     }
 
     void Settings() {
@@ -825,50 +938,79 @@ private slots:
         QCOMPARE(ReadFileBytes(Db()), before);
     }
 
-    // Every failed write of add fails the command: the record's own, and record 0's at the close.
-    // A failed add is not counted and says so, or is counted and says so: a retry never stores it twice.
-    // The file error is followed by the system's reason.
+    // Every failed write or flush of add says which side it ended on: not stored (the file as it was),
+    // stored (counted, at the latest by the next open: a retry never stores it twice), or, where the disk
+    // failed before either was sure, that it may be either and how to look. The file error is followed
+    // by the system's reason.
     void AddFailsWhenAWriteFails_data() {
-        QTest::addColumn<int>("failingWrite");
-        QTest::addColumn<bool>("takeBackFails");
+        QTest::addColumn<QStringList>("faults"); // "call:nth" failed with ENOSPC, "call:nth:EIO" with EIO
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
-        QTest::newRow("the record") << 1 << false << "File Error: At Record No: 6";
-        QTest::newRow("record 0") << 2 << false << "has not been stored";
+        QTest::addColumn<QString>("left"); // "before", or "stored"
+        QTest::newRow("the record") << QStringList{"pwrite:1"} << 1 << "File Error: At Record No: 6"
+                                    << "before";
+        QTest::newRow("record 0") << QStringList{"pwrite:2"} << 1 << "has not been stored"
+                                  << "before";
         QTest::newRow("record 0, and the record cannot be taken back")
-            << 2 << true << "is stored as record 6, but the header could not be brought up to date";
+            << QStringList{"pwrite:2", "ftruncate:1"} << 0
+            << "is stored as record 6, but the header could not be brought up to date"
+            << "stored";
+        // A disk that failed (not one that refused) may have lost what it said it had flushed.
+        QTest::newRow("record 0 by an I/O error, and the record cannot be taken back")
+            << QStringList{"pwrite:2:EIO", "ftruncate:1"} << 1 << "may or may not have been made"
+            << "stored";
+        QTest::newRow("the record's flush, and it cannot be taken back")
+            << QStringList{"fdatasync:1", "ftruncate:1"} << 1 << "may or may not have been made"
+            << "stored";
+        QTest::newRow("record 0, and the taking back cannot be flushed")
+            << QStringList{"pwrite:2", "fdatasync:2"} << 1 << "may or may not have been made"
+            << "before";
     }
     void AddFailsWhenAWriteFails() {
-        QFETCH(int, failingWrite);
-        QFETCH(bool, takeBackFails);
+        QFETCH(QStringList, faults);
+        QFETCH(int, status);
         QFETCH(QString, said);
+        QFETCH(QString, left);
         WriteSample();
         const std::string before = ReadFileBytes(Db());
         FaultyFileIo io;
-        io.FailAt("pwrite", failingWrite, ENOSPC);
-        if (takeBackFails) {
-            io.FailAt("ftruncate", 1, ENOSPC);
+        for (const QString& fault : faults) {
+            io.FailAt(fault.section(':', 0, 0).toStdString(), fault.section(':', 1, 1).toInt(),
+                      fault.section(':', 2) == "EIO" ? EIO : ENOSPC);
         }
         SetProcessFileIo(&io);
         const std::string errPath = Folder() + "/../add-err.txt";
+        const std::string outPath = Folder() + "/../add-out.txt";
         std::fflush(stderr);
+        std::fflush(stdout);
         const int savedErr = ::dup(2);
+        const int savedOut = ::dup(1);
         const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(errFd, 2);
-        const int status = RunInProcess({"add", "300", "40", "60", "--date", "050324", "--note", "M6"});
+        ::dup2(outFd, 1);
+        const int got = RunInProcess({"add", "300", "40", "60", "--date", "050324", "--note", "M6"});
         std::fflush(stderr);
+        std::fflush(stdout);
         ::dup2(savedErr, 2);
+        ::dup2(savedOut, 1);
         ::close(savedErr);
+        ::close(savedOut);
         ::close(errFd);
+        ::close(outFd);
         SetProcessFileIo(nullptr);
         const QString err = QString::fromStdString(ReadFileBytes(errPath));
-        QCOMPARE(status, 1);
+        QCOMPARE(got, status);
+        // The record number is printed only when the fill-up is stored.
+        QCOMPARE(QString::fromStdString(ReadFileBytes(outPath)), status == 0 ? QString("6\n") : QString());
         QVERIFY2(err.contains(said), qPrintable(err));
         QVERIFY2(err.contains("File Error: At Record No: ") &&
-                     err.contains("\nmilebook-cli: No space left on device\n"),
+                     (err.contains("\nmilebook-cli: No space left on device\n") ||
+                      err.contains("\nmilebook-cli: Input/output error\n")),
                  qPrintable(err));
         const Run check = Cli({"check"});
         QCOMPARE(check.status, 0);
-        if (!takeBackFails) {
+        if (left == "before") {
             // Taken back off the end: the file is as it was.
             QCOMPARE(ReadFileBytes(Db()), before);
             QCOMPARE(check.out, QString("./Milebook.dbf: 5 records, no damage found\n"));

@@ -48,6 +48,7 @@ const std::vector<Operation>& Operations() {
         {"rebuild --delete-garbage", {"rebuild", "--delete-garbage"}, "", true},
         {"import", {"import", "@/in.csv"}, "Records Imported", true},
         {"export", {"export", "@/out.csv"}, "", false},
+        {"merge", {"merge", "@/copy.dbf"}, "", true},
     };
     return ops;
 }
@@ -73,6 +74,12 @@ void Prepare(const std::string& folder) {
         return list;
     };
     WriteDatabaseFile(folder + "/Milebook.dbf", trips(5, "r"));
+    // Another copy of the log that holds two fill-ups more, to merge.
+    std::vector<TripRecord> other = trips(5, "r");
+    for (int i = 1; i <= 2; ++i) {
+        other.push_back(MakeTrip({.distance = 200.0 + i, .entryDate = PackDate(2024, 4, i), .note1 = "o"}));
+    }
+    WriteDatabaseFile(folder + "/copy.dbf", other);
     WriteDatabaseFile(folder + "/Milebook.Bak", trips(3, "b"));
     // Ten dated copies: every new copy pushes the oldest out, unless the command fails.
     for (int month = 1; month <= 10; ++month) {
@@ -187,8 +194,12 @@ private slots:
                     static const std::set<std::string> changing = {
                         "write",  "pwrite", "fsync", "fdatasync", "ftruncate",
                         "fchmod", "rename", "link",  "unlink",    "mkdir"};
-                    // The lock file, which holds no data, may stay behind.
-                    QVERIFY2(changing.count(calls[k - 1]) == 0 ||
+                    // The lock file, which holds no data, may stay behind. An export is made once its
+                    // file has its name: a folder flush that fails after it is a warning.
+                    const bool placed = calls[k - 1] == "fsync" &&
+                                        o.err.find("has been written, but its folder could not be flushed") !=
+                                            std::string::npos;
+                    QVERIFY2(changing.count(calls[k - 1]) == 0 || placed ||
                                  (!faulty.injected.empty() && faulty.injected[0].ends_with(LockFileName)),
                              what.c_str());
                 }

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,31 @@ private slots:
         QCOMPARE(Entries(), before);
         QCOMPARE(QByteArray(ReadFileBytes(List().toStdString()).c_str()), list);
         QCOMPARE(Cli({"vehicles"}).status, 0);
+    }
+
+    // stats --all with a log kept in euros beside one in pounds: a total for each, none for both.
+    void HouseholdKeepsItsCurrenciesApart() {
+        QVERIFY(QDir().mkpath(Home() + "/Milebook-Kangoo"));
+        WriteDatabaseFile((Home() + "/Milebook-Kangoo/" + DatabaseFileName).toStdString(),
+                          {MakeTrip({.cost = 70}), MakeTrip({.cost = 80})});
+        QCOMPARE(Cli({"vehicles", "add", "Kangoo", "../Milebook-Kangoo"}).status, 0);
+        QCOMPARE(Cli({"-C", "../Milebook-Kangoo", "settings", "currency=\\342\\202\\254"}).status, 0);
+
+        const Run text = Cli({"stats", "--all"});
+        QVERIFY2(text.status == 0, qPrintable(text.err));
+        QVERIFY2(text.out.contains(QRegularExpression("Household \u00a3 .* 60\\.00 .*\n")),
+                 qPrintable(text.out));
+        QVERIFY2(text.out.contains(QRegularExpression("Household \u20ac .* 150\\.00 .*\n")),
+                 qPrintable(text.out));
+        QVERIFY(!text.out.contains("210.00"));
+
+        const QJsonObject json =
+            QJsonDocument::fromJson(Cli({"stats", "--all", "--json"}).out.toUtf8()).object();
+        QVERIFY(json["household"].toObject()["cost"].isNull());
+        const QJsonArray byCurrency = json["byCurrency"].toArray();
+        QCOMPARE(byCurrency.size(), 2);
+        QCOMPARE(byCurrency[1].toObject()["currency"].toString(), QStringLiteral("\u20ac"));
+        QCOMPARE(byCurrency[1].toObject()["cost"].toDouble(), 150.0);
     }
 
     // A folder already listed, written through a link, with "./" or "..", is refused; a list that holds

@@ -413,6 +413,133 @@ private slots:
         QVERIFY(failures >= 6); // lock, open, write, flush, rename, folder flush at the least
     }
 
+    // A name given to the log in Setup is given to its vehicle on the list, and to the list's last vehicle;
+    // a name another vehicle has, or no list to follow, leaves the list as it was.
+    void RenameInSetupFollowedByTheList_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("renamed") << "Transit"
+                                 << "Transit,Golf"
+                                 << "Transit"
+                                 << "";
+        QTest::newRow("same name") << "Civic"
+                                   << "Civic,Golf"
+                                   << "Civic"
+                                   << "";
+        QTest::newRow("another's name, in other letters") << "GOLF"
+                                                          << "Civic,Golf"
+                                                          << "Civic"
+                                                          << "another vehicle of the list is named Golf";
+        QTest::newRow("its own name in capitals") << "CIVIC"
+                                                  << "CIVIC,Golf"
+                                                  << "CIVIC"
+                                                  << "";
+    }
+    void RenameInSetupFollowedByTheList() {
+        QFETCH(QString, to);
+        QFETCH(QString, names);
+        QFETCH(QString, last);
+        QFETCH(QString, kept);
+        const std::string folder = Config() + "-rename";
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        GarageFile file(folder);
+        QVERIFY(file.Apply([](Garage& g) {
+                        g.vehicles = {{"Civic", "/cars/civic"}, {"Golf", "/cars/golf"}};
+                        g.last = "Civic";
+                        return std::string();
+                    })
+                    .empty());
+        QCOMPARE(QString::fromStdString(FollowLogRename(file, "/cars/civic", to.toStdString())), kept);
+        const Garage after = file.Load().garage;
+        QStringList listed;
+        for (const Vehicle& v : after.vehicles) {
+            listed << QString::fromStdString(v.name);
+        }
+        QCOMPARE(listed.join(','), names);
+        QCOMPARE(QString::fromStdString(after.last), last);
+        // A folder the list does not hold, and no list at all: nothing to follow, nothing written.
+        const std::string before = ReadFileBytes(file.Path());
+        QCOMPARE(FollowLogRename(file, "/cars/other", "Van"), std::string());
+        QCOMPARE(ReadFileBytes(file.Path()), before);
+        GarageFile none(folder + "-none");
+        QCOMPARE(FollowLogRename(none, "/cars/civic", "Van"), std::string());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(none.Path())));
+    }
+
+    // A list that cannot be written, at each of its calls, keeps the old name and says why; a rename
+    // that reports nothing is made.
+    void RenameAtEachFault() {
+        const std::string folder = Config() + "-rename-fault";
+        GarageFile setup(folder);
+        QVERIFY(setup
+                    .Apply([](Garage& g) {
+                        g.vehicles = {{"Civic", "/cars/civic"}};
+                        return std::string();
+                    })
+                    .empty());
+        const std::string before = ReadFileBytes(setup.Path());
+        int refused = 0;
+        for (int nth = 1;; ++nth) {
+            FaultyFileIo io;
+            io.FailCall(nth);
+            GarageFile file(folder, io);
+            const std::string kept = FollowLogRename(file, "/cars/civic", "Transit");
+            const std::string name = setup.Load().garage.vehicles.at(0).name;
+            if (!kept.empty()) {
+                ++refused;
+                QCOMPARE(ReadFileBytes(setup.Path()), before);
+            } else {
+                QVERIFY(name == "Transit" || name == "Civic"); // a list it could not read: nothing followed
+            }
+            if (io.injected.empty()) {
+                QCOMPARE(name, std::string("Transit"));
+                break;
+            }
+            WriteFileBytes(setup.Path(), before);
+        }
+        QVERIFY(refused > 0);
+    }
+
+    // Declining the prompt of the vehicle switched to goes back to the one that was open: it is the last
+    // vehicle again, and a vehicle just added whose log was never made comes off the list.
+    void DeclinedSwitchGoesBack_data() {
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<bool>("withLog");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("just added, no log") << true << false << "Civic";
+        QTest::newRow("just added, a log made since") << true << true << "Civic,Golf";
+        QTest::newRow("listed before, its log gone") << false << false << "Civic,Golf";
+    }
+    void DeclinedSwitchGoesBack() {
+        QFETCH(bool, added);
+        QFETCH(bool, withLog);
+        QFETCH(QString, names);
+        QTemporaryDir dir;
+        const std::string golf = dir.filePath("golf").toStdString();
+        QDir().mkpath(QString::fromStdString(golf));
+        if (withLog) {
+            WriteDatabaseFile(golf + "/" + DatabaseFileName, {});
+        }
+        GarageFile file(dir.filePath("config").toStdString());
+        QVERIFY(file.Apply([&golf](Garage& g) {
+                        g.vehicles = {{"Civic", "/cars/civic"}, {"Golf", golf}};
+                        g.last = "Golf"; // as the switch left it
+                        return std::string();
+                    })
+                    .empty());
+        QCOMPARE(BackOutSwitch(file, {"Golf", golf}, added, "/cars/civic"), std::string());
+        const Garage after = file.Load().garage;
+        QStringList listed;
+        for (const Vehicle& v : after.vehicles) {
+            listed << QString::fromStdString(v.name);
+        }
+        QCOMPARE(listed.join(','), names);
+        QCOMPARE(after.last, std::string("Civic"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(golf))); // its folder is left alone
+    }
+
     // Eight programs adding five vehicles each at the same moment: all forty are listed.
     void ConcurrentChangesLoseNothing() {
         const std::string folder = Config() + "-race";

@@ -251,7 +251,7 @@ private slots:
     }
     void AddAtEachCall() {
         QFETCH(int, into);
-        EachCallFailed(static_cast<Into>(into), AddGolf, QStringLiteral("the vehicle is added"));
+        EachCallFailed(static_cast<Into>(into), AddGolf, QStringLiteral("the vehicle has been added"));
     }
 
     void ImportAllAtEachCall_data() {

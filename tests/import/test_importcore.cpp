@@ -218,8 +218,9 @@ void TestImportCore::RowChecks_data() {
                               << "";
     QTest::newRow("limit accepted") << "2024-06-01,9999.99,9999.99,9999.99"
                                     << "";
-    QTest::newRow("just over the limit") << "2024-06-01,10000,40,60"
-                                         << "the distance 10000.00 is over 9999.99";
+    QTest::newRow("just over the limit")
+        << "2024-06-01,10000,40,60"
+        << "the distance 10000.00 is over 9999.99, the most one record holds";
     QTest::newRow("near zero distance") << "2024-06-01,0.008,40,60"
                                         << "the distance is zero";
     QTest::newRow("smallest distance") << "2024-06-01,0.009,40,60"

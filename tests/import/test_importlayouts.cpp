@@ -48,6 +48,9 @@ private slots:
     void HeaderMeanings_data();
     void HeaderMeanings();
     void EconomyOutliersAreWarned();
+    void SectionNamedByColumnOptions();
+    void MarksInTheAppsLanguages_data();
+    void MarksInTheAppsLanguages();
 };
 
 void TestImportLayouts::AppExports_data() {
@@ -151,6 +154,37 @@ void TestImportLayouts::AppExports_data() {
                                                << "15 Jul 2023"
                                                << "12 Aug 2023"
                                                << "Metadata|Vehicles";
+    // The German header, km said by its names, the fill-up types of today's export, decimal commas.
+    QTest::newRow("Spritmonitor in German") << "spritmonitor_de.csv"
+                                            << ""
+                                            << "Spritmonitor"
+                                            << "" << 3 << 1 << 0 << 1 << "1860.00"
+                                            << "124.60"
+                                            << "213.68"
+                                            << "19 Jan 2024"
+                                            << "01 Mar 2024"
+                                            << "";
+    // The older 13 columns in Windows-1252 with CR LF: fill-up type 0 is a full fill-up there, 1 a partial
+    // one and 2 the first (read as today's codes, every full fill-up would be Invalid).
+    QTest::newRow("Spritmonitor's older German export") << "spritmonitor_de_old.csv"
+                                                        << ""
+                                                        << "Spritmonitor"
+                                                        << "" << 2 << 1 << 0 << 1 << "1400.00"
+                                                        << "93.80"
+                                                        << "131.10"
+                                                        << "24 Mar 2015"
+                                                        << "21 Apr 2015"
+                                                        << "";
+    // Portuguese words and marks ("Sim", "N\xC3\xA3o"), newest first, a section of a title of its own.
+    QTest::newRow("Drivvo in Portuguese") << "drivvo_pt.csv"
+                                          << ""
+                                          << "Drivvo"
+                                          << "" << 2 << 1 << 0 << 1 << "1500.00"
+                                          << "99.00"
+                                          << "579.49"
+                                          << "09 May 2024"
+                                          << "30 May 2024"
+                                          << "";
     QTest::newRow("ours") << "ours.csv"
                           << ""
                           << "Milebook"
@@ -342,13 +376,12 @@ void TestImportLayouts::HeaderMeanings_data() {
         << "40.5000"
         << "63.95"
         << "";
-    QTest::newRow("price and total disagree")
+    QTest::newRow("price and total disagree: the total is what was paid")
         << "Date,Miles,Litres,Price per litre,Total cost"
-        << "2024-06-01,300,40.5,1.579,64.95" << none << 0 << ""
-        << ""
-        << ""
-        << "the price 1.579 times the fuel 40.5 is 63.95, not the total "
-           "64.95";
+        << "2024-06-01,300,40.5,1.579,64.95" << none << 0 << "300.00"
+        << "40.5000"
+        << "64.95"
+        << "";
     QTest::newRow("odometer in km") << "Date,Odometer (km),Litres,Cost"
                                     << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 1 << "500.00"
                                     << "41.0000"
@@ -372,13 +405,51 @@ void TestImportLayouts::HeaderMeanings_data() {
         << ""
         << "the header line names no column for the litres or gallons ('Fuel' "
            "holds words, not fuel)";
-    QTest::newRow("Price (optional) says not what it is per")
-        << "Date,Miles,Litres,Price (optional)"
-        << "2024-06-01,300,40,61.25" << none << 0 << ""
+    // A spreadsheet's own names in its user's language.
+    QTest::newRow("German names") << "Datum;Kilometerstand;Liter;Kosten;Bemerkung"
+                                  << "2024-06-01;1000;40;60;|2024-06-15;1500;41;61;voll" << none << 1
+                                  << "500.00"
+                                  << "41.0000"
+                                  << "61.00"
+                                  << "";
+    QTest::newRow("Portuguese names")
+        << "Data,Od\xC3\xB4metro (km),Litros,Valor total"
+        << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.00"
+        << "";
+    QTest::newRow("Spanish names, a price per litre")
+        << "Fecha,Od\xC3\xB3metro (km),Volumen,Precio / L"
+        << "2024-06-01,1000,40,1.50|2024-06-15,1500,41,1.50" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.50"
+        << "";
+    QTest::newRow("French names, a price per litre")
+        << "Date;Kilom\xC3\xA9trage (km);Litres;Prix au litre"
+        << "2024-06-01;1000;40;1,50|2024-06-15;1500;41;1,50" << none << 1 << "500.00"
+        << "41.0000"
+        << "61.50"
+        << "";
+    // A bracket's unit of the wrong kind makes the column neither fuel nor a distance.
+    QTest::newRow("fuel in km")
+        << "Date,Miles,Fuel (km),Cost"
+        << "2024-06-01,300,40,60" << none << 0 << ""
         << ""
         << ""
-        << "the header line names no column for a total cost "
-           "or price per litre";
+        << "the header line names no column for the litres or gallons ('Fuel (km)' names fuel "
+           "in a unit of distance)";
+    QTest::newRow("an odometer in litres") << "Date,Odometer (l),Litres,Cost"
+                                           << "2024-06-01,1000,40,60|2024-06-15,1500,41,61" << none << 0 << ""
+                                           << ""
+                                           << ""
+                                           << "the header line names no column for a distance or odometer "
+                                              "('Odometer (l)' names a distance in a unit of "
+                                              "fuel)";
+    QTest::newRow("Price (optional) says not what it is per") << "Date,Miles,Litres,Price (optional)"
+                                                              << "2024-06-01,300,40,61.25" << none << 0 << ""
+                                                              << ""
+                                                              << ""
+                                                              << "the file has no column for the cost";
 }
 
 void TestImportLayouts::HeaderMeanings() {
@@ -419,6 +490,47 @@ void TestImportLayouts::EconomyOutliersAreWarned() {
     const std::string summary = ImportSummary(plan);
     QVERIFY2(summary.ends_with("Errors: 0\nline 5: 101.02 mpg is over three times the median 30.31 mpg\n"),
              summary.c_str());
+}
+
+// A section under a title whose header no table of names knows is found by the columns --column names.
+void TestImportLayouts::SectionNamedByColumnOptions() {
+    const std::string file = "Made with an app of its own\n##Tankungen\nQuando,Leitura,Litros,Pago\n"
+                             "2024-06-01,1000,40,60\n2024-06-15,1500,41,61\n";
+    QVERIFY(PlanImport(file, {}).Refused());
+    ImportOptions named;
+    named.columns = {"Quando=date", "Leitura=odometer-km", "Litros=litres", "Pago=cost"};
+    const ImportPlan plan = PlanImport(file, named);
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(plan.rows.size(), size_t(1));
+    QCOMPARE(Two(plan.rows[0].Distance()), std::string("500.00"));
+}
+
+void TestImportLayouts::MarksInTheAppsLanguages_data() {
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("Sim") << "Sim" << true;
+    QTest::newRow("N\xC3\xA3o") << "N\xC3\xA3o" << false;
+    QTest::newRow("Nao") << "Nao" << false;
+    QTest::newRow("ja") << "ja" << true;
+    QTest::newRow("Nein") << "Nein" << false;
+    QTest::newRow("oui") << "oui" << true;
+    QTest::newRow("non") << "non" << false;
+    QTest::newRow("S\xC3\xAD") << "S\xC3\xAD" << true;
+    QTest::newRow("tak") << "tak" << true;
+    QTest::newRow("nie") << "nie" << false;
+}
+
+void TestImportLayouts::MarksInTheAppsLanguages() {
+    QFETCH(QString, mark);
+    QFETCH(bool, full);
+    const ImportPlan plan =
+        PlanImport(("Date,Odometer (km),Litres,Cost,Full tank\n2024-06-01,1000,40,60,yes\n"
+                    "2024-06-15,1500,41,61," +
+                    mark + "\n2024-06-29,2000,42,62,yes\n")
+                       .toStdString(),
+                   {});
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(plan.mergedPartials, full ? 0 : 1);
 }
 
 QTEST_APPLESS_MAIN(TestImportLayouts)

@@ -189,6 +189,11 @@ void TestImportQuirks::UnitWords_data() {
     QTest::newRow("Imp gal") << "Imp gal" << u(Unit::UkGallons);
     QTest::newRow("Imp. gal") << "Imp. gal" << u(Unit::UkGallons);
     QTest::newRow("IMPERIAL_GALLON") << "IMPERIAL_GALLON" << u(Unit::UkGallons);
+    // The kind of gallon written after the word.
+    QTest::newRow("gal us") << "gal us" << u(Unit::UsGallons);
+    QTest::newRow("gallons us") << "gallons us" << u(Unit::UsGallons);
+    QTest::newRow("gal uk") << "gal uk" << u(Unit::UkGallons);
+    QTest::newRow("Gallons (UK)") << "Gallons UK" << u(Unit::UkGallons);
     QTest::newRow("MPG is no unit of a figure") << "MPG" << -1;
     QTest::newRow("kWh is not fuel") << "kWh" << -1;
 }
@@ -410,12 +415,19 @@ void TestImportQuirks::SlipsThatOnlyTheseCasesSee() {
     QCOMPARE(twelve.dateOrders, (std::vector<DateOrder>{DateOrder::Dmy, DateOrder::Mdy}));
 
     // A price and a total agree within the unit price's rounding: 60.00 L at 1.459 is 87.54, and the
-    // price may be up to 0.0005 off, 0.03 over 60 litres.
+    // price may be up to 0.0005 off, 0.03 over 60 litres. Beyond it the total, what was paid, is stored
+    // and the row named.
     for (const auto& [total, agrees] : std::vector<std::pair<std::string, bool>>{
              {"87.57", true}, {"87.58", true}, {"87.59", false}, {"87.49", false}, {"87.50", true}}) {
         const ImportPlan p = PlanImport(
             "Date,Miles,Litres,Price per litre,Total cost\n2024-06-01,300,60.00,1.459," + total + "\n", {});
-        QVERIFY2(p.rowErrors.empty() == agrees, (total + ": " + FirstProblem(p)).c_str());
+        QVERIFY2(FirstProblem(p).empty(), (total + ": " + FirstProblem(p)).c_str());
+        QCOMPARE(Two(p.rows.at(0).FuelCost()), total);
+        QCOMPARE(p.warnings.empty(), agrees);
+        if (!agrees) {
+            QCOMPARE(p.warnings[0], "line 2: the price 1.459 times the fuel 60.00 is 87.54, not the total " +
+                                        total + ", which is stored");
+        }
     }
 }
 

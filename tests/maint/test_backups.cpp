@@ -4,14 +4,19 @@
 #include "support/scripteduiseam.h"
 #include "support/windowtest.h"
 
+#include "garage/vehicleswindow.h"
+#include "maint/datedcopies.h"
 #include "maint/importcolumns.h"
 #include "store/oddprocs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 using Message = ScriptedSeam::Message;
 
@@ -49,6 +54,23 @@ struct BackupFixture {
     ~BackupFixture() { db.CloseDatabase(); }
 
     QString Panel(const char* name) { return seam.Panel(name); }
+    // The restore's list answered: the row whose file starts with `file` chosen and Restore pressed; its rows
+    // (date, records, made by, file) noted in `rows`.
+    void ChooseCopy(const QString& file, QStringList* rows = nullptr) {
+        seam.modalHandlers.push_back([file, rows](QDialog& dialog) {
+            auto* list = dialog.findChild<QTreeWidget*>("CopyList");
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                if (rows != nullptr) {
+                    *rows << item->text(1) + " | " + item->text(2) + " | " + item->text(3);
+                }
+                if (item->text(3).startsWith(file)) {
+                    list->setCurrentItem(item);
+                }
+            }
+            QTest::mouseClick(dialog.findChild<QPushButton*>("RestoreBtn"), Qt::LeftButton);
+        });
+    }
     void Click(const char* name) { QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton); }
     QCheckBox* CheckDeleted() { return form.findChild<QCheckBox*>("CheckDeleted"); }
 };
@@ -63,7 +85,9 @@ private slots:
     void BackupShowsCountAndDate();
     void AnsweringNoChangesNothing_data();
     void AnsweringNoChangesNothing();
-    void RestoreAsksFirstThenLooksForTheBackup();
+    void RestoreSaysAMissingBackupBeforeAsking();
+    void RestoreOffersEachCopyThenAsks();
+    void ImportIsUndoneWithTheCopyItNames();
     void RebuildQuestions_data();
     void RebuildQuestions();
     void CountsStayUntilShownAgain();
@@ -74,6 +98,11 @@ private slots:
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
     void ImportAsksForUnitsWithTheirFigures();
+    void UnitFiguresWhileThePriceIsOpen();
+    void AllVehiclesAsksWhatOneVehicleAsks();
+    void SummaryChangesAColumnAndShowsTheFiguresAgain();
+    void OpenMeaningsAreAsked_data();
+    void OpenMeaningsAreAsked();
 };
 
 void TestBackups::ShowFillsThePanels() {
@@ -138,6 +167,9 @@ void TestBackups::AnsweringNoChangesNothing() {
     const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
     const std::string backup = ReadFileBytes(t.folder.Path("Milebook.Bak"));
     t.seam.answers = {"No"};
+    if (button == "RestoreBtn") {
+        t.ChooseCopy("Milebook.Bak");
+    }
     t.Click(button.toLatin1().constData());
     QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", question.toStdString(), 0}}));
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
@@ -145,16 +177,57 @@ void TestBackups::AnsweringNoChangesNothing() {
     QVERIFY(!t.folder.Exists("Milebook.Sav"));
 }
 
-void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
+void TestBackups::RestoreSaysAMissingBackupBeforeAsking() {
     BackupFixture t;
     t.Click("RestoreBtn");
-    QCOMPARE(t.seam.messages, (std::vector<Message>{{"ask", "Restore Database Backup ?.", 0},
-                                                    {"info", "Backup File does not Exist.", 0}}));
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"info", "Backup File does not Exist.", 0}}));
+    QVERIFY(t.seam.modalWindows.isEmpty());
+}
 
-    t.seam.Clear();
-    t.seam.panelsAtMessage.clear();
+// Milebook.Bak first, then the dated copies newest first, each with its trip records and what made it;
+// Cancel asks nothing, and the copy chosen goes through the restore's questions.
+void TestBackups::RestoreOffersEachCopyThenAsks() {
+    BackupFixture t;
     t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
+    QVERIFY(QDir().mkpath(QString::fromStdString(t.folder.Path("Backups"))));
+    t.folder.Write("Backups/Milebook-20240301-120000.dbf", MaintFolder::Trips({7}));
+    WriteFileBytes(t.folder.Path("Backups/Milebook-20240201-120000.dbf"), "not a database");
+    t.Click("BackupBtn"); // a copy of today's four records, made by the backup
+    const QStringList made =
+        QDir(QString::fromStdString(t.folder.Path("Backups"))).entryList({"Milebook-2*.dbf"}, QDir::Files);
+    QCOMPARE(made.size(), 3);
+    const QString newest = "Backups/" + made.back();
+    t.folder.Write("Milebook.Bak", MaintFolder::Trips({9, 8}));
+    const std::string database = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.Clear();
+
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
     t.Click("RestoreBtn");
+    QVERIFY(t.seam.messages.empty());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+
+    // A file that is no database is listed with the reason, and refused as the restore refuses it.
+    t.ChooseCopy("Backups/Milebook-20240201-120000.dbf");
+    t.Click("RestoreBtn");
+    QCOMPARE(t.seam.messages.size(), size_t{2});
+    QCOMPARE(t.seam.messages[1].kind, std::string("error"));
+    QVERIFY2(t.seam.messages[1].text.find("it is no Milebook database") != std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), database);
+    t.seam.Clear();
+
+    QStringList rows;
+    t.ChooseCopy("Backups/Milebook-20240301-120000.dbf", &rows);
+    t.Click("RestoreBtn");
+    // What made a copy is kept where the file system keeps user attributes.
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows, (QStringList{"2 | Backup | Milebook.Bak",
+                                (noted ? "4 | Backup | " : "4 | Not noted | ") + newest,
+                                "1 | Not noted | Backups/Milebook-20240301-120000.dbf",
+                                "0 | Not noted | Backups/Milebook-20240201-120000.dbf (cannot be restored: "
+                                "file: 14 bytes, less than one header record)"}));
     // Before the last question, a note of what replaces what (its wording: test_datedcopies).
     QCOMPARE(t.seam.messages.size(), size_t{4});
     QCOMPARE(t.seam.messages[1].kind, std::string("notice"));
@@ -162,7 +235,36 @@ void TestBackups::RestoreAsksFirstThenLooksForTheBackup() {
     QCOMPARE(t.seam.Texts(),
              (std::vector<std::string>{"Restore Database Backup ?.", "Are you SURE you want to Restore ?.",
                                        "Backup File Restored."}));
-    QCOMPARE(t.seam.panelsAtMessage, std::vector<QString>{"4 2 0"});
+    QCOMPARE(t.seam.panelsAtMessage.back(), QStringLiteral("4 1 0"));
+    QCOMPARE(t.folder.Notes("Milebook.dbf"), NoteList({"r1"}));
+}
+
+// The import's summary names the dated copy of the log as it was; restoring that copy undoes the import.
+void TestBackups::ImportIsUndoneWithTheCopyItNames() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Cost\n2024-04-01,300,40,60\n2024-04-02,310,41,62\n");
+    const std::vector<std::string> before = t.folder.Notes("Milebook.dbf");
+    t.seam.openNames = {csv};
+    t.Click("ImportBtn");
+    QCOMPARE(t.db.LastRecordNumber(), 6);
+    const std::string summary = t.seam.messages.at(0).text;
+    const std::string undo = "To undo this import later: Restore, and choose Backups/";
+    const size_t at = summary.find(undo);
+    QVERIFY2(at != std::string::npos, summary.c_str());
+    const std::string copy = summary.substr(at + undo.size() - 8, 8 + 28);
+    QVERIFY2(t.folder.Exists(copy), copy.c_str());
+    QCOMPARE(t.folder.Notes(copy), before);
+
+    t.seam.Clear();
+    QStringList rows;
+    t.ChooseCopy(QString::fromStdString(copy), &rows);
+    t.Click("RestoreBtn");
+    const bool noted = KeepsUserAttributes(t.folder.dir.path().toStdString());
+    QCOMPARE(rows.front(), (noted ? "4 | Import | " : "4 | Not noted | ") + QString::fromStdString(copy));
+    QCOMPARE(t.seam.Texts().back(), std::string("Backup File Restored."));
+    QCOMPARE(t.folder.Notes("Milebook.dbf"), before);
+    QCOMPARE(t.db.LastRecordNumber(), 4);
 }
 
 void TestBackups::RebuildQuestions_data() {
@@ -223,7 +325,7 @@ void TestBackups::ImportButtonCoversNoControl() {
     BackupFixture t;
     QPushButton* import = t.form.findChild<QPushButton*>("ImportBtn");
     QVERIFY(import != nullptr);
-    QCOMPARE(import->text(), QStringLiteral("Import"));
+    QCOMPARE(import->text(), QStringLiteral("&Import"));
     QVERIFY(t.form.rect().contains(import->geometry()));
     for (QWidget* other : t.form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (other != import && other->isVisible()) {
@@ -342,6 +444,23 @@ void TestBackups::ImportAsksForUnitsWithTheirFigures() {
     QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
 }
 
+// The distance question's figures are worked out while what the Price column holds is still to be asked
+// (it changes no miles per gallon).
+void TestBackups::UnitFiguresWhileThePriceIsOpen() {
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/uk_ppl.csv"};
+    t.seam.answers = {"Miles", "Total paid", "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(4));
+    QVERIFY2(t.seam.messages[0].text.find("As miles: 46.51 mpg\nAs km: 28.90 mpg\n") != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QVERIFY2(t.seam.messages[1].text.starts_with("The column \"Price\" may hold the amount paid"),
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(t.seam.Texts().back(), std::string("4 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 60.08);
+}
+
 // A file whose columns are not recognised opens the column dialog, prefilled with the guess; what is
 // chosen there is read as --column would read it.
 void TestBackups::ImportColumnDialogNamesTheColumns() {
@@ -375,6 +494,181 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
     QCOMPARE(t.db.RecordBuffer.DistUnit(), uint16_t(1));
     QCOMPARE(t.db.RecordBuffer.Distance(), 520.0);
+}
+
+// All Vehicles asks the questions a single vehicle asks, each once for the whole file, and imports every
+// vehicle with the answers; Cancel at a question imports nothing.
+void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
+    QTemporaryDir home;
+    const std::string first = home.path().toStdString() + "/Milebook";
+    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
+    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+    const std::string csv = home.path().toStdString() + "/two.csv";
+    WriteFileBytes(csv, "Date,Vehicle,Miles,Gallons,Cost\n03/04/2024,Civic,300,10,40\n"
+                        "05/04/2024,Vespa,90,1,4\n07/04/2024,Civic,310,10,41\n");
+    GarageFile garage(home.path().toStdString() + "/config");
+    PanelWatchingSeam seam;
+    Database db(first, seam);
+    db.OpenDatabase();
+    TBackupForm form(db, seam);
+    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+        const Database::LockHold hold(db);
+        ImportAllVehicles(
+            garage, db, first, seam, path, options,
+            [](const std::string&) { return std::optional<double>(50); }, ask, change);
+    });
+    seam.window = &form;
+    form.show();
+    auto choices = [&seam] {
+        std::vector<std::string> asked;
+        for (const Message& m : seam.messages) {
+            if (m.kind == "choice") {
+                asked.push_back(m.text.substr(0, m.text.find('\n')));
+            }
+        }
+        return asked;
+    };
+
+    seam.openNames = {csv, csv};
+    seam.answers = {"All Vehicles", "Day first", ""};
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(choices().size(), size_t(3));
+    QVERIFY(!garage.Load().garage.vehicles.size());
+    QVERIFY(std::none_of(seam.messages.begin(), seam.messages.end(),
+                         [](const Message& m) { return m.kind == "error"; }));
+
+    seam.Clear();
+    // The summary sends the user to the columns once: the Cost column read as a price per gallon.
+    seam.answers = {"All Vehicles", "Day first", "UK", "Columns", "Yes"};
+    seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column5")->setCurrentText("Price per litre or gallon");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(seam.modalWindows, QStringList{"TImportColumnsForm"});
+    const std::vector<std::string> asked = choices();
+    QCOMPARE(asked.size(), size_t(3));
+    std::vector<std::string> summaries;
+    for (const Message& m : seam.messages) {
+        if (m.kind == "ask") {
+            summaries.push_back(m.text);
+        }
+    }
+    QCOMPARE(summaries.size(), size_t(2));
+    QVERIFY2(summaries[0].find("Total cost: 81.00\n") != std::string::npos, summaries[0].c_str());
+    QVERIFY2(summaries[1].find("Total cost: 810.00\n") != std::string::npos, summaries[1].c_str());
+    QVERIFY2(asked[1].starts_with("The dates of this file can be read more than one way"), asked[1].c_str());
+    QCOMPARE(asked[2], std::string("The fuel of this file is in gallons. Which gallons are they?"));
+    QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
+    QCOMPARE(garage.Load().garage.vehicles.size(), size_t(2));
+    QCOMPARE(db.LastRecordNumber(), 2); // the log in use took the first vehicle, Civic
+    db.ReadRecord(1, db.RecordBuffer);
+    QCOMPARE(PlainFixed(12, 4, db.RecordBuffer.FuelLitres(), "."), std::string("45.4609"));
+    QCOMPARE(db.RecordBuffer.FuelCost(), 400.0);
+    QCOMPARE(db.RecordBuffer.EntryDate(), PackDate(2024, 4, 3));
+    // The log written over keeps a dated copy of itself as it was, made by the import.
+    const std::vector<BackupFile> copies = ListBackupFiles(db);
+    QCOMPARE(copies.size(), size_t(1));
+    QCOMPARE(copies[0].madeBy, std::string(KeepsUserAttributes(first) ? "import" : ""));
+    QCOMPARE(copies[0].records, 0LL);
+    db.CloseDatabase();
+}
+
+// A total read as a price per litre: the summary sends the user to the columns, shows the figures again
+// with the column's new meaning, and only then stores; a dialog cancelled changes no meaning.
+void TestBackups::SummaryChangesAColumnAndShowsTheFiguresAgain() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("log.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Price\n2024-06-01,300,40,60\n2024-06-15,310,41,62\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {csv};
+    t.seam.answers = {"Columns", "Columns", "Yes"};
+    QString reason;
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    t.seam.modalHandlers.push_back([&](QDialog& dialog) {
+        reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
+        QCOMPARE(dialog.findChild<QComboBox*>("Column4")->currentText(),
+                 QStringLiteral("Price per litre or gallon"));
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.modalWindows, (QStringList{"TImportColumnsForm", "TImportColumnsForm"}));
+    QVERIFY2(reason.startsWith("Change what any column holds"), qPrintable(reason));
+    const std::vector<std::string> texts = t.seam.Texts();
+    QCOMPARE(texts.size(), size_t(4));
+    for (size_t i : {0, 1}) {
+        QVERIFY2(texts[i].find("Total cost: 4,942.00\n") != std::string::npos, texts[i].c_str());
+    }
+    QVERIFY2(texts[2].find("Total cost: 122.00\n") != std::string::npos, texts[2].c_str());
+    QVERIFY2(texts[2].find("Price per litre: 1.500 to 1.512\n") != std::string::npos, texts[2].c_str());
+    QCOMPARE(texts[3], std::string("2 Records Imported."));
+    QVERIFY(ReadFileBytes(t.folder.Path("Milebook.dbf")) != before);
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 62.0);
+}
+
+// A Price column that reads better as the amount paid, a file without costs and one whose every row is
+// partial are asked, each answer shown with what it gives, and stored as answered.
+void TestBackups::OpenMeaningsAreAsked_data() {
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<double>("lastCost");
+    // A trip log whose Price is the amount paid.
+    QTest::newRow("price: the amount paid")
+        << "@trip_total.csv"
+        << "Total paid"
+        << "Per litre: a litre at 30.150 to 70.820\nPer gallon: a litre at 6.632 to 15.578 (UK gallons)\n"
+           "Total paid: a litre at 1.490 to 1.510\n"
+        << 5 << 52.88;
+    QTest::newRow("price: per litre after all") << "@trip_total.csv"
+                                                << "Per litre"
+                                                << "Total paid: a litre at" << 5 << 1864.02;
+    QTest::newRow("no cost column") << "Date,Miles,Litres\n2024-03-02,310,28.40\n2024-03-16,455,41.75\n"
+                                    << "Import at Cost 0"
+                                    << "stored at cost 0" << 2 << 0.0;
+    QTest::newRow("every row partial")
+        << "Date,Miles,Litres,Cost,Partial\n2024-03-02,310,28.40,42.32,1\n2024-03-16,455,41.75,62.21,1\n"
+        << "All Full"
+        << "full-tank mark looks unused" << 2 << 62.21;
+}
+
+void TestBackups::OpenMeaningsAreAsked() {
+    QFETCH(QString, csv);
+    QFETCH(QString, answer);
+    QFETCH(QString, details);
+    QFETCH(int, records);
+    QFETCH(double, lastCost);
+    BackupFixture t;
+    std::string file = t.folder.Path("in.csv");
+    if (csv.startsWith('@')) {
+        file = std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + csv.mid(1).toStdString();
+    } else {
+        WriteFileBytes(file, csv.toStdString());
+    }
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    // Cancelled, nothing is stored.
+    t.seam.openNames = {file, file};
+    t.seam.answers = {""};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.messages.size(), size_t(1));
+    QCOMPARE(t.seam.messages[0].kind, std::string("choice"));
+    QVERIFY2(t.seam.messages[0].text.find(details.toStdString()) != std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+
+    t.seam.Clear();
+    t.seam.answers = {answer.toStdString(), "Yes"};
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::to_string(records) + " Records Imported.");
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(PlainFixed(12, 2, t.db.RecordBuffer.FuelCost(), "."), PlainFixed(12, 2, lastCost, "."));
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestBackups)

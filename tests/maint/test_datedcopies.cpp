@@ -2,6 +2,8 @@
 // that changed the database; the newest ten are kept.
 #include "maint/backuprestore.h"
 
+#include "import/importcore.h"
+
 #include "maintfixture.h"
 #include "support/faultyfileio.h"
 
@@ -426,6 +428,8 @@ private slots:
                                  << "Milebook.dbf has been rebuilt";
         QTest::newRow("copy at exit") << "exit"
                                       << "A dated copy of Milebook.dbf has been kept as Backups/";
+        QTest::newRow("import") << "import"
+                                << "2 records have been imported into Milebook.dbf";
     }
     void EveryCallFailedInTurn() {
         QFETCH(QString, operation);
@@ -449,10 +453,13 @@ private slots:
             f.Write("Milebook.dbf", MaintFolder::Trips({3, 1, 2}, {2}));
             f.Write("Milebook.Bak", MaintFolder::Trips({7}));
             TenOldCopies(f);
+            WriteFileBytes(f.Path("in.csv"),
+                           "Date,Miles,Litres,Cost\n2024-04-01,300,40,60\n2024-04-02,310,41,62\n");
             Database db(f.dir.path().toStdString(), seam);
             db.OpenDatabase();
             MaintCounts counts;
             bool made = false;
+            const ImportPlan plan = PlanImportFile(db, f.Path("in.csv"), {});
             if (operation == "exit") {
                 const Database::LockHold hold(db);
                 db.AppendRecord(MakeTrip({}));
@@ -465,6 +472,7 @@ private slots:
                 db.SetFileIo(&io);
                 made = operation == "backup"    ? MakeBackupFile(db, counts)
                        : operation == "restore" ? RestoreBackup(db, counts)
+                       : operation == "import"  ? WriteImport(db, plan, {}, DatedCopyStage(db, "import"))
                                                 : RebuildData(db, true, counts);
             }
             db.SetFileIo(nullptr);
@@ -502,7 +510,7 @@ private slots:
                 QVERIFY2(snapshot(f) == before, what.c_str());
                 for (const std::string& text : seam.Texts()) {
                     QVERIFY2(text != "Backup File Created." && text != "Backup File Restored." &&
-                                 text != "Database Rebuild Complete.",
+                                 text != "Database Rebuild Complete." && text != "2 Records Imported.",
                              what.c_str());
                 }
                 continue;
@@ -522,6 +530,57 @@ private slots:
             QVERIFY2(snapshot(f) == after, what.c_str());
         }
         QVERIFY(failed > 0);
+    }
+
+    // Every operation that replaces the log keeps it as it was, and the listing says which one made the
+    // copy; the import's copy has the name planned for it before it was made.
+    void EachCopySaysWhatMadeIt_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"backup", "restore", "rebuild", "import", "exit"}) {
+            QTest::newRow(operation) << operation;
+        }
+    }
+    void EachCopySaysWhatMadeIt() {
+        QFETCH(QString, operation);
+        MaintFolder f;
+        f.Write("Milebook.dbf", MaintFolder::Trips({3, 1}));
+        f.Write("Milebook.Bak", MaintFolder::Trips({7}));
+        WriteFileBytes(f.Path("in.csv"), "Date,Miles,Litres,Cost\n2024-04-01,300,40,60\n");
+        const std::string before = ReadFileBytes(f.Path("Milebook.dbf"));
+        ScriptedSeam seam;
+        Database db(f.dir.path().toStdString(), seam);
+        db.OpenDatabase();
+        std::time_t at = 0;
+        const std::string planned = PlanDatedCopy(db, at);
+        clockNow += 30; // the import names its copy by the time planned, not by the time it is made
+        MaintCounts counts;
+        if (operation == "backup") {
+            QVERIFY(MakeBackupFile(db, counts));
+        } else if (operation == "restore") {
+            QVERIFY(RestoreBackup(db, counts));
+        } else if (operation == "rebuild") {
+            QVERIFY(RebuildData(db, false, counts));
+        } else if (operation == "import") {
+            QVERIFY(WriteImport(db, PlanImportFile(db, f.Path("in.csv"), {}), {},
+                                DatedCopyStage(db, "import", at)));
+        } else {
+            const Database::LockHold hold(db);
+            db.Header.SetVehicleName("Van");
+            db.WriteRecord(0, db.Header);
+            db.CloseDatabase();
+            QVERIFY(KeepCopyAtExit(db));
+        }
+        db.CloseDatabase();
+        const std::vector<BackupFile> files = ListBackupFiles(db);
+        QCOMPARE(files.size(), size_t{2});
+        const bool noted = KeepsUserAttributes(f.dir.path().toStdString());
+        QCOMPARE(files[1].madeBy, noted ? operation.toStdString() : std::string());
+        if (operation == "import") {
+            QCOMPARE(files[1].name, "Backups/" + planned);
+        }
+        if (operation != "exit") {
+            QCOMPARE(ReadFileBytes(files[1].path), before);
+        }
     }
 
     void ListsBackupsNewestFirst() {

@@ -4,6 +4,8 @@
 #include "maint/options.h"
 
 #include "maintfixture.h"
+#include "store/real48.h"
+#include "store/units.h"
 #include "support/scripteduiseam.h"
 #include "support/windowtest.h"
 #include "ui/look.h"
@@ -37,6 +39,7 @@ class TestHub : public QObject {
 private slots:
     void SetupThenStartData();
     void BackupOpensTheBackupWindow();
+    void UsDriverSetsUpAndFillsUp();
 };
 
 void TestHub::SetupThenStartData() {
@@ -85,6 +88,70 @@ void TestHub::BackupOpensTheBackupWindow() {
     QCOMPARE(seam.modalWindows, QStringList{"TBackupForm"});
     QVERIFY(f.Exists("Milebook.Bak"));
     db.CloseDatabase();
+}
+
+// A US driver picks gallons, US mpg and dollars in the settings; the limits follow, and an ordinary
+// fill-up typed in gallons and dollars shows US mpg with no warning and is stored in litres.
+void TestHub::UsDriverSetsUpAndFillsUp() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({}));
+    Hub hub(f);
+    ScriptedUiSeam& seam = hub.seam;
+    TCalcForm& calc = hub.calc;
+    auto pick = [](QDialog& window, const char* name, int index) {
+        auto* list = window.findChild<QComboBox*>(name);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    auto text = [](QWidget& window, const char* name) {
+        if (auto* box = window.findChild<QLineEdit*>(name)) {
+            return box->text();
+        }
+        return window.findChild<QLabel*>(name)->text();
+    };
+
+    seam.modalHandlers.push_back([&](QDialog& window) {
+        pick(window, "FuelPick", 1);
+        pick(window, "EconomyPick", 1);
+        QCOMPARE(text(window, "Edit5") + " " + text(window, "Edit6"), QStringLiteral("40.00 15.00"));
+        QCOMPARE(text(window, "Edit3") + " " + text(window, "Edit4"), QStringLiteral("6.00 2.00"));
+        QCOMPARE(text(window, "StaticText7"), QStringLiteral("High US MPG"));
+        QCOMPARE(text(window, "Edit1"), QStringLiteral("14.53")); // the 55 litres in US gallons
+        QCOMPARE(window.findChild<QComboBox*>("CostPick")->itemText(1), QStringLiteral("Per - Gallon"));
+        auto* currency = window.findChild<QLineEdit*>("CurrencyEdit");
+        currency->clear();
+        QTest::keyClicks(currency, "$");
+        QTest::mouseClick(window.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(calc.findChild<QPushButton*>("SetupBtn"), Qt::LeftButton);
+    QCOMPARE(seam.Texts(), std::vector<std::string>{"Do you want to Save changes ?."});
+    const HeaderRecord stored = f.HeaderOf("Milebook.dbf");
+    QCOMPARE(UnitsOf(stored), (Units{FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"}));
+    QCOMPARE(stored.MpgLow(), 15.0);
+    QCOMPARE(stored.TankSize(), 55.0); // the tank left as shown keeps its litres
+
+    QCOMPARE(text(calc, "MpgLab"), QStringLiteral("Miles / US Gal"));
+    QCOMPARE(text(calc, "TankPan"), QStringLiteral("14.53"));
+    QCOMPARE(text(calc, "TankLab"), QStringLiteral(" Tank Size - Gals"));
+    QCOMPARE(calc.findChild<QLineEdit*>("Edit2")->toolTip(),
+             QStringLiteral("Enter Total Fuel Used  in US Gallons."));
+    seam.Clear();
+    for (const auto& [box, typed] : {std::pair{"Edit1", "300"}, {"Edit2", "12"}, {"Edit3", "42"}}) {
+        auto* edit = calc.findChild<QLineEdit*>(box);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::mouseClick(calc.findChild<QPushButton*>("CalcBtn"), Qt::LeftButton);
+    QCOMPARE(text(calc, "MpgPan"), QStringLiteral("25.00"));
+    QCOMPARE(text(calc, "Cost_Lab"), QStringLiteral("Cost per Gallon $"));
+    QCOMPARE(text(calc, "CostPan"), QStringLiteral("3.500"));
+    QVERIFY(seam.Texts().empty()); // no warning
+
+    QTest::mouseClick(calc.findChild<QPushButton*>("AddBtn"), Qt::LeftButton);
+    QCOMPARE(hub.db.LastRecordNumber(), 1);
+    QCOMPARE(hub.db.RecordBuffer.FuelLitres(), Round48(12 * UsGallonLitres));
+    QCOMPARE(hub.db.RecordBuffer.FuelCost(), 42.0);
+    hub.db.CloseDatabase();
 }
 
 MILEBOOK_WINDOW_TEST_MAIN(TestHub)

@@ -70,6 +70,8 @@ private slots:
     void ShowFillsTheBoxesFromTheHeader();
     void SaveChecksInOrder_data();
     void SaveChecksInOrder();
+    void UnitChecks_data();
+    void UnitChecks();
     void SaveStoresAndWritesRecordZero();
     void EmptyTankBoxIsRefilled();
     void AnswerNoStoresNothingAndClearsPending();
@@ -98,7 +100,7 @@ void TestOptions::ShowFillsTheBoxesFromTheHeader() {
     t.form.show();
 
     QCOMPARE(t.form.windowTitle(), QStringLiteral("Default Database Options"));
-    QCOMPARE(t.form.size(), QSize(485, 296));
+    QCOMPARE(t.form.size(), QSize(485, 346)); // the first window and the units strip
     QCOMPARE(t.Box("Edit1")->text(), QStringLiteral("62.50"));
     QCOMPARE(t.Box("Edit2")->text(), QStringLiteral("AB12 CDE"));
     QCOMPARE(t.Box("Edit3")->text(), QStringLiteral("2.00"));
@@ -168,6 +170,43 @@ void TestOptions::SaveChecksInOrder() {
     QCOMPARE(t.Box("Edit1")->text(), tankAfter);
     QVERIFY(t.form.SetupPending);
     QCOMPARE(t.db.Header, header);
+    QCOMPARE(t.Record0(), record0);
+}
+
+// The economy limits' messages name the unit they are typed in; a currency is checked last.
+void TestOptions::UnitChecks_data() {
+    QTest::addColumn<int>("economy");
+    QTest::addColumn<QStringList>("limits"); // Edit5, Edit6
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("l/100 km high below low") << 2 << QStringList{"4", "12"} << ""
+                                             << "Max L/100km Must be Greater Than Min." << 0 << "Edit5";
+    QTest::newRow("US mpg low empty") << 1 << QStringList{"40", ""} << ""
+                                      << "Error in Minimum US MPG." << 3 << "Edit6";
+    QTest::newRow("currency with a digit") << 0 << QStringList{"40", "20"} << "1"
+                                           << "Error in Currency Symbol." << 1 << "CurrencyEdit";
+}
+
+void TestOptions::UnitChecks() {
+    QFETCH(int, economy);
+    QFETCH(QStringList, limits);
+    QFETCH(QString, currency);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(QString, focus);
+    SetupFixture t;
+    const std::string record0 = t.Record0();
+    auto* pick = t.form.findChild<QComboBox*>("EconomyPick");
+    pick->setCurrentIndex(economy);
+    emit pick->activated(economy);
+    t.Retype("Edit5", limits[0]);
+    t.Retype("Edit6", limits[1]);
+    t.Retype("CurrencyEdit", currency);
+    QTest::mouseClick(t.form.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    QCOMPARE(t.seam.messages, (std::vector<Message>{{"info", message.toStdString(), code}}));
+    QCOMPARE(t.form.focusWidget()->objectName(), focus);
     QCOMPARE(t.Record0(), record0);
 }
 
@@ -323,8 +362,9 @@ void TestOptions::NumberBoxKeys() {
     QCOMPARE(box->text(), QStringLiteral("00.5"));
     QVERIFY(t.seam.beeps.empty());
     QTest::keyClick(box, Qt::Key_Tab);
-    QCOMPARE(t.form.focusWidget(), box); // Tab is refused like any other key
-    QCOMPARE(t.seam.beeps, std::vector<BeepKind>{BeepKind::Default});
+    QCOMPARE(t.form.focusWidget()->objectName(), QStringLiteral("CostPick")); // Tab moves on, unrefused
+    QVERIFY(t.seam.beeps.empty());
+    QCOMPARE(box->text(), QStringLiteral("00.5"));
     QLineEdit* vehicle = t.Box("Edit2");
     vehicle->setFocus();
     QTest::keyClick(vehicle, Qt::Key_Tab);

@@ -12,6 +12,7 @@
 #include "maint/backups.h"
 #include "maint/importcolumns.h"
 #include "maint/options.h"
+#include "maint/restorechoice.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "support/scripteduiseam.h"
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -271,6 +273,41 @@ const std::vector<Picture>& AllPictures() {
          }},
         {"settings.png", [](Pictures& p) { p.Open("SetupBtn", "settings.png", Pictures::UsualLocation); }},
         {"backup.png", [](Pictures& p) { p.Open("BackupBtn", "backup.png", Pictures::UsualLocation); }},
+        {"restore.png",
+         [](Pictures& p) {
+             // The copies of a user's usual folder, with fixed times, so that drawing it again changes no
+             // byte.
+             auto at = [](int day, int hour, int minute) {
+                 std::tm local{};
+                 local.tm_year = 2024 - 1900;
+                 local.tm_mon = 5;
+                 local.tm_mday = day;
+                 local.tm_hour = hour;
+                 local.tm_min = minute;
+                 local.tm_isdst = -1;
+                 return std::mktime(&local);
+             };
+             auto copy = [&at](int day, int hour, int minute, long long records, const char* madeBy) {
+                 BackupFile file;
+                 file.time = at(day, hour, minute);
+                 file.name = "Backups/" + DatedCopyName(file.time);
+                 file.records = records;
+                 file.madeBy = madeBy;
+                 return file;
+             };
+             BackupFile bak = copy(2, 9, 15, 118, "");
+             bak.name = BackupFileName;
+             const std::vector<BackupFile> files = {bak, copy(12, 18, 30, 127, "import"),
+                                                    copy(10, 21, 4, 127, "exit"), copy(6, 8, 47, 121, "exit"),
+                                                    copy(2, 9, 15, 118, "backup")};
+             TRestoreForm form(files, &p.calc);
+             p.seam.modalHandlers.push_back([&p](QDialog& w) {
+                 auto* list = w.findChild<QTreeWidget*>("CopyList");
+                 list->setCurrentItem(list->topLevelItem(1));
+                 p.Save(w, "restore.png");
+             });
+             p.seam.ShowModal(form);
+         }},
         {"import-columns.png",
          [](Pictures& p) {
              // A file of no known layout whose names leave the date, distance and cost open.

@@ -88,6 +88,8 @@ private slots:
     void TornIntentIsNotCommitted();
     void LinkStaysALinkAndModeAndGroupAreKept();
     void WhatACrashStagedGoesWithTheNextChange();
+    void ADiskFailingAtTheCommitPoint_data();
+    void ADiskFailingAtTheCommitPoint();
 };
 
 // Before the commit point a failure leaves the folder byte for byte as it was; after it the change is
@@ -254,6 +256,57 @@ void TestChangeSet::WhatACrashStagedGoesWithTheNextChange() {
     WriteFileBytes(d + "/Backups/.b.dat.staged-1-2", "cut short");
     FileFailure failure;
     QVERIFY(Change(PosixFileIo(), d, failure).kind == ChangeEnd::Kind::Done);
+    QCOMPARE(RecordingFileIo::Snapshot(d), After(before));
+}
+
+// The intent record is in place but its folder cannot be flushed, nor the record taken away: the change
+// goes on. When a later flush of the folder succeeds the record lasts and the change is made; when the
+// disk fails for good it is in doubt (a restart may or may not keep the record), and said so. Either
+// way the record, while it stays, finishes the change at the next open.
+void TestChangeSet::ADiskFailingAtTheCommitPoint_data() {
+    QTest::addColumn<bool>("diskGone"); // every rename and removal after it fails too
+    QTest::newRow("only that flush fails") << false;
+    QTest::newRow("the disk is gone") << true;
+}
+void TestChangeSet::ADiskFailingAtTheCommitPoint() {
+    QFETCH(bool, diskGone);
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    Prepare(d);
+    const Files before = RecordingFileIo::Snapshot(d);
+    int recordFlush = 1; // the folder flush right after the record's rename, among the fsyncs
+    {
+        QTemporaryDir probe;
+        Prepare(probe.path().toStdString());
+        FaultyFileIo counting;
+        FileFailure failure;
+        QVERIFY(Change(counting, probe.path().toStdString(), failure).kind == ChangeEnd::Kind::Done);
+        // The record's rename is the first; its folder's flush (open, fsync, close) follows.
+        const auto rename = std::find(counting.log.begin(), counting.log.end(), "rename");
+        QVERIFY(rename != counting.log.end() && std::find(rename, counting.log.end(), "fsync") == rename + 2);
+        recordFlush += static_cast<int>(std::count(counting.log.begin(), rename, "fsync"));
+    }
+    FaultyFileIo io;
+    // A call is matched against the faults in order until one trips: the later ones go first.
+    if (diskGone) {
+        for (int later = 8; later >= 1; --later) {
+            io.FailAt("rename", 1 + later, EIO); // the record's own rename works
+            io.FailAt("fsync", recordFlush + later, EIO);
+        }
+    }
+    io.FailAt("fsync", recordFlush, EIO);
+    io.FailAlways("unlink", EIO);
+    FileFailure failure;
+    const ChangeEnd end = Change(io, d, failure);
+    QVERIFY(end.Made());
+    QVERIFY(!failure.Failed());
+    QCOMPARE(end.inDoubt, diskGone);
+    const std::string text = UnfinishedText("done", end);
+    QVERIFY2((text.find("may or may not have been made") != std::string::npos) == diskGone, text.c_str());
+    QVERIFY2(!diskGone || text.find("cannot flush the folder") != std::string::npos, text.c_str());
+    FinishPendingChange(PosixFileIo(), d);
+    // The old.dat removal failed (unlink): the record keeps it for the next open, which here works.
+    QVERIFY(FinishPendingChange(PosixFileIo(), d).finished);
     QCOMPARE(RecordingFileIo::Snapshot(d), After(before));
 }
 

@@ -341,6 +341,14 @@ private slots:
                               << "." << false << 0.0;
         QTest::newRow("negative") << "-2"
                                   << "." << true << -2.0;
+        QTest::newRow("tabs around") << "\t40.5\t"
+                                     << "." << true << 40.5;
+        QTest::newRow("tab inside") << "40\t.5"
+                                    << "." << false << 0.0;
+        QTest::newRow("doubled sign") << "--2"
+                                      << "." << false << 0.0;
+        QTest::newRow("sign after a blank") << "- 2"
+                                            << "." << false << 0.0;
     }
     void ParsesNumbers() {
         QFETCH(QString, text);

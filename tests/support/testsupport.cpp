@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/xattr.h>
 
 TripRecord MakeTrip(const TripSpec& spec) {
     TripRecord r;
@@ -71,4 +72,12 @@ std::map<std::string, std::string> TreeSnapshot(const std::string& root) {
         }
     }
     return tree;
+}
+
+bool KeepsUserAttributes(const std::string& folder) {
+    const std::string probe = folder + "/.attribute-probe";
+    WriteFileBytes(probe, "");
+    const bool kept = ::setxattr(probe.c_str(), "user.milebook.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
 }

@@ -25,6 +25,9 @@ TripRecord MakeTrip(const TripSpec& spec);
 void WriteDatabaseFile(const std::string& path, const std::vector<TripRecord>& trips,
                        HeaderRecord header = HeaderRecord::Defaults());
 std::string ReadFileBytes(const std::string& path);
+// Whether the file system of `folder` keeps user extended attributes (what made a dated copy); tmpfs
+// before Linux 6.6 does not.
+bool KeepsUserAttributes(const std::string& folder);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes a trip record (note "end") as record n of an existing file, leaving the rest as it is.
 void PutTripAt(const std::string& path, long long n);

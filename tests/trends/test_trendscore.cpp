@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,55 @@ QStringList MonthRows(const Trends& t) {
 class TestTrendsCore : public QObject {
     Q_OBJECT
 private slots:
+    // Two pound vehicles and a euro one: pounds are added to pounds, never to euros, in the totals and in
+    // each month; the months run from the earliest fill-up of any vehicle, whichever is listed first.
+    void HouseholdTotalsEachCurrencyApart() {
+        auto trends = [](std::vector<std::pair<DateWord, double>> fills) {
+            TrendsBuilder b(TrendsRange{});
+            int n = 0;
+            for (const auto& [date, cost] : fills) {
+                b.Add(++n, MakeTrip({.distance = 300, .litres = 40, .cost = cost, .entryDate = date}));
+            }
+            return b.Finish(55);
+        };
+        const Household h = HouseholdOf({}, {"Golf", "Kangoo", "Mini"},
+                                        {trends({{PackDate(2024, 3, 5), 60}}),
+                                         trends({{PackDate(2023, 12, 30), 50}, {PackDate(2024, 3, 9), 70}}),
+                                         trends({{PackDate(2024, 1, 15), 40}})},
+                                        {"\u00a3", "\u20ac", "\u00a3"});
+        QVERIFY(h.MixedCurrencies());
+        QCOMPARE(h.CurrencyNames, (std::vector<std::string>{"\u00a3", "\u20ac"}));
+        QCOMPARE(h.ByCurrency[0].Cost, 100.0);
+        QCOMPARE(h.ByCurrency[0].FillUps, 2);
+        QCOMPARE(h.ByCurrency[1].Cost, 120.0);
+        QCOMPARE(h.All.Cost, 0.0);
+        QCOMPARE(h.All.FillUps, 4);
+
+        QStringList months;
+        for (const HouseholdMonth& m : h.Months) {
+            months << QString("%1-%2 %3/%4").arg(m.Year).arg(m.Month).arg(m.Totals[0]).arg(m.Totals[1]);
+        }
+        QCOMPARE(months, QStringList({"2023-12 0/50", "2024-1 40/0", "2024-2 0/0", "2024-3 60/70"}));
+
+        const QString text = QString::fromStdString(HouseholdText(h));
+        QVERIFY2(
+            text.contains(QRegularExpression("Household \u00a3 +2 +600\\.00 +80\\.00 +100\\.00 .* \u00a3\n")),
+            qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression("Household \u20ac +2 .* 120\\.00 .* \u20ac\n")));
+        QVERIFY(!text.contains("220.00"));
+        QVERIFY(text.contains(QRegularExpression("2024-03 +60\\.00 +70\\.00 +0\\.00 +60\\.00 +70\\.00\n")));
+
+        // One currency: the one household row and month total of the first program's table.
+        const Household pounds =
+            HouseholdOf({}, {"Golf", "Mini"},
+                        {trends({{PackDate(2024, 3, 5), 60}}), trends({{PackDate(2024, 3, 7), 40}})});
+        QVERIFY(!pounds.MixedCurrencies());
+        QCOMPARE(pounds.All.Cost, 100.0);
+        QCOMPARE(pounds.Months.size(), size_t(1));
+        QCOMPARE(pounds.Months[0].Total, 100.0);
+        QVERIFY(QString::fromStdString(HouseholdText(pounds)).contains("     Household\n2024-03 "));
+    }
+
     void SeriesTakesWhatTheAveragesTake();
     void RangeFiguresAreTheAveragesOwn();
     void MonthlyTotalsFillTheGaps();
@@ -86,6 +136,7 @@ private slots:
     void StatsText();
     void StatsJson();
     void ThinningKeepsOnePointPerPixel();
+    void HouseholdMonthsFromTheEarliestVehicle();
 };
 
 void TestTrendsCore::SeriesTakesWhatTheAveragesTake() {
@@ -131,6 +182,7 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
              std::string("1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"));
     QCOMPARE(MonthTotalsText(t.Months[1]).substr(0, 10), std::string("1 fill-up,"));
     QCOMPARE(MonthTotalsText(t.Months[2]), std::string("0 fill-ups, 0.00 miles, 0.00 litres, \xA3 0.00"));
+    QCOMPARE(MonthTotalsText(t.Months[2], "$"), std::string("0 fill-ups, 0.00 miles, 0.00 litres, $ 0.00"));
     // In the windows, with the regional separators, as the averages write their totals.
     MonthTotals big = t.Months[0];
     big.Miles = 1365.3;
@@ -369,3 +421,31 @@ void TestTrendsCore::ThinningKeepsOnePointPerPixel() {
 
 QTEST_APPLESS_MAIN(TestTrendsCore)
 #include "test_trendscore.moc"
+
+// The household's months run from the earliest fill-up of any vehicle, here the one listed second, over
+// a new year, to the latest; each month's year and number and each vehicle's cost land where they belong.
+void TestTrendsCore::HouseholdMonthsFromTheEarliestVehicle() {
+    Fixture golf({MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 1, 10)}),
+                  MakeTrip({.distance = 310, .litres = 41, .cost = 61, .entryDate = PackDate(2024, 2, 20)})});
+    Fixture vespa({MakeTrip({.distance = 100, .litres = 3, .cost = 5, .entryDate = PackDate(2023, 11, 30)}),
+                   MakeTrip({.distance = 110, .litres = 3, .cost = 6, .entryDate = PackDate(2024, 1, 2)})});
+    const Household h = HouseholdOf({}, {"Golf", "Vespa"}, {golf.Read(), vespa.Read()});
+    QStringList months;
+    for (const HouseholdMonth& m : h.Months) {
+        months << QStringLiteral("%1-%2 %3 %4 %5")
+                      .arg(m.Year)
+                      .arg(m.Month)
+                      .arg(Text(m.Cost[0], 2), Text(m.Cost[1], 2), Text(m.Total, 2));
+    }
+    QCOMPARE(months, QStringList({"2023-11 0.00 5.00 5.00", "2023-12 0.00 0.00 0.00",
+                                  "2024-1 60.00 6.00 66.00", "2024-2 61.00 0.00 61.00"}));
+    const std::string text = HouseholdText(h);
+    const size_t table = text.find("Cost per month");
+    QVERIFY(table != std::string::npos);
+    QCOMPARE(text.substr(table), std::string("Cost per month\n"
+                                             "Month             Golf         Vespa     Household\n"
+                                             "2023-11           0.00          5.00          5.00\n"
+                                             "2023-12           0.00          0.00          0.00\n"
+                                             "2024-01          60.00          6.00         66.00\n"
+                                             "2024-02          61.00          0.00         61.00\n"));
+}

@@ -36,9 +36,9 @@ private slots:
         QCOMPARE(lines[7], QString("     button below.      For further help, click the HELP button below."));
         QVERIFY(lines[0].isEmpty() && lines[2].isEmpty() && lines[5].isEmpty());
         QVERIFY(form.findChild<QPlainTextEdit*>("Memo1")->isReadOnly());
-        const char* buttons[][3] = {{"CloseBtn", "Close", "Abort and Exit the Program."},
-                                    {"CreateBtn", "Create", "Create the selected number of records."},
-                                    {"HelpBtn", "Help", ""}};
+        const char* buttons[][3] = {{"CloseBtn", "C&lose", "Abort and Exit the Program."},
+                                    {"CreateBtn", "&Create", "Create the selected number of records."},
+                                    {"HelpBtn", "&Help", ""}};
         for (const auto& b : buttons) {
             auto* button = form.findChild<QPushButton*>(b[0]);
             QCOMPARE(button->text(), QString(b[1]));
@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("Create") << "Create" << true;
         QTest::newRow("Close") << "Close" << false;
         QTest::newRow("Escape") << "Escape" << false;
-        QTest::newRow("Enter presses Close") << "Return" << false;
+        QTest::newRow("Enter presses Create") << "Return" << true;
         QTest::newRow("close box") << "closebox" << false;
     }
     void Choices() {
@@ -67,7 +67,7 @@ private slots:
         bool declinedWhileOpen = false;
         seam.modalHandlers.push_back([&](QDialog& d) {
             declinedWhileOpen = db.CreateDeclined;
-            QCOMPARE(d.focusWidget(), d.findChild<QWidget*>("CloseBtn"));
+            QCOMPARE(d.focusWidget(), d.findChild<QWidget*>("CreateBtn"));
             if (how == "Create" || how == "Close") {
                 QTest::mouseClick(d.findChild<QPushButton*>(how + "Btn"), Qt::LeftButton);
             } else if (how == "Escape") {

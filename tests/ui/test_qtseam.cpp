@@ -55,6 +55,39 @@ private slots:
         QCOMPARE(seam_.AskYesNo("Sure?", 0), std::string("Yes"));
     }
 
+    // On a dark desktop Qt's own dialogs, shown over the light windows, are light too and readable:
+    // every role the dialog draws text with stands dark on its light ground.
+    void QtDialogsKeepTheWindowsLight() {
+        const QPalette light = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53), QColor(45, 45, 45));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        QApplication::setPalette(dark);
+        QStringList seen;
+        auto check = [&seen](QWidget& w) {
+            const QPalette p = w.palette();
+            seen << w.metaObject()->className();
+            QVERIFY(p.color(QPalette::Window).lightness() > 200 &&
+                    p.color(QPalette::WindowText).lightness() < 60);
+            QVERIFY(p.color(QPalette::Base).lightness() > 200 && p.color(QPalette::Text).lightness() < 60);
+        };
+        WhenModal([&check](QWidget& w) {
+            check(w);
+            QTest::keyClick(&w, Qt::Key_Escape);
+        });
+        seam_.ShowErrorBox("A fault.");
+        WhenModal([&check](QWidget& w) {
+            check(w);
+            static_cast<QDialog&>(w).reject();
+        });
+        SaveFileRequest request;
+        request.filters = {{"CSV Files  (*.csv)", "*.csv"}};
+        seam_.AskSaveFileName(request);
+        QApplication::setPalette(light);
+        QCOMPARE(seen, QStringList({"QMessageBox", "QFileDialog"}));
+    }
+
     void ErrorBox() {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -11,6 +11,7 @@
 #include "store/real48.h"
 #include "store/typeddate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -139,29 +140,45 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     }
     const int n = end.record;
     if (n == 0) {
+        // The record's own write failed (a partial one is cut off again, or never read), or the log is full.
         db.CloseFile();
-        return 1;
+        return Fail("the fill-up has not been stored; nothing has been changed");
     }
     // The record is flushed before the header that counts it. When a step fails the record is taken back
-    // off, so that adding it again makes no duplicate; when even that fails, the record stays and the next
-    // open counts it (the header is behind): the user is told it is stored.
+    // off, so that adding it again makes no duplicate; when even that fails, a record that was flushed
+    // stays and the next open counts it (the header is behind): the fill-up is stored. One whose flush
+    // failed may or may not have reached the disk, and the user is told to look.
+    const std::string look = "`milebook-cli show " + std::to_string(n) + "`";
     if (!db.SaveHeader()) {
-        const bool takenBack = db.TakeBackRecord(n, before);
+        // A disk that refused the header (full, read-only) still holds the flushed record; one that failed
+        // (an I/O error) may have lost whatever it said it kept.
+        const bool flushed = db.RecordsFlushed() && db.LastError() != EIO;
+        const Database::TakenBack takenBack = db.TakeBackRecord(n, before);
         db.CloseFile();
-        return Fail(takenBack
-                        ? "the fill-up has not been stored; " + db.PathOf(DatabaseFileName) + " is as it was"
-                        : "the fill-up is stored as record " + std::to_string(n) +
-                              ", but the header could not be brought up to date (the next open counts the "
-                              "record); do not add it again: look with `milebook-cli show " +
-                              std::to_string(n) + "`");
+        if (takenBack == Database::TakenBack::Yes) {
+            return Fail("the fill-up has not been stored; " + db.PathOf(DatabaseFileName) + " is as it was");
+        }
+        if (takenBack == Database::TakenBack::No && flushed) {
+            std::printf("%d\n", n);
+            std::fflush(stdout);
+            std::fprintf(
+                stderr,
+                "milebook-cli: warning: the fill-up is stored as record %d, but the header could not "
+                "be brought up to date (the next open counts the record); do not add it again\n",
+                n);
+            return 0;
+        }
+        return FailInDoubt("the fill-up", look + " (record " + std::to_string(n) + ")");
     }
     if (!db.CloseFile() || seam.failed) {
         return Fail("the fill-up is stored as record " + std::to_string(n) +
-                    ", but closing the file failed; look with `milebook-cli show " + std::to_string(n) +
-                    "` before adding it again");
+                    ", but closing the file failed; look with " + look + " before adding it again");
     }
     std::printf("%d\n", n);
-    std::fprintf(stderr, "milebook-cli: %s\n", end.line.c_str());
+    // A plain add says nothing more than its number; one that merged, marked or counted says what it did.
+    if (args.missed || args.odometer || end.line.find("merged") != std::string::npos) {
+        std::fprintf(stderr, "milebook-cli: %s\n", end.line.c_str());
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/rangeargs.h"
 #include "store/calendar.h"
 #include "store/datasets.h"
+#include "store/units.h"
 
 #include <cstdio>
 #include <memory>
@@ -38,12 +39,12 @@ int CmdAverage(CliContext& ctx, const AverageArgs& args) {
     if (!RunAverages(db, args.range, run)) {
         return 1;
     }
-    const bool km = db.Header.TotalsInKm() != 0;
+    const bool km = TotalsShownInKm(db.Header);
     if (args.json) {
         std::printf("%s\n", JsonLine(AverageJson(run.state, km)).c_str());
         return 0;
     }
-    const AveragesTexts texts = ResultTexts(run.state, ",");
+    const AveragesTexts texts = ResultTexts(run.state, ",", UnitsOf(db.Header));
     AveragesReportInput in;
     in.VehicleName = ConsoleSeam::ReportName(db.Header.VehicleName());
     in.Today = ReportDateText(ctx.Seam().Today());
@@ -56,6 +57,7 @@ int CmdAverage(CliContext& ctx, const AverageArgs& args) {
     in.PeriodDistance = run.state.PeriodDistance;
     in.PeriodLitres = run.state.PeriodLitres;
     in.PeriodCost = run.state.PeriodCost;
+    in.DriverUnits = UnitsOf(db.Header);
     ConsoleSeam::PrintReport(AveragesReport(in));
     return 0;
 }

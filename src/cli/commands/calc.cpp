@@ -6,6 +6,7 @@
 #include "cli/tripargs.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/units.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ int CmdCalc(CliContext& ctx, const TripArgs& trip) {
     const CivilDate today = ctx.Seam().Today();
     ConsoleSeam::PrintReport(CalcReport(ConsoleSeam::ReportName(db.Header.VehicleName()), today,
                                         SystemReportMonthName(today.month), entry.distUnit, working,
-                                        db.Header.TankSize()));
+                                        db.Header.TankSize(), UnitsOf(db.Header)));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/clirun.h"
 #include "cli/rangeargs.h"
 #include "store/datasets.h"
+#include "store/safetext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,7 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     }
     AverageRun run;
     if (!RunAverages(db, args.range, run)) {
-        return 1;
+        return file == "-" ? 1 : Fail(file + " has not been written; nothing was written");
     }
     if (file == "-") {
         FdOutput out(STDOUT_FILENO);
@@ -52,12 +53,22 @@ int CmdExport(CliContext& ctx, const ExportArgs& args) {
     ReplacementOutput out(target);
     const CsvOutcome outcome = WriteCsv(db, run.state, args.header, out);
     if (!outcome.ReadOk) {
-        return 1;
+        return Fail("reading the log failed, so " + file + " has not been written; nothing was written");
     }
     const int error = outcome.WriteOk ? target.Commit() : (out.Error() != 0 ? out.Error() : EIO);
+    if (error == EIO && target.Placed()) {
+        // A disk that failed (not one that refused) as the new name was flushed may lose it.
+        return FailInDoubt(file, "`ls -l " + file + "` once the disk is back");
+    }
     if (error != 0 && target.Placed()) {
-        return Fail(file + " is in place, but it may not survive a power cut: flushing its folder failed: " +
-                    ErrorText(error));
+        // The rename is the commit point: the file is written, only its name's durability is in doubt.
+        std::printf("%d Selected Results Filed.\n", outcome.Rows);
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "milebook-cli: warning: %s has been written, but its folder could not be flushed (%s), "
+                     "so a power cut may still lose its new name\n",
+                     ControlsShown(file).c_str(), ErrorText(error).c_str());
+        return 0;
     }
     if (error != 0) {
         return Fail("writing " + file + " failed: " + ErrorText(error) + "; nothing was written");

@@ -4,6 +4,7 @@
 #include "cli/consoleseam.h"
 #include "garage/garageimport.h"
 #include "import/importcore.h"
+#include "maint/datedcopies.h"
 #include "store/datasets.h"
 #include "store/safetext.h"
 
@@ -13,7 +14,8 @@
 namespace {
 
 // The option that settles what the file leaves open, as the shell's advice after the reason.
-std::string Advice(ImportQuestion question) {
+std::string Advice(ImportQuestion question, const std::string& priceColumn = "price") {
+    const std::string column = "'" + EscapedText(priceColumn) + "=";
     switch (question) {
     case ImportQuestion::Columns:
         return " (--column NAME=FIELD names one; FIELD is one of " + std::string(ImportFieldNames) + ")";
@@ -29,6 +31,15 @@ std::string Advice(ImportQuestion question) {
         return ": say which with --fuel litres, --fuel uk-gallons or --fuel us-gallons";
     case ImportQuestion::OtherVehicle:
         return ": to add them to this log all the same, name the file's vehicle with --vehicle NAME";
+    case ImportQuestion::Price:
+        return ": if it is the amount paid, say so with --column " + column +
+               "cost'; if it is the price of a litre "
+               "or gallon, with --column " +
+               column + "price'";
+    case ImportQuestion::NoCost:
+        return ": to import it all the same, each fill-up at cost 0, give --no-cost";
+    case ImportQuestion::AllPartial:
+        return ": to read every row as a full fill-up, give --all-full";
     case ImportQuestion::None:
         break;
     }
@@ -53,7 +64,7 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
     }
     if (!plan.fileError.empty()) {
         std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", EscapedText(file).c_str(),
-                     ControlsShown(plan.fileError).c_str(), Advice(plan.question).c_str());
+                     ControlsShown(plan.fileError).c_str(), Advice(plan.question, plan.priceColumn).c_str());
         db.CloseFile();
         return 1;
     }
@@ -72,7 +83,8 @@ int CmdImport(Database& db, ConsoleSeam& seam, const std::string& file, const Im
         std::printf("Dry run: nothing written.\n");
     } else if (plan.rows.empty()) {
         std::printf("No New Records to Import.\n");
-    } else if (!WriteImport(db, plan, [&db] { return db.CloseFile(); })) {
+    } else if (!WriteImport(
+                   db, plan, [&db] { return db.CloseFile(); }, DatedCopyStage(db, "import"))) {
         status = 1;
     }
     // The import wrote its header with its records; the plan changes nothing else: nothing to write here,
@@ -86,6 +98,7 @@ int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& 
     ConsoleSeam& seam = ctx.Seam();
     GarageFile garage(GarageFolder());
     AllVehiclesImport all(garage, AbsoluteFolder(ctx.folder), seam);
+    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
     if (!all.Plan(file, options)) {
         std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", EscapedText(file).c_str(),
                      ControlsShown(all.Error()).c_str(), Advice(all.Question()).c_str());
@@ -129,7 +142,8 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
     CLI::App* command = AddCommand(
         app, ctx,
         "import FILE [--dry-run] [--column NAME=FIELD]... [--distance miles|km] "
-        "[--fuel litres|uk-gallons|us-gallons] [--gallons uk|us] [--date-order dmy|mdy|ymd] "
+        "[--fuel litres|uk-gallons|us-gallons] [--gallons uk|us] [--date-order dmy|mdy|ymd] [--no-cost] "
+        "[--all-full] "
         "[--vehicle NAME | --all-vehicles]",
         {"add the fill-ups of a CSV file, all or none; --dry-run only", "shows what would be added;",
          "--all-vehicles takes each vehicle of the file into its own", "vehicle of the list"},
@@ -181,6 +195,10 @@ void RegisterImport(CLI::App& app, CliContext& ctx) {
                      "the order of the file's dates: day, month, year; month, day, year; or year, month, day")
         ->type_name("dmy|mdy|ymd")
         ->transform(CLI::CheckedTransformer(orders));
+    command->add_flag("--no-cost", args->options.noCost,
+                      "take a file with no cost or price column, each fill-up at cost 0");
+    command->add_flag("--all-full", args->options.allFull,
+                      "read every row as a full fill-up, whatever its full-tank mark says");
     CLI::Option* vehicle =
         command
             ->add_option(

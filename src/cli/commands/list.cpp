@@ -8,6 +8,7 @@
 #include "store/figures.h"
 #include "store/oddprocs.h"
 #include "store/safetext.h"
+#include "store/units.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
     if (args.json) {
         std::printf("[");
     }
+    const Units units = UnitsOf(db.Header);
     TripRecord r;
     nlohmann::ordered_json json; // one object for every record
     int n = 0;
@@ -56,14 +58,15 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
             continue;
         }
         BrowserFigures shown;
+        // The fuel and the economy in the driver's units ("L" and miles per UK gallon by default).
         const std::string mpg = WorkOutFigures(shown, r, db.Header.TankSize())
-                                    ? PanelFigure(shown.Results.MilesPerGallon, 2)
+                                    ? PanelFigure(EconomyOf(shown.Results, units.economy), 2)
                                     : "-";
-        std::printf("%5d  %-11s  %9s %-5s  %8s L  %9s  %7s  %s  %s\n", n, DateText(r.EntryDate(), 0).c_str(),
+        std::printf("%5d  %-11s  %9s %-5s  %8s %s  %9s  %7s  %s  %s\n", n, DateText(r.EntryDate(), 0).c_str(),
                     PlainFixed(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
-                    PlainFixed(8, 2, r.FuelLitres(), ".").c_str(),
-                    PlainFixed(8, 2, r.FuelCost(), ".").c_str(), mpg.c_str(), Marks(r).c_str(),
-                    EscapedStored(r.Note(1)).c_str());
+                    PlainFixed(8, 2, FromLitres(r.FuelLitres(), units.fuel), ".").c_str(),
+                    units.fuel == FuelUnit::Litres ? "L" : "G", PlainFixed(8, 2, r.FuelCost(), ".").c_str(),
+                    mpg.c_str(), Marks(r).c_str(), EscapedStored(r.Note(1)).c_str());
     }
     if (args.json) {
         std::printf("%s]\n", first ? "" : "\n");

@@ -7,12 +7,15 @@
 #include "store/datasets.h"
 #include "store/oddprocs.h"
 #include "store/safetext.h"
+#include "store/units.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,10 @@ nlohmann::ordered_json SettingsJson(const HeaderRecord& h, int records) {
     j["distUnit"] = h.DefaultDistUnit() != 0 ? "km" : "miles";
     j["costMode"] = h.DefaultCostMode() != 0 ? "per-litre" : "total";
     j["totalsInKm"] = h.TotalsInKm() != 0;
+    const Units units = UnitsOf(h);
+    j["fuelUnit"] = FuelUnitKey(units.fuel);
+    j["economy"] = EconomyKey(units.economy);
+    j["currency"] = Cp1252ToUtf8(units.currency);
     j["lastBackupDate"] = JsonDate(h.LastBackupDate());
     j["currentRecord"] = h.CurrentRecord();
     j["records"] = records;
@@ -46,13 +53,18 @@ void PrintSettings(const HeaderRecord& h, int records, bool json) {
         return;
     }
     const std::string backup = DateText(h.LastBackupDate(), 0);
+    const Units units = UnitsOf(h);
     std::printf("vehicle=%s\ntank=%s\nmpg-high=%s\nmpg-low=%s\ncost-high=%s\ncost-low=%s\ndist-unit=%s\n"
-                "cost-mode=%s\ntotals-in-km=%s\nlast-backup=%s\ncurrent-record=%d\nrecords=%d\n",
-                EscapedStored(h.VehicleName()).c_str(), PlainFixed(8, 2, h.TankSize(), ".").c_str(),
+                "cost-mode=%s\ntotals-in-km=%s\nfuel-unit=%s\neconomy=%s\ncurrency=%s\nlast-backup=%s\n"
+                "current-record=%d\nrecords=%d\n",
+                EscapedStored(h.VehicleName()).c_str(),
+                PlainFixed(8, 2, FromLitres(h.TankSize(), units.fuel), ".").c_str(),
                 PlainFixed(8, 2, h.MpgHigh(), ".").c_str(), PlainFixed(8, 2, h.MpgLow(), ".").c_str(),
                 PlainFixed(8, 2, h.CostHigh(), ".").c_str(), PlainFixed(8, 2, h.CostLow(), ".").c_str(),
                 h.DefaultDistUnit() != 0 ? "km" : "miles", h.DefaultCostMode() != 0 ? "per-litre" : "total",
-                h.TotalsInKm() != 0 ? "yes" : "no", backup.c_str(), h.CurrentRecord(), records);
+                h.TotalsInKm() != 0 ? "yes" : "no", FuelUnitKey(units.fuel).c_str(),
+                EconomyKey(units.economy).c_str(), EscapedStored(units.currency).c_str(), backup.c_str(),
+                h.CurrentRecord(), records);
 }
 
 // Puts the typed values into the dialog's boxes: "" or why a value is refused. An unknown name or value
@@ -94,6 +106,20 @@ std::string ApplyChanges(SetupEntry& entry, const std::vector<std::pair<std::str
             entry.costMode = value == "per-litre" ? 1 : 0;
         } else if (name == "totals-in-km" && (value == "yes" || value == "no")) {
             entry.totalsInKm = value == "yes";
+        } else if (FuelUnit fuel{}; name == "fuel-unit" && FuelUnitFromKey(value, fuel)) {
+            entry.fuelUnit = static_cast<int>(fuel);
+        } else if (EconomyUnit economy{}; name == "economy" && EconomyFromKey(value, economy)) {
+            entry.economyUnit = static_cast<int>(economy);
+        } else if (name == "currency") {
+            std::string stored;
+            const std::string shown = "currency '" + EscapedCut(value, 60) + "'";
+            if (!Utf8ToCp1252(value, stored)) {
+                return shown + " holds a character that Milebook.dbf cannot store";
+            }
+            if (!CurrencyTypeable(stored)) {
+                return shown + " is refused: one to three characters, no digit, blank, sign, point or comma";
+            }
+            entry.currency = stored == PoundSign ? std::string() : stored;
         } else {
             throw UsageError{"unknown setting or value: " + name + "=" + value};
         }
@@ -127,8 +153,9 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
         return 1;
     }
     const HeaderRecord& h = db.Header;
+    const Units unitsBefore = UnitsOf(h);
     SetupEntry entry;
-    entry.tankSize = SetupNumberText(h.TankSize());
+    entry.tankSize = TankBoxText(h.TankSize(), unitsBefore.fuel);
     entry.vehicle = h.VehicleName();
     entry.costHigh = SetupNumberText(h.CostHigh());
     entry.costLow = SetupNumberText(h.CostLow());
@@ -137,19 +164,43 @@ int CmdSettings(CliContext& ctx, const SettingsArgs& args) {
     entry.totalsInKm = h.TotalsInKm() != 0;
     entry.distUnit = h.DefaultDistUnit() != 0 ? 1 : 0;
     entry.costMode = h.DefaultCostMode() != 0 ? 1 : 0;
+    entry.fuelUnit = static_cast<int>(unitsBefore.fuel);
+    entry.economyUnit = static_cast<int>(unitsBefore.economy);
+    entry.currency = unitsBefore.currency == PoundSign ? std::string() : unitsBefore.currency;
     if (const std::string refused = ApplyChanges(entry, changes); !refused.empty()) {
         return Fail(refused);
+    }
+    // New units carry the limits with them, as the settings window does, unless this line names them.
+    SetupEntry converted = entry;
+    converted.mpgHigh = SetupNumberText(h.MpgHigh());
+    converted.mpgLow = SetupNumberText(h.MpgLow());
+    converted.costHigh = SetupNumberText(h.CostHigh());
+    converted.costLow = SetupNumberText(h.CostLow());
+    converted.tankSize = TankBoxText(h.TankSize(), unitsBefore.fuel);
+    ConvertLimitBoxes(converted, unitsBefore);
+    auto named = [&changes](const char* name) {
+        return std::any_of(changes.begin(), changes.end(), [name](const auto& c) { return c.first == name; });
+    };
+    for (const auto& [name, box, value] : {std::tuple{"mpg-high", &entry.mpgHigh, &converted.mpgHigh},
+                                           std::tuple{"mpg-low", &entry.mpgLow, &converted.mpgLow},
+                                           std::tuple{"cost-high", &entry.costHigh, &converted.costHigh},
+                                           std::tuple{"cost-low", &entry.costLow, &converted.costLow},
+                                           std::tuple{"tank", &entry.tankSize, &converted.tankSize}}) {
+        if (!named(name)) {
+            *box = *value;
+        }
     }
     const HeaderRecord before = db.Header;
     const SetupOutcome outcome = SaveSetup(db, entry);
     if (outcome.result != SetupResult::Saved) {
-        return 1;
+        db.CloseFile();
+        return Fail("the settings have not been written; nothing has been changed");
     }
     if (std::memcmp(before.Data(), db.Header.Data(), RecordSize) == 0) {
         return db.CloseFile() ? 0 : 1; // the values it already has: nothing is written
     }
     db.CloseDatabase();
-    return db.IoOk ? 0 : 1;
+    return db.IoOk ? 0 : FailInDoubt("the settings", "`milebook-cli settings`");
 }
 
 } // namespace
@@ -159,7 +210,9 @@ void RegisterSettings(CLI::App& app, CliContext& ctx) {
     CLI::App* command = AddCommand(app, ctx, "settings [--json] [NAME=VALUE ...]",
                                    {"print the settings, or change them; names: vehicle, tank,",
                                     "mpg-high, mpg-low, cost-high, cost-low, dist-unit (miles|km),",
-                                    "cost-mode (total|per-litre), totals-in-km (yes|no)"},
+                                    "cost-mode (total|per-litre), totals-in-km (yes|no),",
+                                    "fuel-unit (litres|us-gallons|uk-gallons),",
+                                    "economy (uk-mpg|us-mpg|l/100km|km/l), currency (a symbol)"},
                                    [&ctx, args] { return CmdSettings(ctx, *args); });
     command->add_option("NAME=VALUE", args->pairs, "settings to change");
     command->add_flag("--json", args->json, "write JSON");

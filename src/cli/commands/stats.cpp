@@ -6,6 +6,7 @@
 #include "garage/garage.h"
 #include "store/datasets.h"
 #include "store/safetext.h"
+#include "store/units.h"
 #include "trends/trendscore.h"
 
 #include <cstdio>
@@ -65,8 +66,9 @@ int CmdStats(CliContext& ctx, const StatsArgs& args) {
         return 1; // reported by the scan
     }
     const TrendsStats stats = StatsOf(trends);
-    const std::string text =
-        args.json ? StatsJson(trends, stats) : StatsText(trends, stats, run.fromText, run.toText);
+    const std::string text = args.json
+                                 ? StatsJson(trends, stats)
+                                 : StatsText(trends, stats, run.fromText, run.toText, UnitsOf(db.Header));
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::perror("milebook-cli: writing the statistics failed");
         return 1;

@@ -77,7 +77,7 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
         return Fail(why);
     }
     Garage garage;
-    if (!LoadGarage(ctx, garage)) {
+    if (!LoadGarage(ctx, garage, true)) {
         return 1;
     }
     if (NameTaken(garage, name)) {
