@@ -492,6 +492,13 @@ private slots:
         QCOMPARE(list[0].toObject()["mergedPartial"].toBool(), true);
         QCOMPARE(list[0].toObject()["afterMissed"].toBool(), false);
         QCOMPARE(list[1].toObject()["afterMissed"].toBool(), true);
+        const QStringList lines = Cli({"list"}).out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2 && !lines[0].contains("missed") && lines[1].contains("  missed  "),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(!Cli({"show", "1"}).out.contains("missed"));
+        QVERIFY2(
+            Cli({"show", "2"}).out.contains("Record 2 follows a missed fill-up: its economy is left out"),
+            qPrintable(Cli({"show", "2"}).out));
         // 650 miles, 75 litres in the totals; the economy of record 1 alone: 400 / 50 x 4.546092.
         const Run average = Cli({"average"});
         QVERIFY2(average.out.contains("Total Miles:            650.00"), qPrintable(average.out));
