@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -504,6 +505,67 @@ private slots:
         QVERIFY2(average.out.contains("Total Miles:            650.00"), qPrintable(average.out));
         QVERIFY2(average.out.contains("Total Fuel Litres:       75.00"), qPrintable(average.out));
         QVERIFY2(average.out.contains("Miles per Gallon:        36.37"), qPrintable(average.out));
+    }
+
+    // --date under each installed locale, in its own order, both sides of the day-month boundary: a
+    // first field of 12 or 13, and the forms every locale reads alike.
+    void AddReadsTheRegionalDateOrder_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "" for refused
+        const QString de = "de_DE.UTF-8", gb = "en_GB.UTF-8", us = "en_US.UTF-8";
+        QTest::newRow("de day 12") << de << "12.01.2024"
+                                   << "2024-01-12";
+        QTest::newRow("de day 13") << de << "13.01.2024"
+                                   << "2024-01-13";
+        QTest::newRow("de month 12") << de << "01.12.2024"
+                                     << "2024-12-01";
+        QTest::newRow("de month 13") << de << "01.13.2024"
+                                     << "";
+        QTest::newRow("de slashes day first") << de << "12/01/2024"
+                                              << "2024-01-12";
+        QTest::newRow("gb day 13") << gb << "13/01/2024"
+                                   << "2024-01-13";
+        QTest::newRow("gb month 13") << gb << "01/13/2024"
+                                     << "";
+        QTest::newRow("us month 12") << us << "12/01/2024"
+                                     << "2024-12-01";
+        QTest::newRow("us month 13") << us << "13/01/2024"
+                                     << "";
+        QTest::newRow("us day 13") << us << "01/13/2024"
+                                   << "2024-01-13";
+        QTest::newRow("us points month first") << us << "01.13.2024"
+                                               << "2024-01-13";
+        QTest::newRow("us year first") << us << "2024-01-13"
+                                       << "2024-01-13";
+        QTest::newRow("us six digits day first") << us << "130124"
+                                                 << "2024-01-13";
+        QTest::newRow("de cut year") << de << "13.01.202"
+                                     << "";
+    }
+    void AddReadsTheRegionalDateOrder() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const locale_t installed =
+            newlocale(LC_TIME_MASK, locale.toUtf8().constData(), static_cast<locale_t>(nullptr));
+        if (installed == static_cast<locale_t>(nullptr)) {
+            QSKIP("locale not installed");
+        }
+        freelocale(installed);
+        Cli({"init"});
+        qputenv("LC_ALL", locale.toUtf8());
+        const Run r = Cli({"add", "300", "40", "60", "--date", typed});
+        qunsetenv("LC_ALL");
+        QCOMPARE(r.status, stored.isEmpty() ? 1 : 0);
+        const QJsonArray list = QJsonDocument::fromJson(Cli({"list", "--json"}).rawOut).array();
+        if (stored.isEmpty()) {
+            QVERIFY2(r.err.contains("--date " + typed + ": not a valid date"), qPrintable(r.err));
+            QCOMPARE(list.size(), 0);
+        } else {
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list[0].toObject()["entryDate"].toString(), stored);
+        }
     }
 
     void AddStoresTheRecord() {
