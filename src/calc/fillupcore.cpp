@@ -215,6 +215,11 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
             }
             FillUpState next = now;
             next.odometer = {true, reading, unit};
+            // The held partials were counted before the count started again: taking them back goes
+            // back to this reading, not below it.
+            if (next.partial.count > 0) {
+                next.partial.start = {true, reading, unit};
+            }
             if (const std::string error = SaveFillUpState(
                     db.Io(), db.Folder(), db.PathOf(FillUpStateFileName), FillUpStateFile::Only(next, count));
                 !error.empty()) {
@@ -259,6 +264,7 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
             p = {};
             p.distUnit = unit;
             p.firstDate = date;
+            p.start = {now.odometer.known, now.odometer.reading, now.odometer.unit};
         }
         ++p.count;
         p.distance = Round48(p.distance + DistanceInUnit(trip, unit, p.distUnit));
@@ -350,7 +356,9 @@ std::string TakeBackPartial(Database& db) {
         return "no partial fill-up is held";
     }
     FillUpState next = now;
-    if (next.odometer.known) {
+    if (now.partial.start.known) {
+        next.odometer = {true, now.partial.start.reading, now.partial.start.unit};
+    } else if (next.odometer.known) {
         const double back = DistanceInUnit(now.partial.distance, now.partial.distUnit, next.odometer.unit);
         next.odometer.reading = next.odometer.reading > back ? Round48(next.odometer.reading - back) : 0;
     }
