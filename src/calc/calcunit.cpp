@@ -395,7 +395,7 @@ void TCalcForm::ShowHeld() {
         return;
     }
     if (CurrentFillUpState(db_, file, now, problem)) {
-        strip_->ShowHeld(now.partial);
+        strip_->ShowHeld(now.partial, {}, HeldElsewhereText(file, db_.Header.RecordCount()));
     } else {
         strip_->ShowHeld({}, problem);
     }

@@ -285,6 +285,19 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
         return end;
     }
 
+    // A partial held for the log before a restore or a rebuild may not be this log's.
+    if (const std::string elsewhere = HeldElsewhereText(file, count);
+        !elsewhere.empty() &&
+        !Meant(seam, kind,
+               (now.partial.count == 1
+                    ? "The partial fill-up of "
+                    : "The " + std::to_string(now.partial.count) + " partial fill-ups of ") +
+                   PanelFigure(now.partial.distance, 2) + UnitWord(now.partial.distUnit) + ", " +
+                   PanelFigure(now.partial.litres, 2) + " litres " +
+                   (now.partial.count == 1 ? "was " : "were ") + elsewhere + ".",
+               "Do you want to MERGE it into this fill-up.")) {
+        return end;
+    }
     FillUpState next;
     next.odometer = nextReading;
     const HeldPartial held = now.partial;
@@ -365,6 +378,18 @@ std::string TakeBackPartial(Database& db) {
     next.partial = {};
     return Unfinished(SaveFillUpState(db.Io(), db.Folder(), db.PathOf(FillUpStateFileName),
                                       FillUpStateFile::Only(next, db.Header.RecordCount())));
+}
+
+std::string HeldElsewhereText(const FillUpStateFile& file, long long recordCount) {
+    // An add leaves the count it found or one more; record 0 is not a fill-up.
+    if (file.For(recordCount).partial.count == 0 || recordCount == file.atCount ||
+        recordCount == file.atCount + 1) {
+        return {};
+    }
+    const long long then = file.atCount > 0 ? file.atCount - 1 : 0;
+    const long long now = recordCount > 0 ? recordCount - 1 : 0;
+    return "held while the log had " + std::to_string(then) + (then == 1 ? " record" : " records") +
+           "; it has " + std::to_string(now) + " now";
 }
 
 std::string HeldText(const HeldPartial& p) {

@@ -256,6 +256,42 @@ private slots:
         QCOMPARE(log.db->LastRecordNumber(), 1);
     }
 
+    // A restore, a rebuild or a merge leaves the file beside the log as it was. A partial held for a log
+    // of another count stays held and is said; the next full fill-up asks before it takes it in.
+    void PartialHeldForAnotherLog() {
+        Log log;
+        QCOMPARE(log.Add("120", "30", "45", {.partial = true}).kind, AddEnd::Kind::Held);
+        FillUpStateFile file;
+        std::string problem;
+        QCOMPARE(LoadFillUpState(PosixFileIo(), log.Path(FillUpStateFileName), file, problem),
+                 StateLoad::Read);
+        QCOMPARE(HeldElsewhereText(file, 2), std::string());
+        QCOMPARE(HeldElsewhereText(file, 3), std::string()); // one add on
+        // Restored from a copy of three fill-ups: the state is for a log of one.
+        log.db->CloseFile();
+        WriteDatabaseFile(log.Path(DatabaseFileName), {MakeTrip({}), MakeTrip({}), MakeTrip({})});
+        log.db->OpenDatabase();
+        QCOMPARE(HeldElsewhereText(file, log.db->Header.RecordCount()),
+                 std::string("held while the log had 1 record; it has 3 now"));
+        QCOMPARE(HeldElsewhereText(FillUpStateFile::Only({}, 2), 4), std::string()); // nothing held
+
+        log.seam.Clear();
+        log.seam.answers = {"No"};
+        QCOMPARE(log.Add("300", "40", "60").kind, AddEnd::Kind::NotStored);
+        QCOMPARE(log.seam.Texts().back(),
+                 std::string("The partial fill-up of 120.00 miles, 30.00 litres was held while the log had 1 "
+                             "record; it has 3 now. Do you want to MERGE it into this fill-up."));
+        QCOMPARE(log.db->LastRecordNumber(), 3);
+        QCOMPARE(log.State().partial.count, 1);
+        // Where nobody can be asked, nothing is stored.
+        QCOMPARE(log.Add("300", "40", "60", {.refuseDoubts = true}).kind, AddEnd::Kind::NotStored);
+        QCOMPARE(log.db->LastRecordNumber(), 3);
+        const AddEnd merged = log.Add("300", "40", "60");
+        QCOMPARE(merged.kind, AddEnd::Kind::Stored);
+        QCOMPARE(log.Record(4).Distance(), 420.0);
+        QCOMPARE(log.State().partial.count, 0);
+    }
+
     // The file reads back as written, with the count's start and without it (as older files hold it);
     // a start cut short is damage.
     void StateFileReadsBack() {

@@ -2,7 +2,9 @@
 #include "cli/clicommands.h"
 #include "store/datasets.h"
 #include "store/fileio.h"
+#include "store/fillupstate.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 #include "support/faultyfileio.h"
 #include "support/inprocesscli.h"
 #include "support/scriptedseam.h"
@@ -814,6 +816,40 @@ private slots:
         QCOMPARE(Cli({"settings", "tank=abc"}).status, 1);
         QCOMPARE(Cli({"settings", "colour=red"}).status, 2);
         QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    // A rebuild leaves the held fill-up file as it is: the partial held for the log before it stays
+    // held, check says so, and add asks (refuses without --yes) before it merges it. A damaged file is
+    // damage to check, and it is left as it was.
+    void HeldPartialAcrossARebuild() {
+        WriteSample();
+        QCOMPARE(Cli({"add", "120", "30", "45", "--partial", "--date", "210324"}).status, 0);
+        QCOMPARE(Cli({"check"}).out, QString("./Milebook.dbf: 5 records, no damage found\n"));
+        QCOMPARE(Cli({"rebuild", "--delete-garbage"}).status, 0);
+        const Run check = Cli({"check"});
+        QCOMPARE(check.status, 0);
+        QVERIFY2(
+            check.out.startsWith("1 partial fill-up held: 120.00 miles, 30.00 litres, held while the log "
+                                 "had 5 records; it has 4 now: the next full fill-up asks"),
+            qPrintable(check.out));
+        const Run refused = Cli({"add", "300", "40", "60", "--date", "220324"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("The partial fill-up of 120.00 miles, 30.00 litres was held while the "
+                                      "log had 5 records; it has 4 now. Nothing was stored."),
+                 qPrintable(refused.err));
+        const Run merged = Cli({"add", "300", "40", "60", "--date", "220324", "--yes"});
+        QCOMPARE(merged.out, QString("5\n"));
+        QVERIFY(merged.err.contains("merged"));
+        QVERIFY(!Cli({"check"}).out.contains("held"));
+
+        const std::string damaged = "Milebook held fill-up 1\nat 3\n";
+        WriteFileBytes(Folder() + "/" + FillUpStateFileName, damaged);
+        const Run bad = Cli({"check"});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.out.contains("Milebook.Held is damaged (it is not a held fill-up file of Milebook)"),
+                 qPrintable(bad.out));
+        QVERIFY2(bad.err.contains("its held fill-up file is not"), qPrintable(bad.err));
+        QCOMPARE(ReadFileBytes(Folder() + "/" + FillUpStateFileName), damaged);
     }
 
     void BackupRestoreRebuild() {
