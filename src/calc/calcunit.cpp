@@ -330,9 +330,9 @@ void TCalcForm::AddBtnClick() {
     }
     // Add again with nothing changed since the line said it was stored: the same fill-up twice.
     if (storedRecord_ > 0 &&
-        seam_.AskYesNo("This fill-up is stored already as record " + std::to_string(storedRecord_) +
-                           ". Do you want to ADD it again.",
-                       0) == "No") {
+        seam_.AskYesNoNoFirst("This fill-up is stored already as record " + std::to_string(storedRecord_) +
+                                  ". Do you want to ADD it again.",
+                              0) == "No") {
         Focus(CalcBox::Distance);
         return;
     }

@@ -35,7 +35,7 @@ bool Meant(Seam& seam, const FillUpKind& kind, const std::string& doubt, const s
         seam.ShowInfo(doubt + " Nothing was stored.", ValidDataRequired);
         return false;
     }
-    return seam.AskYesNo(doubt + " " + question, 0) != "No";
+    return seam.AskYesNoNoFirst(doubt + " " + question, 0) != "No";
 }
 
 bool SameFillUp(const TripRecord& a, const TripRecord& b) {
