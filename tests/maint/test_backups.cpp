@@ -94,6 +94,7 @@ private slots:
     void ImportButtonCoversNoControl();
     void ImportAsksWithTheSummaryThenWrites();
     void ImportWithRowErrorsOnlyReports();
+    void RefusedImportChangesAColumnAndShowsTheFiguresAgain();
     void ImportAsksWhichGallons();
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
@@ -388,6 +389,45 @@ void TestBackups::ImportWithRowErrorsOnlyReports() {
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
 }
 
+// A column read wrongly fails every row: the refusal's box sends the user to the columns, and the file
+// is planned again, its summary asked before anything is stored.
+void TestBackups::RefusedImportChangesAColumnAndShowsTheFiguresAgain() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("paid.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Price\n2024-06-01,300,40,600\n2024-06-15,310,41,620\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {csv, csv};
+    t.seam.answers = {"Columns", "No"};
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.modalWindows, QStringList{"TImportColumnsForm"});
+    QCOMPARE(t.seam.messages.size(), size_t(2));
+    QCOMPARE(t.seam.messages[0].kind, std::string("error"));
+    QVERIFY2(t.seam.messages[0].text.starts_with("Nothing has been imported from " + csv + ":\n\n") &&
+                 t.seam.messages[0].text.find("line 2: the cost 24000.00 is over 9999.99") !=
+                     std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QCOMPARE(t.seam.messages[1].kind, std::string("ask"));
+    QVERIFY2(t.seam.messages[1].text.find("Total cost: 1,220.00\n") != std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+
+    // The same again, answered Yes: the figures as the columns were changed.
+    t.seam.Clear();
+    t.seam.answers = {"Columns", "Yes"};
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 620.0);
+}
+
 // The gallons are asked as "UK", "US" or Cancel; Cancel imports nothing.
 void TestBackups::ImportAsksWhichGallons() {
     BackupFixture t;
@@ -572,6 +612,12 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     QCOMPARE(copies.size(), size_t(1));
     QCOMPARE(copies[0].madeBy, std::string(KeepsUserAttributes(first) ? "import" : ""));
     QCOMPARE(copies[0].records, 0LL);
+    // The summary named that copy, for the log written over; the new vehicle's folder had none.
+    const std::string undo =
+        "To undo this import later: Restore in this vehicle's backup window, and choose ";
+    QVERIFY2(summaries[1].find(undo + copies[0].name + " (the log as it is now)") != std::string::npos,
+             summaries[1].c_str());
+    QCOMPARE(summaries[1].find(undo), summaries[1].rfind(undo));
     db.CloseDatabase();
 }
 
