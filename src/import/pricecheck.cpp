@@ -1,5 +1,6 @@
 #include "import/pricecheck.h"
 
+#include "import/amounts.h"
 #include "import/messages.h"
 
 #include "store/oddprocs.h"
@@ -17,12 +18,11 @@ struct PriceBand {
     double low, high;
 };
 
+// By currency code (CurrencyCode): a sign and its code share a band.
 constexpr PriceBand Bands[] = {
-    {"\xC2\xA3", 0.2, 5}, {"GBP", 0.2, 5}, {"\xE2\x82\xAC", 0.2, 5}, {"EUR", 0.2, 5}, {"US$", 0.1, 5},
-    {"USD", 0.1, 5},      {"C$", 0.2, 6},  {"CAD", 0.2, 6},          {"A$", 0.2, 6},  {"AUD", 0.2, 6},
-    {"NZD", 0.2, 6},      {"CHF", 0.3, 6}, {"R$", 0.5, 20},          {"$", 0.1, 60}, // the dollars of several
-                                                                                     // countries, and the
-                                                                                     // peso
+    {"GBP", 0.2, 5}, {"EUR", 0.2, 5},  {"USD", 0.1, 5}, {"CAD", 0.2, 6},  {"AUD", 0.2, 6},    {"NZD", 0.2, 6},
+    {"CHF", 0.3, 6}, {"BRL", 0.5, 20}, {"PLN", 1, 25},  {"CZK", 10, 120}, {"HUF", 100, 2000}, {"SEK", 4, 50},
+    {"NOK", 4, 50},  {"DKK", 3, 40},   {"$", 0.1, 60}, // the dollars of several countries, and the peso
 };
 
 // A figure of the rows that `of` gives, where it is positive.
@@ -112,11 +112,11 @@ bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const I
     }
     const PriceBand* band = nullptr;
     for (const PriceBand& b : Bands) {
-        band = b.currency == plan.currency ? &b : band;
+        band = b.currency == CurrencyCode(plan.currency) ? &b : band;
     }
     const double median = Median(asPrice);
     if (why.empty() && band != nullptr && (median < band->low || median > band->high)) {
-        why = "fuel does not cost that in " + plan.currency;
+        why = "fuel does not cost that in " + Shown(plan.currency);
     }
     // A price moves little from one fill-up to the next; the amount paid moves with the fuel bought.
     if (why.empty() && asPrice.size() >= 4 && Spread(asPrice) > 0.2 &&

@@ -32,6 +32,9 @@ private slots:
     void PriceColumnThatHoldsTotals_data();
     void PriceColumnThatHoldsTotals();
     void PriceQuestionSaysBothReadings();
+    void CurrencyColumnPicksTheBand_data();
+    void CurrencyColumnPicksTheBand();
+    void CurrencyColumnOfTwoCurrencies();
     void FileWithoutCosts();
     void EveryRowPartial();
     void DistanceTooLongForOneRecord();
@@ -120,6 +123,57 @@ void TestImportFigures::PriceQuestionSaysBothReadings() {
              std::string("the column 'Price' may hold the amount paid, not a price (the column beside it of "
                          "prices per unit times the fuel gives its figures): read as a price, a litre costs "
                          "58.17 to 66.70; read as the amount paid, 1.45 to 1.49"));
+}
+
+// A file's currency column says what its prices are in: the same figures make sense in koruna and not
+// in euros. A sign and a code of one currency are one currency.
+void TestImportFigures::CurrencyColumnPicksTheBand_data() {
+    QTest::addColumn<QString>("currencies"); // of the two rows
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("EUR: 60 a litre is no price") << "EUR|EUR" << true;
+    QTest::newRow("lower case and the sign") << "eur|\xE2\x82\xAC" << true;
+    QTest::newRow("CZK: 60 a litre is a price") << "CZK|CZK" << false;
+    QTest::newRow("no currency said") << "|" << false;
+}
+
+void TestImportFigures::CurrencyColumnPicksTheBand() {
+    QFETCH(QString, currencies);
+    QFETCH(bool, asked);
+    const QStringList c = currencies.split('|');
+    const std::string file = ("Date,Miles,Litres,Price,Currency\n2024-06-01,300,40,60.00," + c[0] +
+                              "\n2024-06-08,300,41,61.50," + c[1] + "\n")
+                                 .toStdString();
+    ImportOptions options;
+    const ImportPlan plan = PlanImport(file, options);
+    if (asked) {
+        QCOMPARE(plan.question, ImportQuestion::Price);
+        QVERIFY2(plan.fileError.find("(fuel does not cost that in EUR)") != std::string::npos,
+                 plan.fileError.c_str());
+        return;
+    }
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(Two(TotalCost(plan)), std::string("4921.50"));
+}
+
+// Costs in two currencies would be added up as one: the rows in the currency of fewer rows are refused,
+// each named; a currency column that holds something else is named too.
+void TestImportFigures::CurrencyColumnOfTwoCurrencies() {
+    const ImportPlan plan = PlanImport(Lines("Date,Miles,Litres,Cost,Currency|2024-06-01,300,40,80,CHF|"
+                                             "2024-06-08,300,41,61.50,EUR|2024-06-15,300,40,60,EUR|"
+                                             "2024-06-22,300,40,\xE2\x82\xAC"
+                                             "60,EUR|2024-06-29,300,40,60,\x1B[2J"),
+                                       {});
+    QCOMPARE(plan.currency, std::string("EUR"));
+    QCOMPARE(plan.rowErrors.size(), size_t(2));
+    QCOMPARE(plan.rowErrors[0].line, 2);
+    QCOMPARE(
+        plan.rowErrors[0].reason,
+        std::string("the cost is in CHF, while the file's costs are in EUR, as on line 3: a log keeps one "
+                    "currency; change the row's cost to EUR or leave the row out"));
+    QCOMPARE(plan.rowErrors[1].line, 6);
+    QCOMPARE(plan.rowErrors[1].reason,
+             std::string("the currency '\\e[2J' is not a currency code such as EUR"));
+    QVERIFY(plan.Refused());
 }
 
 void TestImportFigures::FileWithoutCosts() {
