@@ -72,7 +72,38 @@ template <class Agree> bool MostAgree(const BigTable<RawRow>& raw, Agree agree, 
     return both > 0 && agreeing * 5 >= both * 4;
 }
 
+const PriceBand* BandOf(const std::string& currency) {
+    for (const PriceBand& b : Bands) {
+        if (b.currency == CurrencyCode(currency)) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void WarnPriceBeyondBand(ImportPlan& plan) {
+    const PriceBand* band = BandOf(plan.currency);
+    std::vector<double> prices;
+    for (size_t i = 0; band != nullptr && i < plan.rows.size(); ++i) {
+        if (plan.rows.FuelCost(i) > 0) {
+            prices.push_back(plan.rows.FuelCost(i) / plan.rows.FuelLitres(i));
+        }
+    }
+    if (prices.empty() || plan.Refused()) {
+        return;
+    }
+    const double median = Median(prices);
+    if (median >= band->low && median <= band->high) {
+        return;
+    }
+    const auto [low, high] = std::minmax_element(prices.begin(), prices.end());
+    plan.warnings.push_back("a litre costs " + NumberText(*low) + " to " + NumberText(*high) +
+                            " as the costs are read, while fuel costs " + NumberText(band->low) + " to " +
+                            NumberText(band->high) + " a litre in " + Shown(plan.currency) +
+                            ": look at what the cost and price columns hold");
+}
 
 bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const ImportOptions& options,
                       ImportPlan& plan) {
@@ -110,10 +141,7 @@ bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const I
             [](const RawRow& r) { return r.perUnit > 0; })) {
         why = "the column beside it of prices per unit times the fuel gives its figures";
     }
-    const PriceBand* band = nullptr;
-    for (const PriceBand& b : Bands) {
-        band = b.currency == CurrencyCode(plan.currency) ? &b : band;
-    }
+    const PriceBand* band = BandOf(plan.currency);
     const double median = Median(asPrice);
     if (why.empty() && band != nullptr && (median < band->low || median > band->high)) {
         why = "fuel does not cost that in " + Shown(plan.currency);

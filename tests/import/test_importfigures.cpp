@@ -35,6 +35,8 @@ private slots:
     void CurrencyColumnPicksTheBand_data();
     void CurrencyColumnPicksTheBand();
     void CurrencyColumnOfTwoCurrencies();
+    void AnsweredPricesBeyondTheBandAreWarned_data();
+    void AnsweredPricesBeyondTheBandAreWarned();
     void FileWithoutCosts();
     void EveryRowPartial();
     void DistanceTooLongForOneRecord();
@@ -174,6 +176,45 @@ void TestImportFigures::CurrencyColumnOfTwoCurrencies() {
     QCOMPARE(plan.rowErrors[1].reason,
              std::string("the currency '\\e[2J' is not a currency code such as EUR"));
     QVERIFY(plan.Refused());
+}
+
+// Whatever the Price question was answered, or --column named, figures beyond what fuel costs are still
+// shown as a warning before anything is stored.
+void TestImportFigures::AnsweredPricesBeyondTheBandAreWarned_data() {
+    QTest::addColumn<QString>("price"); // the two rows' Price, in pounds
+    QTest::addColumn<int>("answer");    // PriceMeaning
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("warning"); // "" for none
+    const int unknown = int(PriceMeaning::Unknown), total = int(PriceMeaning::Total);
+    const QString beyond =
+        "a litre costs 75.00 to 75.61 as the costs are read, while fuel costs 0.20 to 5.00 "
+        "a litre in \xC2\xA3: look at what the cost and price columns hold";
+    QTest::newRow("answered: the amount paid") << "3000|3100" << total << "" << beyond;
+    QTest::newRow("--column Price=cost") << "3000|3100" << unknown << "Price=cost" << beyond;
+    QTest::newRow("answered, within the band") << "60|61.50" << total << ""
+                                               << "";
+}
+
+void TestImportFigures::AnsweredPricesBeyondTheBandAreWarned() {
+    QFETCH(QString, price);
+    QFETCH(int, answer);
+    QFETCH(QString, column);
+    QFETCH(QString, warning);
+    const QStringList p = price.split('|');
+    const std::string file = ("Date,Miles,Litres,Price\n2024-06-01,300,40,\xC2\xA3" + p[0] +
+                              "\n2024-06-08,300,41,\xC2\xA3" + p[1] + "\n")
+                                 .toStdString();
+    ImportOptions options;
+    options.price = static_cast<PriceMeaning>(answer);
+    if (!column.isEmpty()) {
+        options.columns = {column.toStdString()};
+    }
+    const ImportPlan plan = PlanImport(file, options);
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(plan.warnings.size(), size_t(warning.isEmpty() ? 0 : 1));
+    if (!warning.isEmpty()) {
+        QCOMPARE(QString::fromStdString(plan.warnings[0]), warning);
+    }
 }
 
 void TestImportFigures::FileWithoutCosts() {
