@@ -95,6 +95,8 @@ private slots:
     void ImportAsksWithTheSummaryThenWrites();
     void ImportWithRowErrorsOnlyReports();
     void RefusedImportChangesAColumnAndShowsTheFiguresAgain();
+    void AppExportsInTheirLanguagesOnAGermanDesktop_data();
+    void AppExportsInTheirLanguagesOnAGermanDesktop();
     void ImportAsksWhichGallons();
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
@@ -426,6 +428,46 @@ void TestBackups::RefusedImportChangesAColumnAndShowsTheFiguresAgain() {
     QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
     t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
     QCOMPARE(t.db.RecordBuffer.FuelCost(), 620.0);
+}
+
+// The German exports of Spritmonitor (both layouts) and Drivvo's Portuguese one come in through the window
+// with no question, their summary in the desktop's German figures.
+void TestBackups::AppExportsInTheirLanguagesOnAGermanDesktop_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("lines"); // in the summary, '|' between them
+    QTest::addColumn<int>("records");
+    QTest::newRow("Spritmonitor")
+        << "spritmonitor_de.csv"
+        << "Layout: Spritmonitor|Costs in EUR stored as they are|Total cost: 213,68|"
+           "Price per litre: 1,710 to 1,720"
+        << 3;
+    QTest::newRow("Spritmonitor, older")
+        << "spritmonitor_de_old.csv"
+        << "Encoding: Windows-1252|Total cost: 131,10|Total miles: 869,92" << 2;
+    QTest::newRow("Drivvo, Portuguese")
+        << "drivvo_pt.csv"
+        << "Layout: Drivvo|Total cost: 579,49|Columns ignored: Dist\xC3\xA2ncia, Posto" << 2;
+}
+
+void TestBackups::AppExportsInTheirLanguagesOnAGermanDesktop() {
+    QFETCH(QString, file);
+    QFETCH(QString, lines);
+    QFETCH(int, records);
+    const std::string decimal = DecimalSeparator(), group = GroupSeparator();
+    SetRegionalSeparators(",", ".");
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + file.toStdString()};
+    t.seam.answers = {"Yes"};
+    t.Click("ImportBtn");
+    SetRegionalSeparators(decimal, group);
+    QCOMPARE(t.seam.messages.size(), size_t(2));
+    QCOMPARE(t.seam.messages[0].kind, std::string("ask"));
+    for (const QString& line : lines.split('|')) {
+        QVERIFY2(t.seam.messages[0].text.find(line.toStdString() + "\n") != std::string::npos,
+                 t.seam.messages[0].text.c_str());
+    }
+    QCOMPARE(t.seam.Texts().back(), std::to_string(records) + " Records Imported.");
+    QCOMPARE(t.db.LastRecordNumber(), 4 + records);
 }
 
 // The gallons are asked as "UK", "US" or Cancel; Cancel imports nothing.
