@@ -558,6 +558,9 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
         reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
         litresGuess = dialog.findChild<QComboBox*>("Column3")->currentText();
         samples = dialog.findChild<QLabel*>("Sample2")->text();
+        // The file's texts as they are, never read as markup.
+        QCOMPARE(dialog.findChild<QLabel*>("Sample2")->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.findChild<QLabel*>("ReasonLabel")->textFormat(), Qt::PlainText);
         dialog.findChild<QComboBox*>("Column1")->setCurrentText("Date");
         dialog.findChild<QComboBox*>("Column2")->setCurrentText("Distance in km");
         dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
