@@ -225,10 +225,14 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
 }
 
 void TNewVehicleForm::BrowseBtnClick() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Data Folder"), FolderEdit->text());
-    if (!folder.isEmpty()) {
-        FolderEdit->setText(folder);
+    // Qt's own dialog, light like the window it is shown over, as every file dialog of the program.
+    QFileDialog dialog(this, QStringLiteral("Data Folder"), FolderEdit->text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setPalette(Look::PlainPalette());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        FolderEdit->setText(dialog.selectedFiles().first());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "store/datasets.h"
 
+#include "store/fillupstate.h"
+
 #include "store/changeset.h"
 #include "store/replace.h"
 #include "store/showmess.h"
@@ -21,8 +23,8 @@ constexpr long long ScanRecords = 256; // records per read of a sequential scan
 } // namespace
 
 bool IsDataSetFileName(std::string_view name) {
-    for (const char* file :
-         {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName, LockFileName}) {
+    for (const char* file : {DatabaseFileName, BackupFileName, SavedFileName, RebuildFileName, IntentFileName,
+                             LockFileName, FillUpStateFileName}) {
         if (name == file) {
             return true;
         }

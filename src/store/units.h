@@ -10,8 +10,8 @@ class HeaderRecord;
 
 // The driver's units and money: how fuel is typed, how the economy is shown and the currency symbol.
 // The file keeps what it always kept (litres, miles or kilometres, the money as typed); these choose
-// only how the windows and the command line read and show it. All zero means the first program's units:
-// litres, miles per UK gallon and pounds. They live in bytes of record 0 that the first program left
+// only how the windows and the command line read and show it. All zero means Milebook's own units:
+// litres, miles per UK gallon and pounds. They live in bytes of record 0 that the layout leaves
 // unused and that every writer keeps, so they travel with the log, its copies and its lock.
 
 enum class FuelUnit : uint16_t { Litres = 0, UsGallons = 1, UkGallons = 2 };
@@ -34,8 +34,8 @@ struct Units {
 
 // What record 0 holds; an index beyond the known ones (a damaged or newer file) reads as the default.
 Units UnitsOf(const HeaderRecord& header);
-// Stores the three choices; the pound is stored as no currency, so a log with the first units keeps
-// the first program's bytes.
+// Stores the three choices; the pound is stored as no currency, so a log back on Milebook's own units holds
+// the bytes of a log that never had other units.
 void SetUnits(HeaderRecord& header, const Units& units);
 
 // Litres in one of the unit.
@@ -46,7 +46,7 @@ double FromLitres(double litres, FuelUnit unit);
 // A price per litre as a price per unit of fuel, and back.
 double PricePerUnit(double pricePerLitre, FuelUnit unit);
 
-// The economy in the chosen unit, from the figures worked out the first program's way (so miles per UK
+// The economy in the chosen unit, from the figures worked out the usual way (so miles per UK
 // gallon is exactly its figure). 0 when there is nothing to divide.
 double EconomyOf(const ResultsSet& results, EconomyUnit unit);
 // A figure in miles per UK gallon in the chosen unit, rounded to a Real48; 0 stays 0.
@@ -85,7 +85,7 @@ struct Limits {
 };
 Limits LimitsOf(const HeaderRecord& header);
 void SetLimits(HeaderRecord& header, const Limits& limits);
-// The limits a new log of these units starts with; with the first units the first program's 40, 20, 2
+// The limits a new log of these units starts with; with Milebook's own units the usual 40, 20, 2
 // and 1.
 Limits DefaultLimits(FuelUnit fuel, EconomyUnit economy);
 // The limits after a change of units: a pair still at the old unit's defaults takes the new unit's,

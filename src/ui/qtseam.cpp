@@ -148,9 +148,10 @@ std::string QtSeam::AskImportSummary(const std::string& text, const std::string&
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(QuestionTitle).trimmed(),
                     QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Look::MainWindow());
     box.setInformativeText(QString::fromStdString(details).trimmed());
-    QAbstractButton* columns = box.addButton(QStringLiteral("Change Columns..."), QMessageBox::ActionRole);
+    QAbstractButton* columns = box.addButton(QStringLiteral("&Change Columns..."), QMessageBox::ActionRole);
     columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
     box.setDefaultButton(QMessageBox::No);
+    box.setPalette(Look::PlainPalette());
     box.exec();
     if (box.clickedButton() == columns) {
         return "Columns";

@@ -33,7 +33,7 @@ protected:
 
 private:
     void Run(MessMode mode, const char* title, const std::string& text, const char* secondLine);
-    // Grows the window from its described size until both panels hold their lines whole.
+    // Grows the window from its usual size until both panels hold their lines whole.
     void FitToText();
 
     UiSeam& seam_;

@@ -40,6 +40,7 @@ private slots:
     void SetupThenStartData();
     void BackupOpensTheBackupWindow();
     void UsDriverSetsUpAndFillsUp();
+    void AddAfterNewUnitsAppliesAgain();
 };
 
 void TestHub::SetupThenStartData() {
@@ -151,6 +152,33 @@ void TestHub::UsDriverSetsUpAndFillsUp() {
     QCOMPARE(hub.db.LastRecordNumber(), 1);
     QCOMPARE(hub.db.RecordBuffer.FuelLitres(), Round48(12 * UsGallonLitres));
     QCOMPARE(hub.db.RecordBuffer.FuelCost(), 42.0);
+    hub.db.CloseDatabase();
+}
+
+// A fill-up applied in litres, then gallons chosen in the settings: Add works the boxes out again in
+// gallons rather than storing the litres of the earlier Apply.
+void TestHub::AddAfterNewUnitsAppliesAgain() {
+    MaintFolder f;
+    f.Write("Milebook.dbf", MaintFolder::Trips({}));
+    Hub hub(f);
+    TCalcForm& calc = hub.calc;
+    for (const auto& [box, typed] : {std::pair{"Edit1", "300"}, {"Edit2", "12"}, {"Edit3", "42"}}) {
+        auto* edit = calc.findChild<QLineEdit*>(box);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::mouseClick(calc.findChild<QPushButton*>("CalcBtn"), Qt::LeftButton);
+    hub.seam.modalHandlers.push_back([](QDialog& window) {
+        auto* list = window.findChild<QComboBox*>("FuelPick");
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        QTest::mouseClick(window.findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(calc.findChild<QPushButton*>("SetupBtn"), Qt::LeftButton);
+    hub.seam.Clear();
+    QTest::mouseClick(calc.findChild<QPushButton*>("AddBtn"), Qt::LeftButton);
+    QCOMPARE(hub.seam.Texts(), std::vector<std::string>{"Do you want to ADD this record."});
+    QCOMPARE(hub.db.RecordBuffer.FuelLitres(), Round48(12 * UsGallonLitres));
     hub.db.CloseDatabase();
 }
 

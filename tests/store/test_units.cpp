@@ -12,9 +12,9 @@ class TestUnits : public QObject {
     Q_OBJECT
 
 private slots:
-    // The units live in bytes the first program leaves zero: a log it made reads as its own units, and
+    // The units live in bytes a log without them holds as zero: such a log reads as Milebook's own units, and
     // going back to them gives its bytes again.
-    void StoredInRecordZeroWithoutChangingTheFirstLayout() {
+    void StoredInRecordZeroWithoutChangingItsOtherBytes() {
         HeaderRecord h = HeaderRecord::Defaults();
         QCOMPARE(UnitsOf(h), Units{});
 
@@ -62,8 +62,8 @@ private slots:
         QCOMPARE(QString::number(FromLitres(stored, fuel), 'f', 6), QString::number(typed, 'f', 6));
     }
 
-    // The described trip of 300 miles on 40 litres in each economy unit.
-    void EconomyOfTheDescribedTrip_data() {
+    // A trip of 300 miles on 40 litres in each economy unit.
+    void EconomyOfATypicalTrip_data() {
         QTest::addColumn<int>("unit");
         QTest::addColumn<QString>("text");
         QTest::newRow("UK mpg") << 0 << "34.10";
@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("l/100 km") << 2 << "8.28";
         QTest::newRow("km/l") << 3 << "12.07";
     }
-    void EconomyOfTheDescribedTrip() {
+    void EconomyOfATypicalTrip() {
         QFETCH(int, unit);
         QFETCH(QString, text);
         const ResultsSet r = ComputeResults(300, 40, 60, 55);
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(CurrencyTypeable(symbol.toStdString()), typeable);
     }
 
-    // The pound keeps the first program's words; any other symbol stands where "Pounds" stood.
+    // The pound keeps the reports' own words; any other symbol stands where "Pounds" stood.
     void CurrencyWordOfTheReports() {
         QCOMPARE(QString::fromStdString(CurrencyWord(Units{})), QStringLiteral("Pounds"));
         QCOMPARE(QString::fromStdString(CurrencyWord({FuelUnit::Litres, EconomyUnit::UkMpg, "$"})),

@@ -110,7 +110,7 @@ private slots:
         QVERIFY(!text.contains("220.00"));
         QVERIFY(text.contains(QRegularExpression("2024-03 +60\\.00 +70\\.00 +0\\.00 +60\\.00 +70\\.00\n")));
 
-        // One currency: the one household row and month total of the first program's table.
+        // One currency: the one household row and month total of the usual table.
         const Household pounds =
             HouseholdOf({}, {"Golf", "Mini"},
                         {trends({{PackDate(2024, 3, 5), 60}}), trends({{PackDate(2024, 3, 7), 40}})});

@@ -88,6 +88,46 @@ private slots:
         QCOMPARE(seen, QStringList({"QMessageBox", "QFileDialog"}));
     }
 
+    // The import's summary: Yes, No, or back to the columns; closed by Escape, it imports nothing.
+    void ImportSummary_data() {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "yes"
+                             << "Yes";
+        QTest::newRow("no") << "no"
+                            << "No";
+        QTest::newRow("columns") << "columns"
+                                 << "Columns";
+        QTest::newRow("escape") << "escape"
+                                << "No";
+    }
+    void ImportSummary() {
+        QFETCH(QString, press);
+        QFETCH(QString, answer);
+        QString details;
+        WhenModal([&](QWidget& w) {
+            auto& box = dynamic_cast<QMessageBox&>(w);
+            details = box.informativeText();
+            if (press == "escape") {
+                QTest::keyClick(&box, Qt::Key_Escape);
+                return;
+            }
+            QAbstractButton* button = press == "yes"  ? box.button(QMessageBox::Yes)
+                                      : press == "no" ? box.button(QMessageBox::No)
+                                                      : nullptr;
+            for (QAbstractButton* b : box.buttons()) {
+                if (button == nullptr && b->text() == QStringLiteral("&Change Columns...")) {
+                    button = b;
+                }
+            }
+            QVERIFY(button != nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        QCOMPARE(QString::fromStdString(seam_.AskImportSummary("Import 2 records?", "Rows to add: 2\n")),
+                 answer);
+        QCOMPARE(details, QStringLiteral("Rows to add: 2"));
+    }
+
     void ErrorBox() {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
