@@ -140,9 +140,11 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     }
     const int n = end.record;
     if (n == 0) {
-        // The record's own write failed (a partial one is cut off again, or never read), or the log is full.
+        // Refused (said already), or the record's own write failed: a partial one is cut off again, or
+        // never read.
+        const bool writeFailed = !db.IoOk;
         db.CloseFile();
-        return Fail("the fill-up has not been stored; nothing has been changed");
+        return writeFailed ? Fail("the fill-up has not been stored; nothing has been changed") : 1;
     }
     // The record is flushed before the header that counts it. When a step fails the record is taken back
     // off, so that adding it again makes no duplicate; when even that fails, a record that was flushed
