@@ -159,6 +159,18 @@ std::string QtSeam::AskImportSummary(const std::string& text, const std::string&
     return box.clickedButton() == box.button(QMessageBox::Yes) ? "Yes" : "No";
 }
 
+std::string QtSeam::AskRefusedImport(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
+                    QMessageBox::Ok, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    QAbstractButton* columns = box.addButton(QStringLiteral("&Change Columns..."), QMessageBox::ActionRole);
+    columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setPalette(Look::PlainPalette());
+    box.exec();
+    return box.clickedButton() == columns ? "Columns" : "";
+}
+
 bool QtSeam::OpenDocument(const std::string& path, const std::string& section) {
     QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
     if (!section.empty()) {

@@ -21,4 +21,7 @@ public:
     // between bars); answered from `answers`, where an empty queue or "" is Cancel.
     std::string AskChoice(const std::string& text, const std::string& details,
                           const std::vector<std::string>& choices) override;
+    // Recorded as an "error" message (the text, an empty line, the details); answered "Columns" only when
+    // that is the next of `answers`, which it then takes; else OK, leaving the queue as it is.
+    std::string AskRefusedImport(const std::string& text, const std::string& details) override;
 };
