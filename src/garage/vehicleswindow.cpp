@@ -314,7 +314,8 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                                      : all.Vehicles().empty() ? nullptr
                                                               : &all.Vehicles().front().plan;
             const bool columnsRead = change && read != nullptr && !read->header.empty() &&
-                                     read->question != ImportQuestion::Columns;
+                                     read->question != ImportQuestion::Columns && !read->samples.empty() &&
+                                     !read->samples.front().empty();
             const std::string text = planned
                                          ? "Nothing has been imported from " + path + ":"
                                          : "The file cannot be imported:\n" + path + "\n" + all.Error() + ".";

@@ -471,7 +471,8 @@ void TBackupForm::ImportBtnClick() {
         // A refusal of a file whose columns were read (rows that fail, a file that reads as nothing)
         // may come of a column read wrongly: the box offers the columns, and the file is planned again.
         if (plan.Refused()) {
-            const bool columnsRead = !plan.header.empty() && plan.question != ImportQuestion::Columns;
+            const bool columnsRead = !plan.header.empty() && plan.question != ImportQuestion::Columns &&
+                                     !plan.samples.empty() && !plan.samples.front().empty();
             const std::string text = plan.fileError.empty() ? "Nothing has been imported from " + *path + ":"
                                                             : "The file cannot be imported:\n" + *path +
                                                                   "\n" + plan.fileError + ".";

@@ -103,6 +103,7 @@ private slots:
     void ImportAsksForUnitsWithTheirFigures();
     void UnitFiguresWhileThePriceIsOpen();
     void AllVehiclesAsksWhatOneVehicleAsks();
+    void AllVehiclesRefusedChangesAColumn();
     void SummaryChangesAColumnAndShowsTheFiguresAgain();
     void OpenMeaningsAreAsked_data();
     void OpenMeaningsAreAsked();
@@ -558,6 +559,9 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
         reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
         litresGuess = dialog.findChild<QComboBox*>("Column3")->currentText();
         samples = dialog.findChild<QLabel*>("Sample2")->text();
+        // The file's texts as they are, never read as markup.
+        QCOMPARE(dialog.findChild<QLabel*>("Sample2")->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.findChild<QLabel*>("ReasonLabel")->textFormat(), Qt::PlainText);
         dialog.findChild<QComboBox*>("Column1")->setCurrentText("Date");
         dialog.findChild<QComboBox*>("Column2")->setCurrentText("Distance in km");
         dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
@@ -660,6 +664,48 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     QVERIFY2(summaries[1].find(undo + copies[0].name + " (the log as it is now)") != std::string::npos,
              summaries[1].c_str());
     QCOMPARE(summaries[1].find(undo), summaries[1].rfind(undo));
+    db.CloseDatabase();
+}
+
+// All Vehicles refused for rows that fail: its box sends the user to the columns, and the whole file is
+// planned again.
+void TestBackups::AllVehiclesRefusedChangesAColumn() {
+    QTemporaryDir home;
+    const std::string first = home.path().toStdString() + "/Milebook";
+    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
+    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+    const std::string csv = home.path().toStdString() + "/two.csv";
+    WriteFileBytes(csv, "Date,Vehicle,Miles,Litres,Price\n2024-04-03,Civic,300,40,600\n"
+                        "2024-04-05,Vespa,90,5,80\n2024-04-07,Civic,310,41,620\n");
+    GarageFile garage(home.path().toStdString() + "/config");
+    PanelWatchingSeam seam;
+    Database db(first, seam);
+    db.OpenDatabase();
+    TBackupForm form(db, seam);
+    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+        const Database::LockHold hold(db);
+        ImportAllVehicles(
+            garage, db, first, seam, path, options,
+            [](const std::string&) { return std::optional<double>(50); }, ask, change);
+    });
+    seam.window = &form;
+    form.show();
+    seam.openNames = {csv};
+    seam.answers = {"All Vehicles", "Columns", "Yes"};
+    seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column5")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(seam.modalWindows, QStringList{"TImportColumnsForm"});
+    QCOMPARE(seam.messages.at(1).kind, std::string("error"));
+    QVERIFY2(seam.messages[1].text.find("line 2: the cost 24000.00 is over 9999.99") != std::string::npos,
+             seam.messages[1].text.c_str());
+    QCOMPARE(seam.messages.at(2).kind, std::string("ask"));
+    QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
+    db.ReadRecord(db.LastRecordNumber(), db.RecordBuffer);
+    QCOMPARE(db.RecordBuffer.FuelCost(), 620.0);
     db.CloseDatabase();
 }
 
