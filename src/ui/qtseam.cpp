@@ -214,7 +214,10 @@ std::string QtSeam::AskChoice(const std::string& text, const std::string& detail
     box.setInformativeText(QString::fromStdString(details).trimmed());
     std::vector<QAbstractButton*> buttons;
     for (const std::string& choice : choices) {
-        buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
+        // A choice is text from the file or the log ("Tom & Jerry"): an ampersand in it is shown, not
+        // taken for an Alt letter.
+        buttons.push_back(box.addButton(QString::fromStdString(choice).replace(u'&', QStringLiteral("&&")),
+                                        QMessageBox::AcceptRole));
     }
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
     box.setPalette(Look::PlainPalette());

@@ -186,6 +186,22 @@ private slots:
         QCOMPARE(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
     }
 
+    void ChoiceWithAnAmpersandIsShownAndAnswered() {
+        QString shown;
+        WhenModal([&](QWidget& w) {
+            auto& box = dynamic_cast<QMessageBox&>(w);
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text().contains("Jerry")) {
+                    shown = b->text();
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+            }
+        });
+        const std::string answer = seam_.AskChoice("Which vehicle?", "", {"Tom & Jerry", "Other"});
+        QCOMPARE(shown, QStringLiteral("Tom && Jerry"));
+        QCOMPARE(QString::fromStdString(answer), QStringLiteral("Tom & Jerry"));
+    }
+
     void PromptDeclined() {
         WhenModal(
             [](QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton); });
