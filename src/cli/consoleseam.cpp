@@ -88,6 +88,7 @@ void ConsoleSeam::ShowInDoubt(const std::string& text) {
 }
 
 void ConsoleSeam::ShowFileError(int recordNo, const std::string& reason) {
+    fileError = true;
     ShowErrorBox(FileErrorText(recordNo));
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(reason).c_str());
 }

@@ -140,9 +140,9 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     }
     const int n = end.record;
     if (n == 0) {
-        // Refused (said already), or the record's own write failed: a partial one is cut off again, or
-        // never read.
-        const bool writeFailed = !db.IoOk;
+        // Refused (said already), or a read or the record's own write failed (a partial record is cut off
+        // again, or never read): nothing has been changed.
+        const bool writeFailed = !db.IoOk || seam.fileError;
         db.CloseFile();
         return writeFailed ? Fail("the fill-up has not been stored; nothing has been changed") : 1;
     }
