@@ -278,9 +278,8 @@ bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
         remains = "cannot remove " + intent + ": " + ErrorText(errno) + ".";
         return false;
     }
-    // Should the removal not last, the next open finds every step done already: nothing is lost.
-    CrashTestPoint("flush folder");
-    SyncFolder(io, folder.empty() ? "." : folder);
+    // Not flushed: should the removal not last, the next open finds every step done already and only
+    // removes the record again, and the next change's own flush of the folder makes it last anyway.
     return true;
 }
 
