@@ -136,6 +136,12 @@ std::string FuelUnitShort(FuelUnit unit) {
     return names[static_cast<int>(unit)];
 }
 
+std::string TankCaption(FuelUnit unit) {
+    // Which gallon, in the width of the described caption.
+    static const char* const names[] = {" Tank Size - Ltrs", " Tank - US Gals", " Tank - UK Gals"};
+    return names[static_cast<int>(unit)];
+}
+
 std::string EconomyLabel(EconomyUnit unit) {
     static const char* const names[] = {"Miles / Gallon", "Miles / US Gal", "Litres / 100 Km", "Km / Litre"};
     return names[static_cast<int>(unit)];

@@ -11,6 +11,7 @@
 #include "ui/look.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,7 +134,10 @@ void TestHub::UsDriverSetsUpAndFillsUp() {
 
     QCOMPARE(text(calc, "MpgLab"), QStringLiteral("Miles / US Gal"));
     QCOMPARE(text(calc, "TankPan"), QStringLiteral("14.53"));
-    QCOMPARE(text(calc, "TankLab"), QStringLiteral(" Tank Size - Gals"));
+    // Which gallon, within the caption's width.
+    auto* tankLab = calc.findChild<QLabel*>("TankLab");
+    QCOMPARE(tankLab->text(), QStringLiteral(" Tank - US Gals"));
+    QVERIFY(QFontMetrics(tankLab->font()).horizontalAdvance(tankLab->text()) <= tankLab->width());
     QCOMPARE(calc.findChild<QLineEdit*>("Edit2")->toolTip(),
              QStringLiteral("Enter Total Fuel Used  in US Gallons."));
     seam.Clear();
