@@ -150,7 +150,7 @@ _milebook_cli() {
             return
             ;;
         calc) options="--km --per-litre" ;;
-        add) options="--km --per-litre --date --note" ;;
+        add) options="--km --per-litre --date --partial --missed --odometer --yes --note" ;;
         list | average) options="--from --to --json" ;;
         stats) options="--from --to --all --json" ;;
         vehicles)

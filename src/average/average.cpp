@@ -87,12 +87,12 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
     box->setGeometry(8, 28, 398, 116);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     QLabel* startCaption = Look::Label(box, QStringLiteral("Start Date"), QRect(10, 12, 76, 20));
-    Edit1 = Look::Edit(box, "Edit1", QRect(88, 10, 66, 24), 6,
+    Edit1 = Look::Edit(box, "Edit1", QRect(88, 10, 70, 24), 6,
                        QStringLiteral("Leave BLANK to Include First Date"));
     QLabel* fromCaption = RightLabel(box, QStringLiteral("Date From"), QRect(160, 12, 78, 20));
     Panel1 = HelpPanel(box, "Panel1", QRect(244, 10, 144, 24), QStringLiteral("Start Date for Search."));
     QLabel* endCaption = Look::Label(box, QStringLiteral("End Date"), QRect(10, 46, 76, 20));
-    Edit2 = Look::Edit(box, "Edit2", QRect(88, 44, 66, 24), 6,
+    Edit2 = Look::Edit(box, "Edit2", QRect(88, 44, 70, 24), 6,
                        QStringLiteral("Leave BLANK to Include Last Date"));
     QLabel* toCaption = RightLabel(box, QStringLiteral("Date To"), QRect(160, 46, 78, 20));
     Panel2 = HelpPanel(box, "Panel2", QRect(244, 44, 144, 24), QStringLiteral("End Date for Search."));
@@ -155,13 +155,7 @@ TAverageForm::TAverageForm(Database& db, UiSeam& seam, QWidget* parent)
         palette.setColor(QPalette::Base, Qt::white);
         palette.setColor(QPalette::Text, Qt::black);
         edit->setPalette(palette);
-        Look::InstallKeyHook(
-            edit, seam_,
-            [](const QString&, QChar key) {
-                const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-                return typed == KeyDelete || DigitKeyAccepts(typed);
-            },
-            [](const QString& text) { return DigitTextTypeable(text.toStdString()); });
+        Look::MakeDateBox(edit, seam_);
     }
     Look::TabInReadingOrder(*this);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -223,7 +217,8 @@ void TAverageForm::ApplyBtnClick() {
     display.ShowFrom = [this](const std::string& text) { Panel1->setText(PanelText(text)); };
     display.ShowTo = [this](const std::string& text) { Panel2->setText(PanelText(text)); };
     // A failed Apply changes nothing but the marker of a bad date: the panels keep the last range.
-    switch (ApplyAverages(db_, state_, Look::ToStore(Edit1->text()), Look::ToStore(Edit2->text()), display)) {
+    switch (ApplyAverages(db_, state_, Look::ToStore(Edit1->text()), Look::ToStore(Edit2->text()), display,
+                          Look::RegionalDateStyle())) {
     case ApplyEnd::BadStartDate:
         Edit1->setFocus();
         return;

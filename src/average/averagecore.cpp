@@ -4,6 +4,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 #include "store/showmess.h"
+#include "store/typeddate.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,35 +16,23 @@
 #include <vector>
 
 bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd) {
-    const DateWord date = record.EntryDate();
-    return rangeStart <= date && date <= rangeEnd && record.InvalidFlag() == 0 && record.GarbageFlag() == 0 &&
-           !IsNearZero(record.FuelLitres()) && !IsNearZero(record.Distance());
+    return DateAndMarksInRange(record, rangeStart, rangeEnd) &&
+           UsableFigures(record.Distance(), record.FuelLitres());
+}
+
+bool ScanFailed(Database& db, int recordNo, std::string_view failureNote) {
+    std::string text = FileErrorText(recordNo);
+    if (!failureNote.empty()) {
+        text += "\n\r";
+        text += failureNote;
+    }
+    db.Ui().ShowErrorBox(text);
+    return false;
 }
 
 bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
                  std::string_view failureNote) {
-    db.SeekRecord(1);
-    int recordNo = 1;
-    // A scan that cannot even learn the file's size fails at once, like a failed read.
-    while (!db.AtEndOfFile() || db.ScanError() != 0) {
-        if (db.ScanError() != 0 || !db.ReadNextRecord(buffer)) {
-            if (db.ScanError() == 0) {
-                break;
-            }
-            std::string text = FileErrorText(recordNo);
-            if (!failureNote.empty()) {
-                text += "\n\r";
-                text += failureNote;
-            }
-            db.Ui().ShowErrorBox(text);
-            return false;
-        }
-        if (!each(buffer)) {
-            break;
-        }
-        ++recordNo;
-    }
-    return true;
+    return ScanEachRecord(db, buffer, each, failureNote);
 }
 
 namespace {
@@ -58,91 +47,95 @@ void Show(const std::function<void(const std::string&)>& target, const std::stri
     }
 }
 
-// The earliest (or latest) entry date of every record in the file, usable or not. An empty file gives
-// no date.
-bool BoundFromRecords(Database& db, AveragesState& state, bool lowest, DateWord& bound) {
-    bool first = true;
-    DateWord found = 0;
-    const bool ok = ScanRecords(db, state.ScanRecord, [&](const TripRecord& record) {
-        const DateWord date = record.EntryDate();
-        if (first || (lowest ? date < found : date > found)) {
-            found = date;
-        }
-        first = false;
-        return true;
-    });
-    bound = found;
-    return ok;
-}
-
 } // namespace
 
 ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
-                       std::string_view endText, const ApplyDisplay& display) {
+                       std::string_view endText, const ApplyDisplay& display, const DateStyle& style) {
     // Worked out on a copy and kept only when complete: a failed Apply leaves the range, the totals and
     // the figures that the report and the export use exactly as they were.
     AveragesState next = state;
-    DateWord bound = 0;
-    if (startText.empty()) {
-        if (!BoundFromRecords(db, next, true, bound)) {
-            return ApplyEnd::ReadFailed;
-        }
-        next.RangeStart = bound;
+    DateWord typedStart = 0;
+    DateWord typedEnd = 0;
+    std::string error;
+    if (!startText.empty() && !ParseTypedDate(startText, style, typedStart, error)) {
+        db.Ui().ShowInfo(InvalidStartText, ValidDataRequired);
+        Show(display.ShowFrom, InvalidStartText);
+        return ApplyEnd::BadStartDate;
     }
-    if (endText.empty()) {
-        if (!BoundFromRecords(db, next, false, bound)) {
-            return ApplyEnd::ReadFailed;
-        }
-        next.RangeEnd = bound;
-    }
-    std::string fromText = DateText(next.RangeStart, 0);
-    std::string toText = DateText(next.RangeEnd, 0);
-    if (!startText.empty()) {
-        const DateWord date = ParseEntryDate(startText);
-        if (!IsValidDateWord(date)) {
-            db.Ui().ShowInfo(InvalidStartText, ValidDataRequired);
-            Show(display.ShowFrom, InvalidStartText);
-            return ApplyEnd::BadStartDate;
-        }
-        fromText = DateText(date, 1);
-        next.RangeStart = date;
-    }
-    if (!endText.empty()) {
-        const DateWord date = ParseEntryDate(endText);
-        if (!IsValidDateWord(date)) {
-            db.Ui().ShowInfo(InvalidEndText, ValidDataRequired);
-            Show(display.ShowTo, InvalidEndText);
-            return ApplyEnd::BadEndDate;
-        }
-        toText = DateText(date, 1);
-        next.RangeEnd = date;
+    if (!endText.empty() && !ParseTypedDate(endText, style, typedEnd, error)) {
+        db.Ui().ShowInfo(InvalidEndText, ValidDataRequired);
+        Show(display.ShowTo, InvalidEndText);
+        return ApplyEnd::BadEndDate;
     }
 
-    next.PeriodDistance = 0;
-    next.PeriodLitres = 0;
-    next.PeriodCost = 0;
-    next.RecordsFound = 0;
-    const bool ok = ScanRecords(db, next.ScanRecord, [&next](const TripRecord& record) {
-        if (RecordInRange(record, next.RangeStart, next.RangeEnd)) {
+    // One pass: the earliest and latest dates of every record, usable or not, stand for an empty box, and
+    // since every record lies within them, a record is in range exactly when it is within the typed
+    // bounds. A fill-up after a missed one counts in the totals but not in the economy.
+    const DateWord low = startText.empty() ? 0 : typedStart;
+    const DateWord high = endText.empty() ? DateWord(0xFFFF) : typedEnd;
+    bool first = true;
+    DateWord earliest = 0, latest = 0;
+    double economyMiles = 0, economyLitres = 0, economyCost = 0;
+    int32_t economyFound = 0;
+    double missedMiles = 0, missedLitres = 0, missedCost = 0;
+    int32_t missedFound = 0;
+    const bool ok = ScanEachRecord(db, next.ScanRecord, [&](const TripRecord& record) {
+        const DateWord date = record.EntryDate();
+        if (first) {
+            earliest = latest = date;
+            first = false;
+        } else {
+            earliest = date < earliest ? date : earliest;
+            latest = date > latest ? date : latest;
+        }
+        if (!DateAndMarksInRange(record, low, high)) {
+            return true;
+        }
+        // RecordInRange, each figure read once.
+        const double distance = record.Distance();
+        const double fuel = record.FuelLitres();
+        if (UsableFigures(distance, fuel)) {
             // The kilometre distance is converted inside the sum, not rounded on its own.
-            const double miles = record.DistUnit() != 0 ? record.Distance() * MilesPerKm : record.Distance();
-            next.PeriodDistance = Round48(next.PeriodDistance + miles);
-            next.PeriodLitres = Round48(next.PeriodLitres + record.FuelLitres());
-            next.PeriodCost = Round48(next.PeriodCost + record.FuelCost());
-            ++next.RecordsFound;
+            const double recordMiles = record.DistUnit() != 0 ? distance * MilesPerKm : distance;
+            const double paid = record.FuelCost();
+            // The fill-ups after a missed one (rare) are summed apart; the totals are both sums added.
+            if (!record.AfterMissed()) {
+                economyMiles = Round48(economyMiles + recordMiles);
+                economyLitres = Round48(economyLitres + fuel);
+                economyCost = Round48(economyCost + paid);
+                ++economyFound;
+            } else {
+                missedMiles = Round48(missedMiles + recordMiles);
+                missedLitres = Round48(missedLitres + fuel);
+                missedCost = Round48(missedCost + paid);
+                ++missedFound;
+            }
         }
         return true;
     });
     if (!ok) {
         return ApplyEnd::ReadFailed;
     }
+    next.RangeStart = startText.empty() ? earliest : typedStart;
+    next.RangeEnd = endText.empty() ? latest : typedEnd;
+    const std::string fromText = DateText(next.RangeStart, startText.empty() ? 0 : 1);
+    const std::string toText = DateText(next.RangeEnd, endText.empty() ? 0 : 1);
+    // Without a fill-up after a missed one the totals are the economy's sums exactly, as before.
+    next.PeriodDistance = missedFound == 0 ? economyMiles : Round48(economyMiles + missedMiles);
+    next.PeriodLitres = missedFound == 0 ? economyLitres : Round48(economyLitres + missedLitres);
+    next.PeriodCost = missedFound == 0 ? economyCost : Round48(economyCost + missedCost);
+    next.RecordsFound = economyFound + missedFound;
+    next.EconomyLeftOut = missedFound;
     if (next.RecordsFound == 0) {
         db.Ui().ShowInfo("No records found within date range.", ValidDataRequired);
         return ApplyEnd::NoRecords;
     }
 
     const double tankSize = db.Header.TankSize();
-    next.Figures = ComputeAverageResults(next.PeriodDistance, next.PeriodLitres, next.PeriodCost, tankSize);
+    // With every fill-up of the range after a missed one there is no economy to show: all figures 0.
+    next.Figures = economyFound > 0
+                       ? ComputeAverageResults(economyMiles, economyLitres, economyCost, tankSize)
+                       : ResultsSet{};
     next.PeriodCostPerLitre = Round48(next.PeriodCost / next.PeriodLitres);
     if (TotalsShownInKm(db.Header)) {
         next.PeriodDistance = Round48(next.PeriodDistance * KmPerMile);

@@ -2,8 +2,11 @@
 
 #include "average/csvexport.h"
 #include "store/calendar.h"
+#include "store/datasets.h"
 #include "store/figures.h"
+#include "store/oddprocs.h"
 #include "store/records.h"
+#include "store/typeddate.h"
 #include "store/units.h"
 
 #include <array>
@@ -26,7 +29,8 @@ struct AveragesState {
     double PeriodLitres = 0;
     double PeriodCost = 0;
     int32_t RecordsFound = 0;
-    ResultsSet Figures; // averaged over the period
+    int32_t EconomyLeftOut = 0; // of them, fill-ups after a missed one: in the totals, not the figures
+    ResultsSet Figures;         // averaged over the period
     double PeriodCostPerLitre = 0;
     TripRecord ScanRecord; // the scans' own buffer, so the shared RecordBuffer is never disturbed
 };
@@ -34,12 +38,25 @@ struct AveragesState {
 // In range and usable: a date within the bounds, not marked invalid or garbage, fuel and distance not
 // near zero. The cost is not looked at.
 bool RecordInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd);
+// Its first part: the date within the bounds and no mark. The figures' part is UsableFigures.
+inline bool DateAndMarksInRange(const TripRecord& record, DateWord rangeStart, DateWord rangeEnd) {
+    const DateWord date = record.EntryDate();
+    return rangeStart <= date && date <= rangeEnd && record.InvalidFlag() == 0 && record.GarbageFlag() == 0;
+}
+inline bool UsableFigures(double distance, double litres) {
+    return !IsNearZero(litres) && !IsNearZero(distance);
+}
 
 // Reads records 1 to the end of the file into `buffer`, handing each one to `each` until it returns false.
 // A read failure ends the scan and is reported once, as the file error naming the record followed by
 // `failureNote` when one is given; the result is then false.
 bool ScanRecords(Database& db, TripRecord& buffer, const std::function<bool(const TripRecord&)>& each,
                  std::string_view failureNote = {});
+// The same with the step inlined, for the scans that must keep up with reading the file.
+template <typename Each>
+bool ScanEachRecord(Database& db, TripRecord& buffer, Each&& each, std::string_view failureNote = {});
+// Reports the read failure of a scan at `recordNo`; false.
+bool ScanFailed(Database& db, int recordNo, std::string_view failureNote);
 
 // Every end but Done leaves AveragesState exactly as it was: the range, totals and figures of the last
 // complete Apply.
@@ -57,10 +74,12 @@ struct ApplyDisplay {
     std::function<void(const std::string&)> ShowTo;
 };
 
-// Apply: the bounds from the records for an empty text, else from the typed six-digit date; then the
-// totals over the records in range and the averaged figures. Messages go through the database's seam.
+// Apply: the bounds from the records for an empty text, else from the typed date (ParseTypedDate in
+// `style`); then the totals over the records in range and the averaged figures, which leave out the
+// economy of fill-ups after a missed one. Messages go through the database's seam.
 ApplyEnd ApplyAverages(Database& db, AveragesState& state, std::string_view startText,
-                       std::string_view endText, const ApplyDisplay& display = {});
+                       std::string_view endText, const ApplyDisplay& display = {},
+                       const DateStyle& style = {});
 
 // The texts the window shows after an Apply that found records.
 struct AveragesTexts {
@@ -90,3 +109,23 @@ struct AveragesReportInput {
     Units DriverUnits;
 };
 std::string AveragesReport(const AveragesReportInput& input);
+
+template <typename Each>
+bool ScanEachRecord(Database& db, TripRecord& buffer, Each&& each, std::string_view failureNote) {
+    db.SeekRecord(1);
+    int recordNo = 1;
+    // A scan that cannot even learn the file's size fails at once, like a failed read.
+    while (!db.AtEndOfFile() || db.ScanError() != 0) {
+        if (db.ScanError() != 0 || !db.ReadNextRecord(buffer)) {
+            if (db.ScanError() == 0) {
+                break;
+            }
+            return ScanFailed(db, recordNo, failureNote);
+        }
+        if (!each(static_cast<const TripRecord&>(buffer))) {
+            break;
+        }
+        ++recordNo;
+    }
+    return true;
+}

@@ -95,15 +95,8 @@ TAmendForm::TAmendForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pa
     UnitPick->setToolTip(QStringLiteral("Select Miles or Kilometres."));
     connect(UnitPick, &QComboBox::activated, this, &TAmendForm::UnitPickChange);
 
-    // DateEditPress: every key counts as an edit, then only digits pass.
-    Look::InstallKeyHook(
-        DateEdit, seam_,
-        [this](const QString&, QChar key) {
-            AmendPending = true;
-            const char c = key.toLatin1();
-            return c == KeyDelete || DigitKeyAccepts(c);
-        },
-        [](const QString& text) { return DigitTextTypeable(text.toStdString()); });
+    // DateEditPress: every key counts as an edit, then only digits and the date separators pass.
+    Look::MakeDateBox(DateEdit, seam_, [this] { AmendPending = true; });
     // RealEditPress: the key is checked first, and counts as an edit whether or not it passed.
     const double limit = Round48(9999.99);
     for (QLineEdit* box : {DistEdit, FuelEdit, CostEdit}) {
@@ -161,7 +154,7 @@ void TAmendForm::FormShow() {
     ShowDetails();
     const TripRecord& record = db_.RecordBuffer;
     UnitPick->setCurrentIndex(record.DistUnit() != 0 ? 1 : 0);
-    DateEdit->setText(QString::fromLatin1(DateEntryText(record.EntryDate())));
+    DateEdit->setText(QString::fromStdString(TypedDateText(record.EntryDate(), Look::RegionalDateStyle())));
     DistEdit->setText(DistPanel->text());
     FuelEdit->setText(FuelPanel->text());
     CostEdit->setText(CostPanel->text());
@@ -220,7 +213,8 @@ bool TAmendForm::TryChange() {
     if (seam_.AskYesNo("Do you want to Change values ?.", 0) == "No") {
         return true;
     }
-    const std::optional<DateWord> date = ReadAmendDate(Look::ToStore(DateEdit->text()));
+    const std::optional<DateWord> date =
+        ReadAmendDate(Look::ToStore(DateEdit->text()), Look::RegionalDateStyle());
     if (!date) {
         seam_.ShowInfo("Invalid Date Entry", 1);
         DateEdit->setFocus();

@@ -20,9 +20,10 @@ std::string AmendNumberText(double value) {
     return PlainFixed(6, 2, value, DecimalSeparator());
 }
 
-std::optional<DateWord> ReadAmendDate(std::string_view text) {
-    const DateWord date = ParseEntryDate(text);
-    if (DateText(date, 0) == "Not Valid") {
+std::optional<DateWord> ReadAmendDate(std::string_view text, const DateStyle& style) {
+    DateWord date = 0;
+    std::string error;
+    if (!ParseTypedDate(text, style, date, error)) {
         return std::nullopt;
     }
     return date;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/typeddate.h"
+
 #include "store/records.h"
 
 #include <optional>
@@ -16,8 +18,9 @@ std::string StatusText(const TripRecord& record);
 // A number as the dialog shows it: two decimals, at most six significant digits, no padding.
 std::string AmendNumberText(double value);
 
-// The date box as a date; nothing when it is not one (empty, short, no such day).
-std::optional<DateWord> ReadAmendDate(std::string_view text);
+// The date box as a date, typed in `style`'s order, as YYYY-MM-DD or as DDMMYY (ParseTypedDate); nothing
+// when it is not one (empty, short, no such day).
+std::optional<DateWord> ReadAmendDate(std::string_view text, const DateStyle& style = {});
 // A number box, rounded to a Real48. A lone decimal point reads as 0 (the key filter lets one through).
 // Nothing when the text is not a number or too large to store.
 std::optional<double> ReadAmendNumber(std::string_view text, std::string_view separator);

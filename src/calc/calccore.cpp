@@ -148,7 +148,7 @@ void ShowWarnings(const ApplyOutcome& outcome, Seam& seam) {
 }
 
 int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,
-            Database& db, Seam& seam, const std::function<void(TripRecord&)>& complete) {
+            Database& db, Seam& seam, const std::function<bool(TripRecord&)>& complete) {
     const char* question = "Do you want to ADD this record.";
     int code = 0;
     uint16_t invalid = 0;
@@ -180,8 +180,8 @@ int AddTrip(const CalcWorking& working, const std::string& distanceText, int dis
     record.SetEntryDate(today);
     record.SetAmendDate(today);
     record.SetInvalidFlag(invalid);
-    if (complete) {
-        complete(record);
+    if (complete && !complete(record)) {
+        return 0;
     }
 
     const int n = db.AppendRecord(record);

@@ -20,6 +20,8 @@ class Seam;
 
 // The boxes accept a key only while the number stays within this limit.
 inline constexpr double EntryLimit = 9999.99;
+// An odometer reading fills the distance box's seven characters.
+inline constexpr double OdometerLimit = 9999999;
 
 enum class CalcBox { None, Distance, Fuel, Cost }; // Edit1, Edit2, Edit3
 
@@ -30,6 +32,7 @@ struct CalcEntry {
     std::string costText;     // Edit3
     int distUnit = 0;         // DistPick: 0 Miles, 1 Kilometres
     int costMode = 0;         // CostPick: 0 Total Cost, 1 Per - Litre
+    bool odometer = false;    // Edit1 holds the odometer reading, not the trip
     bool operator==(const CalcEntry&) const = default;
 };
 
@@ -85,9 +88,10 @@ std::string CostPanelHintText(const Units& units);
 
 // The Add button: asks, builds the record in db.RecordBuffer, appends it and makes it the current record.
 // Returns the new record's number, or 0 when nothing was appended. The focus always goes to Edit1.
-// `complete`, when given, adds to the record (a date, notes) before its one write.
+// `complete`, when given, adds to the record (a date, notes) before its one write; when it returns false
+// nothing is appended.
 int AddTrip(const CalcWorking& working, const std::string& distanceText, int distUnit, int costMode,
-            Database& db, Seam& seam, const std::function<void(TripRecord&)>& complete = {});
+            Database& db, Seam& seam, const std::function<bool(TripRecord&)>& complete = {});
 
 // The fifteen-line report of the last calculation, each line ending in CR LF. `vehicle` is the text of
 // NamePan and `shortMonth` the regional short name of today's month (both Windows-1252; an empty month

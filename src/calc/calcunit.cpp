@@ -1,5 +1,8 @@
 #include "calc/calcunit.h"
 
+#include "calc/fillupcore.h"
+#include "calc/fillupstrip.h"
+
 #include "store/datasets.h"
 #include "store/figures.h"
 #include "store/oddprocs.h"
@@ -8,6 +11,7 @@
 #include "ui/look.h"
 #include "ui/uiseam.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -38,7 +42,7 @@ std::string StoreText(const QString& text) {
 
 TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(parent), db_(db), seam_(seam) {
     setObjectName(QStringLiteral("TCalcForm"));
-    Look::SetupWindow(*this, QStringLiteral(" Milebook  V - 4.00"), 632, 472);
+    Look::SetupWindow(*this, QStringLiteral(" Milebook  V - 4.00"), 632, 572);
     // The main window is a window of its own, not a dialog of another one.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -152,6 +156,18 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
                                QStringLiteral("Switch to another vehicle, add one or take one off the list."),
                                QStyle::SP_DirIcon);
 
+    // The fill-up as it happened: its first box's meaning, date, marks and what Add did.
+    strip_ = new FillUpStrip(this, QRect(4, 472, 624, 96), seam_);
+    strip_->onChange = [this] { Changed(); };
+    strip_->onFirstBoxChange = [this] {
+        // A reading is no trip: the box starts again.
+        Edit1->setText(QStringLiteral("0"));
+        Edit1->setToolTip(strip_->Odometer() ? QStringLiteral("Enter the Odometer Reading.")
+                                             : QStringLiteral("Enter Distance for Trip."));
+        Focus(CalcBox::Distance);
+    };
+    strip_->onTakeBack = [this] { TakeBackBtnClick(); };
+
     Look::TabInReadingOrder(*this);
 
     for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
@@ -160,6 +176,12 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
         box->installEventFilter(this);
     }
 
+    for (QLineEdit* box : {Edit1, Edit2, Edit3}) {
+        connect(box, &QLineEdit::textEdited, this, &TCalcForm::Changed);
+    }
+    for (QComboBox* pick : {DistPick, CostPick}) {
+        connect(pick, &QComboBox::activated, this, &TCalcForm::Changed);
+    }
     connect(CalcBtn, &QPushButton::clicked, this, &TCalcForm::CalcBtnClick);
     connect(AddBtn, &QPushButton::clicked, this, &TCalcForm::AddBtnClick);
     connect(ClipBtn, &QPushButton::clicked, this, &TCalcForm::ClipBtnClick);
@@ -196,11 +218,11 @@ void TCalcForm::SetHubWindows(QDialog* browser, QDialog* averages, QDialog* setu
 void TCalcForm::Edit1KeyPress(QLineEdit* box) {
     Look::InstallKeyHook(
         box, seam_,
-        [](const QString& text, QChar key) {
+        [this, box](const QString& text, QChar key) {
             const char typed = key.unicode() < 0x80 ? static_cast<char>(key.unicode()) : '\0';
-            return typed == KeyDelete || RealKeyLeaves(text.toStdString(), typed, Round48(EntryLimit));
+            return typed == KeyDelete || RealKeyLeaves(text.toStdString(), typed, Limit(box));
         },
-        [](const QString& text) { return RealTextTypeable(text.toStdString(), Round48(EntryLimit)); });
+        [this, box](const QString& text) { return RealTextTypeable(text.toStdString(), Limit(box)); });
 }
 
 void TCalcForm::showEvent(QShowEvent* event) {
@@ -232,6 +254,8 @@ void TCalcForm::FormShow() {
     }
     CostPan->setText(QStringLiteral("0"));
     StartData();
+    strip_->Reset(seam_.Today());
+    ShowHeld();
     Focus(CalcBox::Distance);
 }
 
@@ -267,12 +291,17 @@ void TCalcForm::Focus(CalcBox box) {
 
 CalcEntry TCalcForm::OnScreen() const {
     return {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-            DistPick->currentIndex(), CostPick->currentIndex()};
+            DistPick->currentIndex(),    CostPick->currentIndex(),    strip_->Odometer()};
 }
 
 void TCalcForm::CalcBtnClick() {
     CalcEntry entry = OnScreen();
-    const ApplyOutcome out = ApplyTrip(entry, working_, db_.Header, seam_);
+    bool readingOnly = false;
+    ApplyOutcome out = ApplyFromReading(entry, working_, db_, seam_, readingOnly);
+    if (strip_->Partial()) {
+        // A tank not filled to the brim says nothing of the economy: only its price is judged.
+        std::erase_if(out.warnings, [](const std::string& w) { return w.starts_with("Fuel MPG is"); });
+    }
     Edit1->setText(QString::fromStdString(entry.distanceText));
     Edit2->setText(QString::fromStdString(entry.fuelText));
     Edit3->setText(QString::fromStdString(entry.costText));
@@ -290,17 +319,93 @@ void TCalcForm::CalcBtnClick() {
 }
 
 void TCalcForm::AddBtnClick() {
+    DateWord date = 0;
+    std::string why;
+    if (!strip_->ReadDate(date, why)) {
+        seam_.ShowInfo("Invalid Date Entry: " + why, 1);
+        strip_->FillDateEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Add again with nothing changed since the line said it was stored: the same fill-up twice.
+    if (storedRecord_ > 0 &&
+        seam_.AskYesNo("This fill-up is stored already as record " + std::to_string(storedRecord_) +
+                           ". Do you want to ADD it again.",
+                       0) == "No") {
+        Focus(CalcBox::Distance);
+        return;
+    }
+    // A first or lower odometer reading has no trip to apply: Add only keeps it.
+    bool readingOnly = false;
+    if (strip_->Odometer()) {
+        FillUpStateFile file;
+        FillUpState now;
+        std::string problem;
+        double reading = 0;
+        double trip = 0;
+        const uint16_t unit = DistPick->currentIndex() > 0 ? 1 : 0;
+        readingOnly = CurrentFillUpState(db_, file, now, problem) &&
+                      ParseNumber(Edit1->text().toStdString(), reading, DecimalSeparator()) &&
+                      TripFromReading(now.odometer, Round48(reading), unit, trip) != ReadingUse::Trip &&
+                      TripFromReading(now.odometer, Round48(reading), unit, trip) != ReadingUse::Same;
+    }
     // Boxes or lists changed since the last Apply: Apply them first, with all its checks and questions,
     // and add only what it completed on.
-    if (NeedsApply(working_, OnScreen())) {
+    if (!readingOnly && NeedsApply(working_, OnScreen())) {
         CalcBtnClick();
         if (NeedsApply(working_, OnScreen())) {
             return;
         }
     }
-    AddTrip(working_, Edit1->text().toStdString(), DistPick->currentIndex(), CostPick->currentIndex(), db_,
-            seam_);
+    FillUpKind kind;
+    kind.date = date;
+    kind.partial = strip_->Partial();
+    kind.missed = strip_->Missed();
+    const AddEnd end = AddFillUp(working_, OnScreen(), kind, db_, seam_, FillUpStrip::Style());
+    if (end.kind != AddEnd::Kind::NotStored) {
+        strip_->ShowLine(QString::fromStdString(end.line));
+        strip_->Reset(seam_.Today());
+        storedRecord_ = end.record;
+        ShowHeld();
+    }
     Focus(CalcBox::Distance);
+}
+
+void TCalcForm::TakeBackBtnClick() {
+    if (seam_.AskYesNo("Do you want to TAKE BACK the held partial fill-up.", 0) == "No") {
+        return;
+    }
+    const std::string error = TakeBackPartial(db_);
+    if (!error.empty()) {
+        seam_.ShowInfo("The partial fill-up is still held: " + error, 1);
+    } else {
+        strip_->ShowLine(QStringLiteral("The held partial fill-up is taken back"));
+        storedRecord_ = 0;
+    }
+    ShowHeld();
+    Focus(CalcBox::Distance);
+}
+
+void TCalcForm::ShowHeld() {
+    FillUpStateFile file;
+    FillUpState now;
+    std::string problem;
+    if (!db_.IsOpen()) {
+        return;
+    }
+    if (CurrentFillUpState(db_, file, now, problem)) {
+        strip_->ShowHeld(now.partial);
+    } else {
+        strip_->ShowHeld({}, problem);
+    }
+}
+
+void TCalcForm::Changed() {
+    strip_->ClearLine();
+    storedRecord_ = 0;
+}
+
+double TCalcForm::Limit(const QLineEdit* box) const {
+    return Round48(box == Edit1 && strip_ != nullptr && strip_->Odometer() ? OdometerLimit : EntryLimit);
 }
 
 void TCalcForm::ClipBtnClick() {

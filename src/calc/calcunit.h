@@ -7,6 +7,7 @@
 #include <functional>
 
 class Database;
+class FillUpStrip;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,7 @@ public:
     void BackupBtnClick();
     void HelpBtnClick();
     void VehiclesBtnClick();
+    void TakeBackBtnClick();
     void ExitBtnClick();
     void FormClose();
 
@@ -60,6 +62,11 @@ private:
     CalcEntry OnScreen() const;
     void Edit1KeyPress(QLineEdit* box);
     void OpenHubWindow(QDialog* window);
+    // The strip's line and the held partials brought up to date.
+    void ShowHeld();
+    void Changed();
+    // The largest number a box takes: an odometer reading goes beyond a trip's.
+    double Limit(const QLineEdit* box) const;
 
     Database& db_;
     UiSeam& seam_;
@@ -96,5 +103,7 @@ private:
     QLabel* VehiclePan;
     QPushButton* VehiclesBtn;
     std::function<void()> openVehicles_;
+    FillUpStrip* strip_;
+    int storedRecord_ = 0; // the record the strip's line names, while nothing has changed since
     std::function<QString()> followRename_;
 };

@@ -128,6 +128,8 @@ void SetRecordJson(Json& j, int n, const TripRecord& r, double tankSize) {
     j["cost"] = r.FuelCost();
     j["invalid"] = r.InvalidFlag() != 0;
     j["garbage"] = r.GarbageFlag() != 0;
+    j["mergedPartial"] = r.MergedPartial(); // holds partial fill-ups merged into it
+    j["afterMissed"] = r.AfterMissed();     // its economy is left out of the averages
     Json& notes = j["notes"];
     notes = Json::array();
     for (int line = 1; line <= 3; ++line) {

@@ -2,12 +2,13 @@
 
 #include "cli/clirun.h"
 #include "cli/typedvalues.h"
+#include "store/typeddate.h"
 
 #include <CLI/CLI.hpp>
 
 void AddRangeArgs(CLI::App* command, RangeArgs& range) {
-    command->add_option("--from", range.from, "first date of the range")->type_name("DDMMYY");
-    command->add_option("--to", range.to, "last date of the range")->type_name("DDMMYY");
+    command->add_option("--from", range.from, "first date of the range")->type_name("DATE");
+    command->add_option("--to", range.to, "last date of the range")->type_name("DATE");
 }
 
 bool RangeDates(const RangeArgs& range, DateWord& from, DateWord& to, std::string& error) {
@@ -44,5 +45,5 @@ bool RunAverages(Database& db, const RangeArgs& range, AverageRun& run) {
     ApplyDisplay display;
     display.ShowFrom = [&run](const std::string& text) { run.fromText = text; };
     display.ShowTo = [&run](const std::string& text) { run.toText = text; };
-    return ApplyAverages(db, run.state, range.from, range.to, display) == ApplyEnd::Done;
+    return ApplyAverages(db, run.state, range.from, range.to, display, SystemDateStyle()) == ApplyEnd::Done;
 }

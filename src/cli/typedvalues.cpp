@@ -8,6 +8,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 #include "store/safetext.h"
+#include "store/typeddate.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,10 +21,10 @@ bool SixDigits(const std::string& text) {
 }
 
 std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error) {
-    const DateWord date = SixDigits(text) ? ParseEntryDate(text) : 0;
-    if (!IsValidDateWord(date)) {
-        error = option + " " + text +
-                ": not a valid date; dates are typed as DDMMYY, as 050124 for 5 January 2024";
+    DateWord date = 0;
+    std::string why;
+    if (!ParseTypedDate(text, SystemDateStyle(), date, why)) {
+        error = option + " " + text + ": not a valid date: " + why;
         return std::nullopt;
     }
     return date;

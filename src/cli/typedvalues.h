@@ -16,7 +16,8 @@ class Database;
 
 // Six decimal digits: the form every typed date takes (DDMMYY).
 bool SixDigits(const std::string& text);
-// A date typed as DDMMYY, checked like the averages' date boxes. `option` names it in the error.
+// A date as the regional settings write it, YYYY-MM-DD or DDMMYY (ParseTypedDate). `option` names it in the
+// error.
 std::optional<uint16_t> TypedDate(const std::string& option, const std::string& text, std::string& error);
 
 // The record number N of a command: CLI11 refuses what is not a whole number.

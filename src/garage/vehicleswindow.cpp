@@ -290,7 +290,8 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
     // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
-    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
+    all.SetKeepCopy([](Database& log, std::time_t at) { return DatedCopyStage(log, "import", at); },
+                    [](const Database& log, std::time_t& at) { return PlanDatedCopy(log, at); });
     ImportOptions chosen = options;
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
@@ -299,6 +300,7 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     // Until the summary is answered Yes: the questions, the tank sizes, the summary (which can send the
     // user to the columns, and then shows the figures again).
     for (;;) {
+        bool planned = true;
         while (!all.Plan(path, chosen)) {
             const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
                                             ? ask(all.QuestionPlan(), chosen)
@@ -307,13 +309,31 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                 return;
             }
             if (answer == ImportAnswer::NotAsked) {
-                seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-                return;
+                planned = false;
+                break;
             }
         }
-        if (all.Refused()) {
-            seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
-            return;
+        // A refusal of a file whose columns were read may come of a column read wrongly: the box offers
+        // the columns, and the file is planned again.
+        if (!planned || all.Refused()) {
+            const ImportPlan* read = !planned                 ? &all.QuestionPlan()
+                                     : all.Vehicles().empty() ? nullptr
+                                                              : &all.Vehicles().front().plan;
+            const bool columnsRead = change && read != nullptr && !read->header.empty() &&
+                                     read->question != ImportQuestion::Columns && !read->samples.empty() &&
+                                     !read->samples.front().empty();
+            const std::string text = planned
+                                         ? "Nothing has been imported from " + path + ":"
+                                         : "The file cannot be imported:\n" + path + "\n" + all.Error() + ".";
+            const std::string details = planned ? all.Summary(numbers) : std::string();
+            if (!columnsRead) {
+                seam.ShowErrorBox(details.empty() ? text : text + "\n\n" + details);
+                return;
+            }
+            if (seam.AskRefusedImport(text, details) != "Columns" || !change(*read, chosen)) {
+                return;
+            }
+            continue;
         }
         for (VehicleImport& v : all.Vehicles()) {
             if (v.listed || v.hasDatabase) {
@@ -334,9 +354,7 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
         }
         const std::string text = "Import " + std::to_string(rows) + " records of " +
                                  std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?";
-        const std::string details = all.Summary(numbers) +
-                                    "\nEach log written over is kept first as a dated copy in its folder's "
-                                    "Backups: Restore in that vehicle's backup window puts it back.";
+        const std::string details = all.Summary(numbers);
         const std::string answer =
             change ? seam.AskImportSummary(text, details) : seam.AskYesNoDetails(text, details);
         if (answer == "Yes") {

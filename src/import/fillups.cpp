@@ -116,7 +116,7 @@ bool KeepFillUps(BigTable<RawRow>& raw, const ColumnMap& map, std::vector<uint32
             // Energy that is not fuel: the next fill-up's distance was partly driven on it.
             plan.warnings.push_back(
                 "line " + std::to_string(r.line) +
-                ": an electric charge, not stored; the next fill-up is stored marked Invalid");
+                ": an electric charge, not stored; the next fill-up's economy is left out of the averages");
             chargedSince = true;
             continue;
         }
@@ -317,9 +317,13 @@ std::string WhyNote(const Group& g, int partials, const GroupSum& sum) {
                    ? "Invalid: a partial fill-up with no full one after it"
                    : "Invalid: " + std::to_string(partials) + " partial fill-ups with no full one after them";
     }
-    if (sum.missed || sum.invalid) {
+    if (sum.invalid) {
         return std::string(partials > 0 ? "Holds " + std::to_string(partials) + " partial; " : "") +
-               (sum.missed ? "Invalid: a fill-up before was not logged" : "Invalid: so marked in the file");
+               "Invalid: so marked in the file";
+    }
+    if (sum.missed) {
+        return std::string(partials > 0 ? "Holds " + std::to_string(partials) + " partial; " : "") +
+               "Economy left out: a fill-up before was not logged";
     }
     if (partials > 0) {
         return "Holds " + std::to_string(partials) + " partial fill-up" + (partials == 1 ? "" : "s");
@@ -378,7 +382,11 @@ void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept
         const int rowsInGroup = static_cast<int>(g.last - g.first + 1);
         const int partials = rowsInGroup - (g.trailing ? 0 : 1);
         const std::string why = WhyNote(g, partials, sum);
-        const bool marked = g.trailing || sum.missed || sum.invalid;
+        // After a missed fill-up the record counts in the totals; only its economy is left out.
+        const bool marked = g.trailing || sum.invalid;
+        const uint16_t marks =
+            static_cast<uint16_t>((sum.missed && !g.trailing ? TripRecord::AfterMissedMark : 0) |
+                                  (partials > 0 && !g.trailing ? TripRecord::MergedPartialMark : 0));
         if (sum.noteSize > TripRecord::NoteCapacity) {
             plan.warnings.push_back("line " + std::to_string(last.line) +
                                     ": the note is cut to 60 characters");
@@ -397,9 +405,10 @@ void BuildRecords(const BigTable<RawRow>& raw, const std::vector<uint32_t>& kept
         }
         plan.rows.Add(sum.distance, units.distance == Unit::Km ? 1 : 0, sum.litres, sum.cost,
                       rowsInGroup == 1 && last.costFromPrice ? 1 : 0, last.date, marked ? 1 : 0, notesAt,
-                      why.empty() ? sum.noteSize : whySize, why.empty() ? 0 : sum.noteSize);
+                      why.empty() ? sum.noteSize : whySize, why.empty() ? 0 : sum.noteSize, marks);
         plan.mergedPartials += g.trailing ? 0 : partials;
         plan.markedInvalid += marked ? 1 : 0;
+        plan.afterMissed += (marks & TripRecord::AfterMissedMark) != 0 ? 1 : 0;
         plan.rowLines.push_back(last.line);
     }
 }
@@ -411,6 +420,7 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     // Each row's figures, every row checked, the first included.
     BigTable<RawRow> raw;
     raw.reserve(rows.size());
+    SettleCurrencyColumn(rows, map, plan);
     for (const CsvRow* row : rows) {
         RawRow r;
         if (!ReadRawRow(*row, map, options, r, plan)) {

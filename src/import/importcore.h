@@ -135,6 +135,7 @@ public:
         return static_cast<uint16_t>(rows_[i].head[18] | rows_[i].head[19] << 8);
     }
     uint16_t InvalidFlag(size_t i) const { return rows_[i].invalid; }
+    bool AfterMissed(size_t i) const { return (rows_[i].marks & TripRecord::AfterMissedMark) != 0; }
     DateWord EntryDate(size_t i) const { return rows_[i].date; }
     // Writes the row's record, all 256 bytes, into `out`, with the amend date given.
     void Fill(size_t i, uint8_t* out, DateWord amendDate = 0) const;
@@ -146,7 +147,7 @@ public:
     // Adds a row: figures already on the Real48 grid, its notes the kept text at `notesAt`, the first
     // note's `note1` bytes and then the second's `note2` (each at most a note's capacity).
     void Add(double distance, uint16_t distUnit, double litres, double cost, uint16_t costMode, DateWord date,
-             uint16_t invalid, uint32_t notesAt, size_t note1, size_t note2);
+             uint16_t invalid, uint32_t notesAt, size_t note1, size_t note2, uint16_t marks = 0);
     void reserve(size_t n) { rows_.reserve(n); }
     // Row `from` copied over row `to`, and the rows from `n` on dropped: for leaving rows out in place.
     void CopyRow(size_t from, size_t to) { rows_[to] = rows_[from]; }
@@ -158,6 +159,7 @@ private:
         DateWord date;
         uint8_t invalid;
         uint8_t note1, note2; // the notes' sizes
+        uint8_t marks;        // TripRecord::FillMarks
         uint32_t notesAt;     // where the first note starts in `notes_`, the second right after it
     };
     BigTable<Row> rows_;
@@ -194,7 +196,8 @@ struct ImportPlan {
     std::vector<int> rowLines; // the line of each row
     int startLine = 0;         // the row that only gives the starting reading, or 0
     int mergedPartials = 0;    // partial fill-ups merged into the full one after them
-    int markedInvalid = 0;     // rows stored marked Invalid (after a missed fill-up, a trailing partial)
+    int markedInvalid = 0;     // rows stored marked Invalid (a trailing partial, so marked in the file)
+    int afterMissed = 0;       // fill-ups after a missed one: their economy left out of the averages
     // Rows whose miles per gallon are more than three times or less than a third of the median of the
     // valid rows: each row's line and its mpg.
     std::vector<std::pair<int, double>> outliers;

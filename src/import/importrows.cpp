@@ -38,7 +38,7 @@ void ImportRows::Fill(size_t i, uint8_t* out, DateWord amendDate) const {
     // The record's layout: the figures and the two words first, the three notes (a length byte and 60
     // characters each) from byte 22, the flags and the dates at the end.
     constexpr size_t NoteAt = 22, NoteSpan = TripRecord::NoteCapacity + 1, InvalidAt = 246, DateAt = 250,
-                     AmendAt = 252;
+                     AmendAt = 252, MarksAt = 254;
     const Row& row = rows_[i];
     std::memset(out, 0, RecordSize);
     std::memcpy(out, row.head, sizeof row.head);
@@ -53,6 +53,7 @@ void ImportRows::Fill(size_t i, uint8_t* out, DateWord amendDate) const {
     out[DateAt + 1] = static_cast<uint8_t>(row.date >> 8);
     out[AmendAt] = static_cast<uint8_t>(amendDate);
     out[AmendAt + 1] = static_cast<uint8_t>(amendDate >> 8);
+    out[MarksAt] = row.marks;
 }
 
 uint32_t ImportRows::AddNote(std::string_view text) {
@@ -62,7 +63,8 @@ uint32_t ImportRows::AddNote(std::string_view text) {
 }
 
 void ImportRows::Add(double distance, uint16_t distUnit, double litres, double cost, uint16_t costMode,
-                     DateWord date, uint16_t invalid, uint32_t notesAt, size_t note1, size_t note2) {
+                     DateWord date, uint16_t invalid, uint32_t notesAt, size_t note1, size_t note2,
+                     uint16_t marks) {
     Row row{};
     // As a record's setters do: a figure that does not fit leaves its bytes zero.
     WriteReal48(distance, row.head);
@@ -76,6 +78,7 @@ void ImportRows::Add(double distance, uint16_t distUnit, double litres, double c
     row.invalid = static_cast<uint8_t>(invalid);
     row.note1 = static_cast<uint8_t>(note1);
     row.note2 = static_cast<uint8_t>(note2);
+    row.marks = static_cast<uint8_t>(marks);
     row.notesAt = notesAt;
     rows_.push_back(row);
 }

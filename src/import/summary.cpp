@@ -51,6 +51,9 @@ std::string CountsText(const ImportPlan& plan) {
         out +=
             "Partial fill-ups merged into the next full one: " + std::to_string(plan.mergedPartials) + "\n";
     }
+    if (plan.afterMissed > 0) {
+        out += "Fill-ups after a missed one (economy left out): " + std::to_string(plan.afterMissed) + "\n";
+    }
     if (plan.markedInvalid > 0) {
         out += "Rows stored marked Invalid: " + std::to_string(plan.markedInvalid) + "\n";
     }
@@ -81,7 +84,7 @@ std::string TotalsText(const ImportPlan& plan, const SummaryNumbers& numbers) {
         miles += DistanceInMiles(rows.Distance(i), rows.DistUnit(i));
         litres += rows.FuelLitres(i);
         cost += rows.FuelCost(i);
-        if (rows.InvalidFlag(i) == 0) {
+        if (rows.InvalidFlag(i) == 0 && !rows.AfterMissed(i)) {
             const double mpg = MpgOf(rows, i);
             mpgLow = mpgSeen ? std::min(mpgLow, mpg) : mpg;
             mpgHigh = mpgSeen ? std::max(mpgHigh, mpg) : mpg;

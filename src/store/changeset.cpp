@@ -739,7 +739,10 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     cleaned.insert(cleaned.end(), recordFolders_.begin(), recordFolders_.end()); // under their locks too
     for (const std::string& folder : cleaned) {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        // Stepped with the error code: a folder that cannot be read on only ends this tidying.
+        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), last;
+             !error && it != last; it.increment(error)) {
+            const std::filesystem::directory_entry& entry = *it;
             const std::string name = entry.path().filename().string();
             const std::string path = PathIn(folder, name);
             if (name.starts_with(".") && name.find(".staged-") != std::string::npos &&

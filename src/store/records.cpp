@@ -13,10 +13,6 @@ bool RecordBytes::SetRealAt(int offset, double value) {
     return WriteReal48(value, bytes_.data() + offset);
 }
 
-uint16_t RecordBytes::WordAt(int offset) const {
-    return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
-}
-
 void RecordBytes::SetWordAt(int offset, uint16_t value) {
     bytes_[offset] = static_cast<uint8_t>(value);
     bytes_[offset + 1] = static_cast<uint8_t>(value >> 8);

@@ -43,7 +43,10 @@ public:
 protected:
     double RealAt(int offset) const;
     bool SetRealAt(int offset, double value);
-    uint16_t WordAt(int offset) const;
+    // Inline: the scans over a whole log read several words of every record.
+    uint16_t WordAt(int offset) const {
+        return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
+    }
     void SetWordAt(int offset, uint16_t value);
     // Text fields hold Windows-1252 bytes. A length byte above the capacity (only in a damaged file)
     // reads as the capacity; writing cuts the text to the capacity and leaves the bytes behind it alone.
@@ -147,6 +150,18 @@ public:
     void SetEntryDate(DateWord v) { SetWordAt(250, v); }
     DateWord AmendDate() const { return WordAt(252); }
     void SetAmendDate(DateWord v) { SetWordAt(252, v); }
+
+    // How the fill-up was recorded, in the record's last word (reserved, zero in every record made
+    // before): a program that does not know it sees a plain fill-up, whose figures all still count.
+    // After a missed fill-up the distance covers fuel the log never saw: the record's economy is left
+    // out of the averages, while its distance, fuel and cost still count in the totals.
+    static constexpr uint16_t AfterMissedMark = 1;
+    // The record holds one or more partial fill-ups merged into this full one.
+    static constexpr uint16_t MergedPartialMark = 2;
+    uint16_t FillMarks() const { return WordAt(254); }
+    void SetFillMarks(uint16_t v) { SetWordAt(254, v); }
+    bool AfterMissed() const { return (FillMarks() & AfterMissedMark) != 0; }
+    bool MergedPartial() const { return (FillMarks() & MergedPartialMark) != 0; }
 
     // The raw length byte of a note, for damage checks.
     uint8_t NoteLengthByte(int index) const { return bytes_[NoteOffset(index)]; }

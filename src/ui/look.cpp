@@ -810,6 +810,29 @@ bool FitsStore(const QString& text) {
     return Utf8ToCp1252(text.toStdString(), out);
 }
 
+DateStyle RegionalDateStyle() {
+    // Only the order and the separator are taken: a date box always shows a four-digit year.
+    return DateStyleOf(QLocale().dateFormat(QLocale::ShortFormat).toStdString());
+}
+
+void MakeDateBox(QLineEdit* box, Seam& seam, std::function<void()> onKey) {
+    // One character more than a date can take: a longer text pasted reaches the check whole enough to be
+    // refused, not cut to a shorter date.
+    box->setMaxLength(TypedDateMaxLength + 1);
+    box->setPlaceholderText(QString::fromStdString(DateFormHint(RegionalDateStyle())));
+    InstallKeyHook(
+        box, seam,
+        [onKey = std::move(onKey)](const QString& after, QChar key) {
+            if (onKey) {
+                onKey();
+            }
+            const bool editing = key.unicode() == 8 || key.unicode() == 9 || key.unicode() == 127;
+            return key.unicode() < 0x80 && DateKeyAccepts(static_cast<char>(key.unicode())) &&
+                   (editing || after.size() <= TypedDateMaxLength);
+        },
+        [](const QString& text) { return DateTextTypeable(text.toStdString()); });
+}
+
 QString LimitText(int maxLength) {
     return QStringLiteral("At most %1 characters: the log keeps no more.").arg(maxLength);
 }

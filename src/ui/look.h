@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/typeddate.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -115,6 +117,12 @@ QString LimitText(int maxLength);
 // hold are refused before `accepts` is asked. Any other change the user makes (a paste by key, menu or
 // middle button, a drop) is judged on the text it leaves: refused whole, with the same beep, when
 // Milebook.dbf cannot hold that text or `typeable` says the keys could not have typed it.
+// The date order and separator of the regional settings (QLocale's short format), for every date box.
+DateStyle RegionalDateStyle();
+// A date box: it takes digits and separators (DateKeyAccepts) up to a whole typed date, and shows the
+// regional form (DD.MM.YYYY) while it is empty. `onKey` runs for every key typed.
+void MakeDateBox(QLineEdit* box, Seam& seam, std::function<void()> onKey = {});
+
 void InstallKeyHook(QLineEdit* box, Seam& seam,
                     std::function<bool(const QString& boxText, QChar key)> accepts,
                     std::function<bool(const QString& text)> typeable = nullptr);

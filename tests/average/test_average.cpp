@@ -72,7 +72,7 @@ class TestAverage : public QObject {
 private slots:
     void ShowsItsControlsInPlace();
     void ApplyWithEmptyBoxes();
-    void DateBoxesTakeDigitsOnly();
+    void DateBoxesTakeDigitsAndSeparators();
     void BadDatesMoveTheFocus_data();
     void BadDatesMoveTheFocus();
     void FailedApplyChangesNothingButTheMarker_data();
@@ -103,7 +103,8 @@ void TestAverage::ShowsItsControlsInPlace() {
     QCOMPARE(w.Text("Label6"), QStringLiteral("Total Miles"));
     QCOMPARE(w.Get<QLabel>("Label6")->x(), 40);
     QCOMPARE(w.form->focusWidget(), w.Get<QPushButton>("CloseBtn"));
-    QCOMPARE(w.Edit("Edit1")->maxLength(), 6);
+    QCOMPARE(w.Edit("Edit1")->maxLength(), 11); // a date typed whole, 03/11/2026, and a key more
+    QCOMPARE(w.Edit("Edit1")->placeholderText(), QStringLiteral("DD/MM/YYYY"));
     QCOMPARE(w.Edit("Edit1")->toolTip(), QStringLiteral("Leave BLANK to Include First Date"));
     QCOMPARE(w.Get<QLabel>("MpgPan")->toolTip(), QStringLiteral("Miles per Gallon - UK"));
     QCOMPARE(w.Get<QLabel>("MpgPan")->cursor().shape(), Qt::WhatsThisCursor);
@@ -134,32 +135,33 @@ void TestAverage::ApplyWithEmptyBoxes() {
     QCOMPARE(w.Results(), QStringLiteral("35.27|7.76|12.49|17.19|10.68|427|687|1.333"));
 }
 
-void TestAverage::DateBoxesTakeDigitsOnly() {
+void TestAverage::DateBoxesTakeDigitsAndSeparators() {
     Window w;
     QLineEdit* edit = w.Edit("Edit1");
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("12a-3.45678"));
-    QCOMPARE(edit->text(), QStringLiteral("123456"));
+    QTest::keyClicks(edit, QStringLiteral("12a-3 .456789"));
+    QCOMPARE(edit->text(), QStringLiteral("12-3.45678")); // the eleventh character is refused, not cut
     QCOMPARE(w.seam.beeps.size(), size_t{3});
+    edit->setText(QStringLiteral("123456"));
     // Delete (character 127 under X11) edits like backspace, without a beep.
     edit->setCursorPosition(0);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
     QApplication::sendEvent(edit, &del);
     QCOMPARE(edit->text(), QStringLiteral("23456"));
     QCOMPARE(w.seam.beeps.size(), size_t{3});
-    // Enter is refused like any other key that is no digit; pasted text only when it is all digits.
+    // Enter is refused like any other key that is no date's; pasted text only when all of it is.
     for (QLineEdit* box : {w.Edit("Edit1"), w.Edit("Edit2")}) {
         w.seam.beeps.clear();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClick(box, Qt::Key_Enter);
         QVERIFY(w.form->isVisible());
-        for (const char* pasted : {"05-03-24", "0503.4", "050324"}) {
+        for (const char* pasted : {"05 03 24", "05.03.20241", "05-03-24"}) {
             QGuiApplication::clipboard()->setText(pasted);
             box->selectAll();
             box->paste();
         }
-        QCOMPARE(box->text(), QStringLiteral("050324"));
+        QCOMPARE(box->text(), QStringLiteral("05-03-24"));
         QCOMPARE(w.seam.beeps.size(), size_t{4});
     }
     QVERIFY(w.seam.messages.empty());

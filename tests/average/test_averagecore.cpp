@@ -76,6 +76,7 @@ private slots:
     void RecordInRangeRules();
     void BothBoxesEmptyTotalsTheUsableRecords();
     void TotalsInKmConvertsOnlyTheDistanceTotal();
+    void MissedFillUpCountsInTotalsNotInEconomy();
     void TypedDates_data();
     void TypedDates();
     void FailedApplyLeavesTheStateAsItWas_data();
@@ -170,6 +171,35 @@ void TestAverageCore::TotalsInKmConvertsOnlyTheDistanceTotal() {
     QCOMPARE(t.Distance, std::string("1,123.74"));
     QCOMPARE(t.Results[0], std::string("35.27"));
     QCOMPARE(t.Results[5], std::string("427"));
+}
+
+// Worked by hand: the totals take all three fill-ups (300 + 500 + 250 miles, 40 + 30 + 25 litres, 60 + 45 +
+// 40 pounds); the economy only the two not after a missed one: 550 miles on 65 litres is 8.4615 miles per
+// litre, 38.47 miles per gallon, 18.18 pounds per 100 miles (100 / 550 x 100), 465 miles per 55-litre
+// tank. The price per litre is of all the fuel: 145 / 95 = 1.526.
+void TestAverageCore::MissedFillUpCountsInTotalsNotInEconomy() {
+    TripRecord afterMissed =
+        MakeTrip({.distance = 500, .litres = 30, .cost = 45, .entryDate = PackDate(2024, 3, 9)});
+    afterMissed.SetFillMarks(TripRecord::AfterMissedMark);
+    Fixture f({MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 3, 1)}),
+               afterMissed,
+               MakeTrip({.distance = 250, .litres = 25, .cost = 40, .entryDate = PackDate(2024, 3, 16)})});
+    QCOMPARE(f.Apply(), ApplyEnd::Done);
+    QCOMPARE(f.state.RecordsFound, 3);
+    QCOMPARE(f.state.EconomyLeftOut, 1);
+    const AveragesTexts t = ResultTexts(f.state, ",");
+    QCOMPARE(t.Distance, std::string("1,050.00"));
+    QCOMPARE(t.Litres, std::string("95.00"));
+    QCOMPARE(t.Cost, std::string("145.00"));
+    QCOMPARE(t.Results[0], std::string("38.47"));
+    QCOMPARE(t.Results[1], std::string("8.46"));
+    QCOMPARE(t.Results[3], std::string("18.18"));
+    QCOMPARE(t.Results[5], std::string("465"));
+    QCOMPARE(t.Results[7], std::string("1.526"));
+    // A range holding only the fill-up after the missed one has totals but no economy.
+    QCOMPARE(f.Apply("090324", "09.03.2024"), ApplyEnd::Done);
+    QCOMPARE(f.state.PeriodLitres, 30.0);
+    QCOMPARE(ResultTexts(f.state, ",").Results[0], std::string("0.00"));
 }
 
 void TestAverageCore::TypedDates_data() {

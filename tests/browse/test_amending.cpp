@@ -55,7 +55,9 @@ private slots:
         b.Open();
         Amend(b, [](TAmendForm& f) {
             QCOMPARE(f.windowTitle(), QStringLiteral("Change Properties"));
-            QCOMPARE(Box(f, "DateEdit")->text(), QStringLiteral("050304"));
+            // The date in the regional form, which the box shows while it is empty.
+            QCOMPARE(Box(f, "DateEdit")->text(), QStringLiteral("05/03/2004"));
+            QCOMPARE(Box(f, "DateEdit")->placeholderText(), QStringLiteral("DD/MM/YYYY"));
             QCOMPARE(Box(f, "DistEdit")->text(), QStringLiteral("100.00"));
             QCOMPARE(Box(f, "FuelEdit")->text(), QStringLiteral("40.00"));
             QCOMPARE(Box(f, "CostEdit")->text(), QStringLiteral("60.00"));
@@ -260,7 +262,7 @@ private slots:
             QCOMPARE(Box(f, "DistEdit")->text(), QStringLiteral("9999.99"));
             QCOMPARE(b.seam.beeps, std::vector<BeepKind>{BeepKind::Default});
             QTest::keyClicks(Box(f, "DateEdit"), QStringLiteral("x"));
-            QCOMPARE(Box(f, "DateEdit")->text(), QStringLiteral("050304"));
+            QCOMPARE(Box(f, "DateEdit")->text(), QStringLiteral("05/03/2004"));
             QVERIFY(f.AmendPending);
         });
         // Closing with pending keys asks once; "No" closes and nothing changes.
@@ -319,7 +321,7 @@ private slots:
                 const char* box;
                 const char* refused;
                 const char* accepted;
-            } cases[] = {{"DateEdit", "05-03-04", "060304"},
+            } cases[] = {{"DateEdit", "5 Mar 04", "06-03-04"},
                          {"DistEdit", "-300", "300"},
                          {"FuelEdit", "99999", "9999.99"},
                          {"CostEdit", "1.2.3", "12.5"}};

@@ -268,7 +268,7 @@ private slots:
         WriteDb(1);
         Run run(dir_.path().toStdString());
         run.form.show();
-        run.Type("Edit1", "300");
+        run.Type("Edit1", "310"); // not the stored record's figures, which would be asked about
         run.Type("Edit2", "40");
         run.Type("Edit3", "60");
         run.Click("AddBtn");
@@ -537,14 +537,17 @@ private slots:
         run.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&run.form));
         QStringList round;
-        for (int i = 0; i < 17; ++i) {
+        for (int i = 0; i < 22; ++i) {
             round << run.Focused()->objectName();
             QTest::keyClick(run.Focused(), Qt::Key_Tab);
         }
-        // Every control, panel by panel as they are read; the lists and buttons too.
-        QCOMPARE(round, QString("Edit1 Edit2 CostPick Edit3 AddBtn BrowseBtn AverageBtn SetupBtn BackupBtn "
-                                "ExitBtn CalcBtn ClipBtn HelpBtn VehiclesBtn DistPick Edit1 Edit2")
-                            .split(' '));
+        // Every control, panel by panel as they are read; the lists and buttons too. Take Back, with no
+        // partial fill-up held, is disabled and skipped.
+        QCOMPARE(round,
+                 QString("Edit1 Edit2 CostPick Edit3 AddBtn BrowseBtn AverageBtn SetupBtn BackupBtn "
+                         "ExitBtn CalcBtn ClipBtn HelpBtn VehiclesBtn FirstBoxPick FillDateEdit CalendarBtn "
+                         "PartialCheck MissedCheck DistPick Edit1 Edit2")
+                     .split(' '));
 
         run.Type("Edit1", "300");
         run.Type("Edit2", "40");

@@ -455,6 +455,53 @@ private slots:
         QVERIFY(r.out.isEmpty());
     }
 
+    // A fill-up as it happened, in the US date order: the odometer reading starts the count, a partial
+    // fill-up is held and merged, a lower reading and a date that does not read whole are refused, and the
+    // fill-up after a missed one counts in the totals only.
+    void AddAFillUpAsItHappened() {
+        Cli({"init"});
+        qputenv("LC_ALL", "en_US.UTF-8");
+        const Run first = Cli({"add", "--odometer", "12000", "40", "60", "--date", "03/01/2024"});
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.out, QString());
+        QVERIFY2(first.err.contains("Odometer reading 12000.00 kept: the next trip counts from it"),
+                 qPrintable(first.err));
+        const Run partial =
+            Cli({"add", "--odometer", "12150", "20", "30", "--partial", "--date", "03/05/2024"});
+        QCOMPARE(partial.status, 0);
+        QVERIFY2(
+            partial.err.contains("Partial fill-up of 03/05/2024 held (1 partial fill-up held: 150.00 miles"),
+            qPrintable(partial.err));
+        const Run full = Cli({"add", "--odometer", "12400", "30", "45", "--date", "2024-03-09"});
+        QCOMPARE(full.out, QString("1\n"));
+        QVERIFY2(full.err.contains("Stored as record 1, 03/09/2024, the held partial fill-up merged into it"),
+                 qPrintable(full.err));
+        const Run lower = Cli({"add", "--odometer", "12300", "30", "45", "--date", "2024-03-10"});
+        QCOMPARE(lower.status, 1);
+        QVERIFY2(
+            lower.err.contains("The odometer reading 12300.00 is lower than the last one, 12400.00. Nothing "
+                               "was stored."),
+            qPrintable(lower.err));
+        const Run monthFirst = Cli({"add", "250", "25", "40", "--date", "16.03.24"});
+        QCOMPARE(monthFirst.status, 1);
+        QVERIFY2(monthFirst.err.contains("--date 16.03.24: not a valid date: there is no month 16"),
+                 qPrintable(monthFirst.err));
+        QCOMPARE(Cli({"add", "250", "25", "40", "--missed", "--date", "3/16/24"}).out, QString("2\n"));
+        qunsetenv("LC_ALL");
+        const QJsonArray list = QJsonDocument::fromJson(Cli({"list", "--json"}).rawOut).array();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].toObject()["distance"].toDouble(), 400.0);
+        QCOMPARE(list[0].toObject()["litres"].toDouble(), 50.0);
+        QCOMPARE(list[0].toObject()["mergedPartial"].toBool(), true);
+        QCOMPARE(list[0].toObject()["afterMissed"].toBool(), false);
+        QCOMPARE(list[1].toObject()["afterMissed"].toBool(), true);
+        // 650 miles, 75 litres in the totals; the economy of record 1 alone: 400 / 50 x 4.546092.
+        const Run average = Cli({"average"});
+        QVERIFY2(average.out.contains("Total Miles:            650.00"), qPrintable(average.out));
+        QVERIFY2(average.out.contains("Total Fuel Litres:       75.00"), qPrintable(average.out));
+        QVERIFY2(average.out.contains("Miles per Gallon:        36.37"), qPrintable(average.out));
+    }
+
     void AddStoresTheRecord() {
         Cli({"init"});
         const Run r =
@@ -524,15 +571,14 @@ private slots:
     // figures with the reports' decimals.
     void JsonLayout() {
         WriteSample();
-        QCOMPARE(
-            Cli({"show", "1", "--json"}).out,
-            QString(
-                "{\"record\": 1, \"entryDate\": \"2024-03-01\", \"amendDate\": \"2024-03-01\", "
-                "\"distance\": 300.00, \"unit\": \"miles\", \"litres\": 40.00, \"cost\": 60.00, "
-                "\"invalid\": false, \"garbage\": false, \"notes\": [\"first\", \"\", \"\"], \"figures\": "
-                "{\"milesPerGallon\": 34.10, \"milesPerLitre\": 7.50, \"kmPerLitre\": 12.07, "
-                "\"costPer100Miles\": 20.00, \"costPer100Km\": 12.43, \"maxMilesPerTank\": 413, "
-                "\"maxKmPerTank\": 664}}\n"));
+        QCOMPARE(Cli({"show", "1", "--json"}).out,
+                 QString("{\"record\": 1, \"entryDate\": \"2024-03-01\", \"amendDate\": \"2024-03-01\", "
+                         "\"distance\": 300.00, \"unit\": \"miles\", \"litres\": 40.00, \"cost\": 60.00, "
+                         "\"invalid\": false, \"garbage\": false, \"mergedPartial\": false, \"afterMissed\": "
+                         "false, \"notes\": [\"first\", \"\", \"\"], \"figures\": "
+                         "{\"milesPerGallon\": 34.10, \"milesPerLitre\": 7.50, \"kmPerLitre\": 12.07, "
+                         "\"costPer100Miles\": 20.00, \"costPer100Km\": 12.43, \"maxMilesPerTank\": 413, "
+                         "\"maxKmPerTank\": 664}}\n"));
         QCOMPARE(Cli({"average", "--json"}).out,
                  QString("{\"from\": \"2024-03-01\", \"to\": \"2024-03-20\", \"records\": 3, \"distance\": "
                          "848.26, \"distanceUnit\": \"miles\", \"litres\": 110.00, \"cost\": 163.50, "

@@ -282,7 +282,7 @@ private slots:
     void ChangesSayWhereAndInitStaysHere() {
         WriteLog(HomeLog(), "home");
         const std::string homeBefore = ReadFileBytes(HomeLog() + "/" + DatabaseFileName);
-        const Run added = Cli({"add", "300", "40", "60", "--date", "050324"});
+        const Run added = Cli({"add", "310", "40", "60", "--date", "050324"});
         QVERIFY2(added.status == 0, qPrintable(added.err));
         QVERIFY2(
             added.err.contains("the log in " + QString::fromStdString(HomeLog()) + " (the window's folder"),

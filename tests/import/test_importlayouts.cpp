@@ -226,20 +226,24 @@ void TestImportLayouts::AppExports() {
     QCOMPARE(QString::fromStdString(plan.vehicle), named);
     QCOMPARE(int(plan.rows.size()), rows);
     QCOMPARE(plan.mergedPartials, merged);
-    QCOMPARE(plan.markedInvalid, invalid);
+    // `invalid`: the rows kept out of the economy, marked Invalid or stored after a missed fill-up.
+    QCOMPARE(plan.markedInvalid + plan.afterMissed, invalid);
     const Totals t = TotalsOf(plan);
     QCOMPARE(QString::fromStdString(Two(t.distance)), distance);
     QCOMPARE(QString::fromStdString(Two(t.litres)), litres);
     QCOMPARE(QString::fromStdString(Two(t.cost)), cost);
     int invalidFlags = 0;
+    int afterMissed = 0;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         QCOMPARE(int(plan.rows[i].DistUnit()), unit);
         invalidFlags += plan.rows[i].InvalidFlag();
+        afterMissed += plan.rows[i].AfterMissed() ? 1 : 0;
         if (i > 0) {
             QVERIFY(plan.rows[i - 1].EntryDate() <= plan.rows[i].EntryDate()); // in date order
         }
     }
-    QCOMPARE(invalidFlags, invalid);
+    QCOMPARE(invalidFlags, plan.markedInvalid);
+    QCOMPARE(afterMissed, plan.afterMissed);
     QCOMPARE(QString::fromStdString(DateText(plan.rows.front().EntryDate(), 0)), first);
     QCOMPARE(QString::fromStdString(DateText(plan.rows.back().EntryDate(), 0)), last);
     QStringList ignored;
@@ -250,8 +254,8 @@ void TestImportLayouts::AppExports() {
 }
 
 // A partial fill-up goes into the next full one, which says so in note 1 and keeps the file's notes in
-// note 2; the fill-up after a missed one, and a partial with no full one after it, are stored marked
-// Invalid with the reason.
+// note 2; the fill-up after a missed one keeps its figures in the totals, its economy left out, and a
+// partial with no full one after it is stored marked Invalid; each with the reason.
 void TestImportLayouts::PartialAndMissedFillUps() {
     ImportOptions civic;
     civic.vehicle = "Civic";
@@ -266,16 +270,19 @@ void TestImportLayouts::PartialAndMissedFillUps() {
     QCOMPARE(merged.Note(1), std::string("Holds 1 partial fill-up"));
     QCOMPARE(merged.Note(2), std::string("Top-up, \"half\" tank"));
     QCOMPARE(merged.InvalidFlag(), uint16_t(0));
+    QCOMPARE(merged.FillMarks(), TripRecord::MergedPartialMark);
     QCOMPARE(merged.CostMode(), uint16_t(0));
 
     const TripRecord& afterMissed = plan.rows[3];
     QCOMPARE(DateText(afterMissed.EntryDate(), 0), std::string("08 Mar 2024"));
-    QCOMPARE(afterMissed.InvalidFlag(), uint16_t(1));
-    QCOMPARE(afterMissed.Note(1), std::string("Invalid: a fill-up before was not logged"));
+    QCOMPARE(afterMissed.InvalidFlag(), uint16_t(0));
+    QCOMPARE(afterMissed.FillMarks(), TripRecord::AfterMissedMark);
+    QCOMPARE(afterMissed.Note(1), std::string("Economy left out: a fill-up before was not logged"));
     QCOMPARE(afterMissed.Note(2), std::string("forgot one"));
 
     const TripRecord& trailing = plan.rows.back();
     QCOMPARE(trailing.InvalidFlag(), uint16_t(1));
+    QCOMPARE(trailing.FillMarks(), uint16_t(0));
     QCOMPARE(trailing.Note(1), std::string("Invalid: a partial fill-up with no full one after it"));
     QCOMPARE(trailing.Note(2), std::string("trailing top-up"));
     // The first row gave only the starting reading.
@@ -317,7 +324,8 @@ void TestImportLayouts::SummaryOfAnAppExport() {
     const std::string summary = ImportSummary(plan);
     for (const char* line :
          {"Rows to add: 10\n", "Layout: Fuelio\n", "Vehicle: Golf\n",
-          "Partial fill-ups merged into the next full one: 1\n", "Rows stored marked Invalid: 1\n",
+          "Partial fill-ups merged into the next full one: 1\n",
+          "Fill-ups after a missed one (economy left out): 1\n",
           "Starting reading: line 17 (its fuel is not added)\n", "Total miles: 3914.64\n",
           "Total litres: 396.60\n", "Total cost: 630.11\n", "Miles per gallon: 42.03 to 52.40\n",
           "Price per litre: 1.530 to 1.620\n",

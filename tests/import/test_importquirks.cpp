@@ -270,7 +270,7 @@ void TestImportQuirks::HeaderVariantsOfTheApps() {
     QCOMPARE(Two(drivvo.rows.at(0).Distance()), std::string("590.00"));
     QCOMPARE(Two(drivvo.rows.at(0).FuelLitres()), std::string("32.00"));
     // A hybrid's electric charge in the same section holds kWh, not fuel: it is left out, and the next
-    // fill-up, whose distance was partly driven on it, is marked Invalid.
+    // fill-up, whose distance was partly driven on it, counts in the totals with its economy left out.
     const ImportPlan hybrid =
         PlanImport("##Refuelling\n"
                    "\"Odometer (km)\",\"Date\",\"Fuel\",\"Price / L\",\"Total cost\",\"Volume\",\"Filled "
@@ -283,10 +283,11 @@ void TestImportQuirks::HeaderVariantsOfTheApps() {
     QVERIFY2(FirstProblem(hybrid).empty(), FirstProblem(hybrid).c_str());
     QCOMPARE(hybrid.rows.size(), size_t(2));
     QCOMPARE(Two(hybrid.rows[1].Distance()), std::string("700.00"));
-    QCOMPARE(hybrid.rows[1].InvalidFlag(), uint16_t(1));
+    QCOMPARE(hybrid.rows[1].InvalidFlag(), uint16_t(0));
+    QVERIFY(hybrid.rows[1].AfterMissed());
     QCOMPARE(hybrid.warnings,
-             (std::vector<std::string>{"line 4: an electric charge, not stored; the next fill-up "
-                                       "is stored marked Invalid"}));
+             (std::vector<std::string>{"line 4: an electric charge, not stored; the next fill-up's "
+                                       "economy is left out of the averages"}));
 }
 
 // Outside a layout a vehicle column is the vehicle: a file of several is asked, never stored as one log.
@@ -322,7 +323,8 @@ void TestImportQuirks::TheOdometerDecides() {
     QVERIFY2(FirstProblem(fuelly).empty(), FirstProblem(fuelly).c_str());
     QCOMPARE(fuelly.rows.size(), size_t(3));
     QCOMPARE(Two(fuelly.rows[1].Distance()), std::string("650.00"));
-    QCOMPARE(fuelly.rows[1].InvalidFlag(), uint16_t(1));
+    QCOMPARE(fuelly.rows[1].InvalidFlag(), uint16_t(0));
+    QVERIFY(fuelly.rows[1].AfterMissed());
     QCOMPARE(Two(fuelly.rows[2].Distance()), std::string("300.00"));
     // 290 against 300 is beyond rounding; 300.5 against 300 is not.
     QCOMPARE(fuelly.warnings,
@@ -395,7 +397,9 @@ void TestImportQuirks::SlipsThatOnlyTheseCasesSee() {
                                          "2024-06-15,160,22,33,no,no\n",
                                          {});
     QVERIFY2(FirstProblem(merged).empty(), FirstProblem(merged).c_str());
-    QCOMPARE(merged.rows.at(1).InvalidFlag(), uint16_t(1));
+    QCOMPARE(merged.rows.at(1).InvalidFlag(), uint16_t(0));
+    QCOMPARE(merged.rows.at(1).FillMarks(),
+             uint16_t(TripRecord::AfterMissedMark | TripRecord::MergedPartialMark));
 
     // An oldest-first odometer file whose first and last rows share a day is not newest first.
     const ImportPlan sameDay = PlanImport("Date,Odometer (mi),Litres,Cost\n2024-06-01,1000,40,60\n"

@@ -9,6 +9,7 @@
 #include "cli/typedvalues.h"
 #include "store/datasets.h"
 #include "store/oddprocs.h"
+#include "store/typeddate.h"
 
 #include <cstdio>
 #include <memory>
@@ -49,12 +50,18 @@ bool Amend(const AmendArgs& args, TripRecord& record, ConsoleSeam& seam) {
             return false;
         }
     }
-    const std::string dateText = args.date.empty() ? DateEntryText(record.EntryDate()) : args.date;
-    const std::optional<DateWord> date = SixDigits(dateText) ? ReadAmendDate(dateText) : std::nullopt;
+    std::optional<DateWord> date;
+    std::string why;
+    if (args.date.empty()) {
+        if (IsCalendarDate(record.EntryDate()) && record.EntryDate() >= PackDate(2000, 1, 1)) {
+            date = record.EntryDate();
+        }
+    } else if (DateWord typed = 0; ParseTypedDate(args.date, SystemDateStyle(), typed, why)) {
+        date = typed;
+    }
     if (!date) {
-        Fail("Invalid Date Entry: " + (args.date.empty()
-                                           ? "the record has no date; give one with --date DDMMYY"
-                                           : "--date " + args.date + " is not a date typed as DDMMYY"));
+        Fail("Invalid Date Entry: " + (args.date.empty() ? "the record has no date; give one with --date DATE"
+                                                         : "--date " + args.date + ": " + why));
         return false;
     }
     auto read = [](const std::string& text, double current) {
