@@ -41,6 +41,7 @@ private slots:
     void SetupThenStartData();
     void BackupOpensTheBackupWindow();
     void UsDriverSetsUpAndFillsUp();
+    void CurrencyLikeMarkupShownAsTyped();
     void AddAfterNewUnitsAppliesAgain();
 };
 
@@ -90,6 +91,27 @@ void TestHub::BackupOpensTheBackupWindow() {
     QCOMPARE(seam.modalWindows, QStringList{"TBackupForm"});
     QVERIFY(f.Exists("Milebook.Bak"));
     db.CloseDatabase();
+}
+
+// A currency that looks like markup is shown as typed in the captions that name it, not taken as markup.
+void TestHub::CurrencyLikeMarkupShownAsTyped() {
+    MaintFolder f;
+    HeaderRecord header = HeaderRecord::Defaults();
+    SetUnits(header, {FuelUnit::UsGallons, EconomyUnit::UsMpg, "<b>"});
+    f.Write("Milebook.dbf", MaintFolder::Trips({}), header);
+    Hub hub(f);
+    TCalcForm& calc = hub.calc;
+    for (const auto& [box, typed] : {std::pair{"Edit1", "300"}, {"Edit2", "12"}, {"Edit3", "42"}}) {
+        auto* edit = calc.findChild<QLineEdit*>(box);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::mouseClick(calc.findChild<QPushButton*>("CalcBtn"), Qt::LeftButton);
+    auto* caption = calc.findChild<QLabel*>("Cost_Lab");
+    QCOMPARE(caption->text(), QStringLiteral("Cost per Gallon <b>"));
+    // Drawn whole: as wide as its plain text (markup would draw "Cost per Gallon " alone).
+    QVERIFY(caption->sizeHint().width() >= QFontMetrics(caption->font()).horizontalAdvance(caption->text()));
+    hub.db.CloseDatabase();
 }
 
 // A US driver picks gallons, US mpg and dollars in the settings; the limits follow, and an ordinary
