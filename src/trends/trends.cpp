@@ -490,7 +490,8 @@ void TTrendsForm::BuildMonths() {
     if (months.empty()) {
         return;
     }
-    auto* set = new QBarSet(what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')'));
+    auto* set =
+        new QBarSet((what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')')).toHtmlEscaped());
     set->setColor(QColor(96, 144, 208));
     set->setBorderColor(QColor(32, 64, 112));
     double high = 0;
