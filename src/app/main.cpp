@@ -239,9 +239,11 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
         return run;
     }
     current.name = VehicleOf(garage, folder, db);
-    // A vehicle just added: its new log takes the name and tank size it was given.
+    // A vehicle just added: its new log takes the name, tank size and units it was given.
     if (pending && pending->isNew && !hadDatabase && db.IsOpen() && db.LastRecordNumber() == 0) {
         NameLog(db.Header, pending->vehicle.name);
+        SetUnits(db.Header, pending->units);
+        SetLimits(db.Header, DefaultLimits(pending->units.fuel, pending->units.economy));
         if (pending->tankSize > 0) {
             db.Header.SetTankSize(pending->tankSize);
         }
@@ -253,6 +255,9 @@ VehicleRun RunVehicle(const std::string& folder, QtSeam& seam, GarageFile& garag
     // vehicle to start next.
     calcForm.SetVehicleStrip(QString::fromStdString(current.name + "   " + folder), [&] {
         TVehiclesForm form(garage, {VehicleOf(garage, folder, db), folder}, seam, &calcForm);
+        if (db.IsOpen()) {
+            form.SetNewLogUnits(UnitsOf(db.Header));
+        }
         form.Reload();
         seam.ShowModal(form);
         if (form.Choice()) {

@@ -7,6 +7,7 @@
 #include "store/real48.h"
 #include "store/seam.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -122,11 +123,16 @@ ApplyOutcome ApplyTrip(CalcEntry& entry, CalcWorking& working, const HeaderRecor
     // in the driver's units, so the figures are compared as shown.
     const std::string economy = "Fuel " + EconomyShort(units.economy) + " is ";
     const std::string price = "Cost per " + FuelUnitSingular(units.fuel) + " is ";
-    if (working.Economy > header.MpgHigh()) {
+    // Miles per UK gallon is compared as worked out; a figure in another unit comes through litres, so
+    // one at a limit (150 miles on 10 US gallons, 15 US mpg) is compared without the last digits that
+    // way leaves.
+    const double shown =
+        units.economy == EconomyUnit::UkMpg ? working.Economy : std::round(working.Economy * 1e6) / 1e6;
+    if (shown > header.MpgHigh()) {
         out.warnings.push_back(economy + "Above Expected Range.");
         out.focus = CalcBox::Distance;
     }
-    if (working.Economy < header.MpgLow()) {
+    if (shown < header.MpgLow()) {
         out.warnings.push_back(economy + "Below Expected Range.");
         out.focus = CalcBox::Distance;
     }

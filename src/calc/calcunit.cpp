@@ -270,9 +270,7 @@ void TCalcForm::StartData() {
     CostPick->setCurrentIndex(mode < CostPick->count() ? mode : -1);
 
     // The captions and hints that name a unit or the money follow the driver's settings.
-    findChild<QLabel*>(QStringLiteral("TankLab"))
-        ->setText(units.fuel == FuelUnit::Litres ? QStringLiteral(" Tank Size - Ltrs")
-                                                 : QStringLiteral(" Tank Size - Gals"));
+    findChild<QLabel*>(QStringLiteral("TankLab"))->setText(QString::fromStdString(TankCaption(units.fuel)));
     TankPan->setToolTip(QString::fromStdString("Fuel Tank Size - " + FuelUnitName(units.fuel) + "."));
     MpgLab->setText(QString::fromStdString(EconomyLabel(units.economy)));
     CostPick->setItemText(1, QString::fromStdString("Per - " + FuelUnitSingular(units.fuel)));

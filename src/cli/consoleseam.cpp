@@ -78,6 +78,8 @@ std::string ConsoleSeam::AskYesNoDetails(const std::string& text, const std::str
 
 void ConsoleSeam::ShowErrorBox(const std::string& text) {
     failed = true;
+    // A transfer's failure, shown with its reason (ShowFileError) or without it (a scan).
+    fileError = fileError || text.starts_with(FileErrorText(0).substr(0, 10));
     lastMessage = text;
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(OneLine(text)).c_str());
 }
@@ -88,6 +90,7 @@ void ConsoleSeam::ShowInDoubt(const std::string& text) {
 }
 
 void ConsoleSeam::ShowFileError(int recordNo, const std::string& reason) {
+    fileError = true;
     ShowErrorBox(FileErrorText(recordNo));
     std::fprintf(stderr, "milebook-cli: %s\n", ControlsShown(reason).c_str());
 }

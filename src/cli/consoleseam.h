@@ -16,6 +16,7 @@ public:
     // Messages with these codes are warnings, not refusals (ShowInfo's "OK" line).
     bool failed = false;     // an error box or a refusal was shown
     bool inDoubt = false;    // a change may or may not have been made (ShowInDoubt)
+    bool fileError = false;  // a transfer failed (ShowFileError)
     std::string lastMessage; // the last message shown
     int lastCode = -1;
 

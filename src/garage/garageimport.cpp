@@ -179,6 +179,9 @@ bool AllVehiclesImport::Plan(const std::string& path, const ImportOptions& optio
             }
             return false;
         }
+        if (nameCopy_ && v.hasDatabase && !v.plan.Refused() && !v.plan.rows.empty()) {
+            v.copy = nameCopy_(*open_.back(), v.copyTime);
+        }
         vehicles_.push_back(std::move(v));
     }
     // The vehicles to list: the first folder (when the list is new) and every vehicle not listed yet.
@@ -263,7 +266,7 @@ bool AllVehiclesImport::Write() {
             return fail(); // said through the seam
         }
         if (v.hasDatabase) {
-            if (!StageImport(db, v.plan, set, failure, keepCopy_ ? keepCopy_(db) : AlsoStage{})) {
+            if (!StageImport(db, v.plan, set, failure, keepCopy_ ? keepCopy_(db, v.copyTime) : AlsoStage{})) {
                 return fail();
             }
         } else {
@@ -346,6 +349,11 @@ std::string AllVehiclesImport::Summary(const SummaryNumbers& numbers) const {
     for (const VehicleImport& v : vehicles_) {
         text += (text.empty() ? "" : "\n") + EscapedText(v.name) + (v.listed ? "" : " (a new vehicle)") +
                 ", in " + EscapedText(v.folder) + ":\n" + ImportSummary(v.plan, 5, numbers);
+        if (!v.copy.empty()) {
+            text += std::string(
+                        "To undo this import later: Restore in this vehicle's backup window, and choose ") +
+                    DatedFolderName + "/" + v.copy + " (the log as it is now).\n";
+        }
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "garage/garage.h"
 #include "import/importcore.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ struct VehicleImport {
     bool hasDatabase = false; // its folder holds a Milebook.dbf
     ImportPlan plan;          // its rows, checked against its log (an empty one for a new vehicle)
     double tankSize = 0;      // for a new database; 0 leaves the default
+    // The dated copy its log is kept as before it is written over ("" when none is named), and the time
+    // that copy is named after.
+    std::string copy;
+    std::time_t copyTime = 0;
 };
 
 class AllVehiclesImport {
@@ -57,9 +62,15 @@ public:
     // True when some vehicle's rows have errors or would not fit: nothing may be written.
     bool Refused() const;
 
-    // What else each log's import stages in the change (a dated copy of the log as it was).
-    using KeepCopy = std::function<AlsoStage(Database& db)>;
-    void SetKeepCopy(KeepCopy keep) { keepCopy_ = std::move(keep); }
+    // What else each log's import stages in the change (a dated copy of the log as it was, named after
+    // the time given: the vehicle's copyTime). `name`, when given, names that copy as Plan finds each
+    // log, for the summary (and sets the time it is named after).
+    using KeepCopy = std::function<AlsoStage(Database& db, std::time_t at)>;
+    using NameCopy = std::function<std::string(const Database& db, std::time_t& at)>;
+    void SetKeepCopy(KeepCopy keep, NameCopy name = {}) {
+        keepCopy_ = std::move(keep);
+        nameCopy_ = std::move(name);
+    }
 
     // Writes every vehicle's rows and lists the new vehicles, all as one change. False when it failed
     // before its commit point (said in Error() or through the seam): nothing has changed. True when the
@@ -84,6 +95,7 @@ private:
     ImportQuestion question_ = ImportQuestion::None;
     ImportPlan questionPlan_;
     KeepCopy keepCopy_;
+    NameCopy nameCopy_;
     std::vector<VehicleImport> vehicles_;
     std::vector<std::string> written_;
     std::optional<Vehicle> firstVehicle_;              // the folder run on, listed first when the list is new

@@ -39,7 +39,7 @@ bool StageNewLog(ChangeSet& set, const std::string& folder, HeaderRecord header,
 }
 
 NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double tankSize,
-                                const std::optional<Vehicle>& first, Seam& seam) {
+                                const std::optional<Vehicle>& first, Seam& seam, const Units& units) {
     NewVehicleOutcome out;
     if (const std::string why = VehicleNameProblem(vehicle.name); !why.empty()) {
         out.error = why;
@@ -140,6 +140,8 @@ NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double
         }
         HeaderRecord header = HeaderRecord::Defaults();
         NameLog(header, vehicle.name);
+        SetUnits(header, units);
+        SetLimits(header, DefaultLimits(units.fuel, units.economy));
         if (tankSize > 0) {
             header.SetTankSize(tankSize);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "garage/garage.h"
+#include "store/units.h"
 
 #include <functional>
 #include <optional>
@@ -25,9 +26,10 @@ struct NewVehicleOutcome {
 };
 
 // `vehicle.folder` is absolute. `first` is the vehicle the list starts with when it is not written yet.
-// Every file call goes through the list's FileIo; `seam` is for the log's own messages.
+// A new log takes `units` with the limits a log of them starts with, and `tankSize` (litres, 0 for the
+// usual tank). Every file call goes through the list's FileIo; `seam` is for the log's own messages.
 NewVehicleOutcome AddNewVehicle(GarageFile& list, const Vehicle& vehicle, double tankSize,
-                                const std::optional<Vehicle>& first, Seam& seam);
+                                const std::optional<Vehicle>& first, Seam& seam, const Units& units = {});
 
 // Stages, in `set`, a new Milebook.dbf for `folder` (which holds none): `header`, its count set to
 // 1 + `records`, then the records that `fill` writes, one at a time, into a record's bytes. False when a

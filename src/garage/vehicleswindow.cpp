@@ -120,7 +120,7 @@ void TVehiclesForm::OpenBtnClick() {
 
 void TVehiclesForm::NewBtnClick() {
     const std::string beside = shown_.vehicles.empty() ? current_.folder : shown_.vehicles.front().folder;
-    TNewVehicleForm form(shown_, beside, seam_, this);
+    TNewVehicleForm form(shown_, beside, seam_, this, units_);
     seam_.ShowModal(form);
     if (!form.Choice()) {
         return;
@@ -129,7 +129,8 @@ void TVehiclesForm::NewBtnClick() {
     const std::optional<Vehicle> first =
         load_.state == GarageState::Missing ? std::optional<Vehicle>(current_) : std::nullopt;
     // The folder, its new log and the list: one change.
-    const NewVehicleOutcome added = AddNewVehicle(garage_, chosen.vehicle, chosen.tankSize, first, seam_);
+    const NewVehicleOutcome added =
+        AddNewVehicle(garage_, chosen.vehicle, chosen.tankSize, first, seam_, chosen.units);
     if (!added.added) {
         if (!added.error.empty()) {
             std::string error = added.error;
@@ -174,8 +175,8 @@ void TVehiclesForm::RemoveBtnClick() {
 }
 
 TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& besideFolder, UiSeam& seam,
-                                 QWidget* parent)
-    : QDialog(parent), garage_(garage), seam_(seam) {
+                                 QWidget* parent, const Units& units)
+    : QDialog(parent), garage_(garage), seam_(seam), units_(units) {
     setObjectName(QStringLiteral("TNewVehicleForm"));
     Look::SetupWindow(*this, QStringLiteral(" New Vehicle"), 460, 212);
     QFrame* panel = Look::GroupPanel(this, QRect(4, 4, 452, 150), "EntryPanel");
@@ -185,9 +186,10 @@ TNewVehicleForm::TNewVehicleForm(const Garage& garage, const std::string& beside
                           QStringLiteral("The vehicle's name in the list."));
     Look::LimitSaid(NameEdit, seam_);
     NameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QLabel* tankCaption = Look::Label(panel, QStringLiteral("Tank Size - Ltrs"), QRect(10, 50, 120, 18));
-    TankEdit =
-        Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7, QStringLiteral("Fuel Tank Size - Litres."));
+    QLabel* tankCaption = Look::Label(panel, QString::fromStdString(TankCaption(units_.fuel)).trimmed(),
+                                      QRect(10, 50, 120, 18), "TankLab");
+    TankEdit = Look::Edit(panel, "TankEdit", QRect(140, 46, 100, 26), 7,
+                          QString::fromStdString("Fuel Tank Size - " + FuelUnitName(units_.fuel) + "."));
     Look::InstallKeyHook(
         TankEdit, seam_,
         [](const QString& text, QChar key) {
@@ -249,9 +251,13 @@ void TNewVehicleForm::OkBtnClick() {
     double tank = 0;
     const std::string tankText = TankEdit->text().toStdString();
     if (!tankText.empty() && (!ParseNumber(tankText, tank, DecimalSeparator()) || tank <= 0)) {
-        seam_.ShowErrorBox("The tank size must be more than 0 litres.");
+        const char* unit = units_.fuel == FuelUnit::Litres      ? "litres"
+                           : units_.fuel == FuelUnit::UsGallons ? "US gallons"
+                                                                : "UK gallons";
+        seam_.ShowErrorBox(std::string("The tank size must be more than 0 ") + unit + ".");
         return;
     }
+    tank = ToLitres(tank, units_.fuel);
     const std::string typed = FolderEdit->text().toStdString();
     if (typed.empty() || typed.front() != '/') {
         seam_.ShowErrorBox("The data folder must be a full path, starting with /.");
@@ -272,7 +278,7 @@ void TNewVehicleForm::OkBtnClick() {
         seam_.ShowErrorBox(folder + " is not a folder.");
         return;
     }
-    choice_ = VehicleChoice{{name, folder}, true, tank};
+    choice_ = VehicleChoice{{name, folder}, true, tank, units_};
     accept();
 }
 
@@ -284,7 +290,8 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     AllVehiclesImport all(garage, folder, seam);
     all.Adopt(db, folder);
     // Each log written keeps a dated copy of itself as it was, for Restore to undo the import.
-    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
+    all.SetKeepCopy([](Database& log, std::time_t at) { return DatedCopyStage(log, "import", at); },
+                    [](const Database& log, std::time_t& at) { return PlanDatedCopy(log, at); });
     ImportOptions chosen = options;
     SummaryNumbers numbers;
     numbers.decimal = DecimalSeparator();
@@ -293,6 +300,7 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
     // Until the summary is answered Yes: the questions, the tank sizes, the summary (which can send the
     // user to the columns, and then shows the figures again).
     for (;;) {
+        bool planned = true;
         while (!all.Plan(path, chosen)) {
             const ImportAnswer answer = all.Question() != ImportQuestion::None && ask
                                             ? ask(all.QuestionPlan(), chosen)
@@ -301,13 +309,31 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
                 return;
             }
             if (answer == ImportAnswer::NotAsked) {
-                seam.ShowErrorBox("The file cannot be imported:\n" + path + "\n" + all.Error() + ".");
-                return;
+                planned = false;
+                break;
             }
         }
-        if (all.Refused()) {
-            seam.ShowErrorBox("Nothing has been imported from " + path + ":\n\n" + all.Summary(numbers));
-            return;
+        // A refusal of a file whose columns were read may come of a column read wrongly: the box offers
+        // the columns, and the file is planned again.
+        if (!planned || all.Refused()) {
+            const ImportPlan* read = !planned                 ? &all.QuestionPlan()
+                                     : all.Vehicles().empty() ? nullptr
+                                                              : &all.Vehicles().front().plan;
+            const bool columnsRead = change && read != nullptr && !read->header.empty() &&
+                                     read->question != ImportQuestion::Columns && !read->samples.empty() &&
+                                     !read->samples.front().empty();
+            const std::string text = planned
+                                         ? "Nothing has been imported from " + path + ":"
+                                         : "The file cannot be imported:\n" + path + "\n" + all.Error() + ".";
+            const std::string details = planned ? all.Summary(numbers) : std::string();
+            if (!columnsRead) {
+                seam.ShowErrorBox(details.empty() ? text : text + "\n\n" + details);
+                return;
+            }
+            if (seam.AskRefusedImport(text, details) != "Columns" || !change(*read, chosen)) {
+                return;
+            }
+            continue;
         }
         for (VehicleImport& v : all.Vehicles()) {
             if (v.listed || v.hasDatabase) {
@@ -328,9 +354,7 @@ void ImportAllVehicles(GarageFile& garage, Database& db, const std::string& fold
         }
         const std::string text = "Import " + std::to_string(rows) + " records of " +
                                  std::to_string(all.Vehicles().size()) + " vehicles from " + path + " ?";
-        const std::string details = all.Summary(numbers) +
-                                    "\nEach log written over is kept first as a dated copy in its folder's "
-                                    "Backups: Restore in that vehicle's backup window puts it back.";
+        const std::string details = all.Summary(numbers);
         const std::string answer =
             change ? seam.AskImportSummary(text, details) : seam.AskYesNoDetails(text, details);
         if (answer == "Yes") {

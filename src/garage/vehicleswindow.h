@@ -18,11 +18,12 @@ class QPushButton;
 class UiSeam;
 
 // What the user asked for in the vehicle list's window: the vehicle to switch to, and for a vehicle just
-// added the name and tank size its new log is to take.
+// added the name, tank size (litres) and units its new log is to take.
 struct VehicleChoice {
     Vehicle vehicle;
     bool isNew = false;
     double tankSize = 0;
+    Units units;
 };
 
 // The vehicle list's window: each vehicle with its record count (or Missing), Open switches to the one
@@ -34,6 +35,8 @@ public:
     // `current` is the vehicle this run works on (its folder, and its log's vehicle name).
     TVehiclesForm(GarageFile& garage, Vehicle current, UiSeam& seam, QWidget* parent = nullptr);
 
+    // The units and currency a log made by New Vehicle... takes: the open vehicle's.
+    void SetNewLogUnits(const Units& units) { units_ = units; }
     // Reads the list again and fills the window; asks about a damaged list.
     void Reload();
     const std::optional<VehicleChoice>& Choice() const { return choice_; }
@@ -50,6 +53,7 @@ private:
     UiSeam& seam_;
     GarageLoad load_;
     Garage shown_; // the list as shown: the vehicle in use is in it even before a list is written
+    Units units_;
     std::optional<VehicleChoice> choice_;
 
     QListWidget* VehicleList;
@@ -59,11 +63,12 @@ private:
     QPushButton* CloseBtn;
 };
 
-// The New Vehicle window: name, tank size and data folder. The folder is made when missing.
+// The New Vehicle window: name, tank size and data folder. The folder is made when missing. The tank is
+// typed in the fuel unit of `units`, the units the new log takes.
 class TNewVehicleForm : public QDialog {
 public:
     TNewVehicleForm(const Garage& garage, const std::string& besideFolder, UiSeam& seam,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, const Units& units = {});
     const std::optional<VehicleChoice>& Choice() const { return choice_; }
     void OkBtnClick();
     void BrowseBtnClick();
@@ -71,6 +76,7 @@ public:
 private:
     const Garage& garage_;
     UiSeam& seam_;
+    Units units_;
     std::optional<VehicleChoice> choice_;
     QLineEdit* NameEdit;
     QLineEdit* TankEdit;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,28 @@ constexpr std::array<Currency, 16> Currencies = {{
 }};
 
 } // namespace
+
+std::string CurrencyCode(std::string_view text) {
+    static constexpr std::pair<std::string_view, std::string_view> Signs[] = {
+        {"\xE2\x82\xAC", "EUR"}, {"\xC2\xA3", "GBP"}, {"US$", "USD"}, {"C$", "CAD"},
+        {"A$", "AUD"},           {"R$", "BRL"},       {"$", "$"}};
+    text = Trim(text);
+    for (const auto& [sign, code] : Signs) {
+        if (text == sign) {
+            return std::string(code);
+        }
+    }
+    if (text.size() != 3 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        })) {
+        return "";
+    }
+    std::string code(text);
+    for (char& c : code) {
+        c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+    }
+    return code;
+}
 
 std::string TakeCurrency(std::string_view& text, bool utf8) {
     text = Trim(text);

@@ -26,6 +26,11 @@ NumberStyle ColumnNumberStyle(const std::vector<const CsvRow*>& rows, size_t col
 // The currency is handed back in UTF-8 ("$", "£", "€", "EUR").
 std::string TakeCurrency(std::string_view& text, bool utf8);
 
+// A currency as a code ("EUR" for "€", "GBP" for "£", "USD" for "US$", "eur" as "EUR"), so that a sign
+// and a code of one currency compare equal; "$" stays "$" (the dollars of several countries). Empty when
+// `text` (UTF-8) is neither a sign TakeCurrency knows nor three letters.
+std::string CurrencyCode(std::string_view text);
+
 enum class AmountRead { Ok, NotNumber, Unclear };
 
 // Reads a figure (its currency already taken off) as the column writes it. Unclear: the value has groups

@@ -420,6 +420,7 @@ void ReadFillUps(const std::vector<const CsvRow*>& rows, const ColumnMap& map, c
     // Each row's figures, every row checked, the first included.
     BigTable<RawRow> raw;
     raw.reserve(rows.size());
+    SettleCurrencyColumn(rows, map, plan);
     for (const CsvRow* row : rows) {
         RawRow r;
         if (!ReadRawRow(*row, map, options, r, plan)) {

@@ -8,6 +8,7 @@
 #include "import/findtable.h"
 #include "import/importcore.h"
 #include "import/outliers.h"
+#include "import/pricecheck.h"
 #include "import/vehicles.h"
 
 #include <algorithm>
@@ -67,6 +68,11 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
     std::vector<const CsvRow*> rows = DataRows(*table.section, choice.firstData);
     ColumnMap map;
     MapColumns(file, table, rows, options, choice, map, plan);
+    // A header alone asks nothing of its units or columns: there is nothing to read them on.
+    if (rows.empty()) {
+        plan.fileError = "the file holds only its header line: no fill-ups to import";
+        return plan;
+    }
     if (!CheckColumnMap(map, choice, options, plan)) {
         return plan;
     }
@@ -94,5 +100,6 @@ ImportPlan PlanImport(std::string_view bytes, const ImportOptions& asked) {
                                              : std::string("the file holds no rows to import");
     }
     FindOutliers(plan);
+    WarnPriceBeyondBand(plan);
     return plan;
 }

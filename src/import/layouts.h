@@ -29,6 +29,7 @@ enum class Field {
     VolumeUnit,   // the row's own volume unit ("LITER", "US_GALLON")
     Economy,      // the app's own economy figure: never stored, at most proves the units
     FuelKind,     // the name of what was bought ("Gasoline", "Electric"): a charge is not fuel
+    Currency,     // the currency of the row's cost ("EUR", "€")
     Ignore
 };
 

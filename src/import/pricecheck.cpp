@@ -1,5 +1,6 @@
 #include "import/pricecheck.h"
 
+#include "import/amounts.h"
 #include "import/messages.h"
 
 #include "store/oddprocs.h"
@@ -17,12 +18,11 @@ struct PriceBand {
     double low, high;
 };
 
+// By currency code (CurrencyCode): a sign and its code share a band.
 constexpr PriceBand Bands[] = {
-    {"\xC2\xA3", 0.2, 5}, {"GBP", 0.2, 5}, {"\xE2\x82\xAC", 0.2, 5}, {"EUR", 0.2, 5}, {"US$", 0.1, 5},
-    {"USD", 0.1, 5},      {"C$", 0.2, 6},  {"CAD", 0.2, 6},          {"A$", 0.2, 6},  {"AUD", 0.2, 6},
-    {"NZD", 0.2, 6},      {"CHF", 0.3, 6}, {"R$", 0.5, 20},          {"$", 0.1, 60}, // the dollars of several
-                                                                                     // countries, and the
-                                                                                     // peso
+    {"GBP", 0.2, 5}, {"EUR", 0.2, 5},  {"USD", 0.1, 5}, {"CAD", 0.2, 6},  {"AUD", 0.2, 6},    {"NZD", 0.2, 6},
+    {"CHF", 0.3, 6}, {"BRL", 0.5, 20}, {"PLN", 1, 25},  {"CZK", 10, 120}, {"HUF", 100, 2000}, {"SEK", 4, 50},
+    {"NOK", 4, 50},  {"DKK", 3, 40},   {"$", 0.1, 60}, // the dollars of several countries, and the peso
 };
 
 // A figure of the rows that `of` gives, where it is positive.
@@ -72,7 +72,38 @@ template <class Agree> bool MostAgree(const BigTable<RawRow>& raw, Agree agree, 
     return both > 0 && agreeing * 5 >= both * 4;
 }
 
+const PriceBand* BandOf(const std::string& currency) {
+    for (const PriceBand& b : Bands) {
+        if (b.currency == CurrencyCode(currency)) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void WarnPriceBeyondBand(ImportPlan& plan) {
+    const PriceBand* band = BandOf(plan.currency);
+    std::vector<double> prices;
+    for (size_t i = 0; band != nullptr && i < plan.rows.size(); ++i) {
+        if (plan.rows.FuelCost(i) > 0) {
+            prices.push_back(plan.rows.FuelCost(i) / plan.rows.FuelLitres(i));
+        }
+    }
+    if (prices.empty() || plan.Refused()) {
+        return;
+    }
+    const double median = Median(prices);
+    if (median >= band->low && median <= band->high) {
+        return;
+    }
+    const auto [low, high] = std::minmax_element(prices.begin(), prices.end());
+    plan.warnings.push_back("a litre costs " + NumberText(*low) + " to " + NumberText(*high) +
+                            " as the costs are read, while fuel costs " + NumberText(band->low) + " to " +
+                            NumberText(band->high) + " a litre in " + Shown(plan.currency) +
+                            ": look at what the cost and price columns hold");
+}
 
 bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const ImportOptions& options,
                       ImportPlan& plan) {
@@ -110,13 +141,10 @@ bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const I
             [](const RawRow& r) { return r.perUnit > 0; })) {
         why = "the column beside it of prices per unit times the fuel gives its figures";
     }
-    const PriceBand* band = nullptr;
-    for (const PriceBand& b : Bands) {
-        band = b.currency == plan.currency ? &b : band;
-    }
+    const PriceBand* band = BandOf(plan.currency);
     const double median = Median(asPrice);
     if (why.empty() && band != nullptr && (median < band->low || median > band->high)) {
-        why = "fuel does not cost that in " + plan.currency;
+        why = "fuel does not cost that in " + Shown(plan.currency);
     }
     // A price moves little from one fill-up to the next; the amount paid moves with the fuel bought.
     if (why.empty() && asPrice.size() >= 4 && Spread(asPrice) > 0.2 &&

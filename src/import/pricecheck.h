@@ -13,3 +13,7 @@
 // as totals do. A total column that the price times the fuel gives proves a price.
 bool CheckPriceColumn(const BigTable<RawRow>& raw, const ColumnMap& map, const ImportOptions& options,
                       ImportPlan& plan);
+
+// A warning when the rows' prices per litre, as they are to be stored, are beyond what fuel costs in the
+// file's currency: what the user answered or named with --column still gives figures to look at.
+void WarnPriceBeyondBand(ImportPlan& plan);

@@ -145,7 +145,7 @@ private:
         if (plan_.currency.empty()) {
             plan_.currency = currency;
             plan_.currencyLine = row_.line;
-        } else if (plan_.currency != currency) {
+        } else if (plan_.currency != currency && CurrencyCode(plan_.currency) != CurrencyCode(currency)) {
             error = std::string("the ") + name + " " + Quoted(FieldAsUtf8(written)) + " is in " + currency +
                     ", line " + std::to_string(plan_.currencyLine) + " in " + plan_.currency;
             return false;
@@ -316,6 +316,24 @@ void NoteReplaced(const RowReader& in, std::string_view written, const std::stri
                             " holds " + ListText(what) + "; it is stored as " + Quoted(Cp1252ToUtf8(stored)));
 }
 
+// The row's currency, where the file has a column for it: a code or sign, and the file's currency.
+void ReadCurrency(RowReader& in, const ColumnMap& map, const ImportPlan& plan) {
+    if (!in.error.empty() || !map.Has(Field::Currency) || in.Text(Field::Currency).empty()) {
+        return;
+    }
+    const std::string written = in.FieldAsUtf8(in.Text(Field::Currency));
+    const std::string code = CurrencyCode(written);
+    if (code.empty()) {
+        in.error = "the currency " + Quoted(written) + " is not a currency code such as EUR";
+    } else if (code != CurrencyCode(plan.currency)) {
+        // A log keeps its costs in one currency: a cost in another would be added to them as it is.
+        in.error = "the cost is in " + code + ", while the file's costs are in " + plan.currency +
+                   ", as on line " + std::to_string(plan.currencyLine) +
+                   ": a log keeps one currency; change the row's cost to " + plan.currency +
+                   " or leave the row out";
+    }
+}
+
 // The app's own economy figure, when it is a positive number, and the note as Milebook.dbf stores it.
 void ReadEconomyAndNote(RowReader& in, const ColumnMap& map, RawRow& r, ImportPlan& plan) {
     if (map.Has(Field::FuelKind)) {
@@ -363,6 +381,7 @@ bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& op
         return false;
     }
     ReadCost(in, map, options, raw, plan);
+    ReadCurrency(in, map, plan);
     ReadMarks(in, map, raw);
     ReadEconomyAndNote(in, map, raw, plan);
     if (!in.error.empty()) {
@@ -370,4 +389,35 @@ bool ReadRawRow(const CsvRow& row, const ColumnMap& map, const ImportOptions& op
         raw.bad = true;
     }
     return true;
+}
+
+void SettleCurrencyColumn(const std::vector<const CsvRow*>& rows, const ColumnMap& map, ImportPlan& plan) {
+    if (!map.Has(Field::Currency) || !plan.currency.empty()) {
+        return;
+    }
+    const size_t column = map.columnOf[static_cast<size_t>(Field::Currency)];
+    std::vector<std::pair<std::string, int>> counts; // each code, its rows, in the order first written
+    std::vector<int> firstLines;
+    for (const CsvRow* row : rows) {
+        const std::string code = column < row->fields.size()
+                                     ? CurrencyCode(FieldAsUtf8(map.utf8, Trim(row->fields[column])))
+                                     : std::string();
+        if (code.empty()) {
+            continue;
+        }
+        auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == code; });
+        if (found == counts.end()) {
+            counts.emplace_back(code, 1);
+            firstLines.push_back(row->line);
+        } else {
+            ++found->second;
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most != counts.end()) {
+        plan.currency = most->first;
+        plan.currencyLine = firstLines[static_cast<size_t>(most - counts.begin())];
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Reading one row of fill-ups as the file gives it: its figures in the file's units, every field checked.
 
@@ -45,6 +46,11 @@ inline constexpr const char* GallonQuestion =
 inline bool NeedsGallonKind(Unit unit) {
     return unit == Unit::Gallons;
 }
+
+// The currency a currency column names for most rows, as the plan's currency (and the line that first
+// names it): the one the price check judges the prices in, and the one every row's cost must be in.
+// Nothing when the file has no such column or a cost's sign already named the currency.
+void SettleCurrencyColumn(const std::vector<const CsvRow*>& rows, const ColumnMap& map, ImportPlan& plan);
 
 // Reads the row's date, distance or odometer reading, fuel, cost, marks, economy and note into `raw` (the
 // note's text into the plan's rows). A

@@ -468,14 +468,25 @@ void TBackupForm::ImportBtnClick() {
             }
             plan = PlanImportFile(db_, *path, options);
         }
-        if (!plan.fileError.empty()) {
-            seam_.ShowErrorBox("The file cannot be imported:\n" + *path + "\n" + plan.fileError + ".");
-            return;
-        }
+        // A refusal of a file whose columns were read (rows that fail, a file that reads as nothing)
+        // may come of a column read wrongly: the box offers the columns, and the file is planned again.
         if (plan.Refused()) {
-            seam_.ShowErrorBox("Nothing has been imported from " + *path + ":\n\n" +
-                               ImportSummary(plan, ShownProblems, numbers));
-            return;
+            const bool columnsRead = !plan.header.empty() && plan.question != ImportQuestion::Columns &&
+                                     !plan.samples.empty() && !plan.samples.front().empty();
+            const std::string text = plan.fileError.empty() ? "Nothing has been imported from " + *path + ":"
+                                                            : "The file cannot be imported:\n" + *path +
+                                                                  "\n" + plan.fileError + ".";
+            const std::string details =
+                plan.fileError.empty() ? ImportSummary(plan, ShownProblems, numbers) : std::string();
+            if (!columnsRead) {
+                seam_.ShowErrorBox(details.empty() ? text : text + "\n\n" + details);
+                return;
+            }
+            if (seam_.AskRefusedImport(text, details) != "Columns" || !ChangeColumns(plan, options)) {
+                return;
+            }
+            plan = PlanImportFile(db_, *path, options);
+            continue;
         }
         if (plan.rows.empty()) {
             seam_.ShowInfo("No New Records to Import.", 0);

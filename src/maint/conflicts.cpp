@@ -72,7 +72,10 @@ std::vector<ConflictCopy> FindConflictCopies(const std::string& folder) {
     std::vector<ConflictCopy> copies;
     auto look = [&copies](const std::string& in) {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(in.empty() ? "." : in, error)) {
+        // Stepped with the error code: a folder that cannot be read on (a failing disk) ends the list.
+        for (std::filesystem::directory_iterator it(in.empty() ? "." : in, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::filesystem::directory_entry& entry = *it;
             const std::string name = entry.path().filename().string();
             const std::optional<ConflictTool> tool = ConflictCopyTool(name);
             std::error_code typeError;

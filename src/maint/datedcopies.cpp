@@ -43,7 +43,11 @@ bool IsDatedCopyName(const std::string& name) {
 void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
                    std::vector<std::string>& stale) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    bool listing = false;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        listing = true;
+        const std::filesystem::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (IsDatedCopyName(name)) {
             copies.push_back(name);
@@ -51,6 +55,11 @@ void DatedCopiesIn(const std::string& folder, std::vector<std::string>& copies,
                    IsDatedCopyName(name.substr(0, name.size() - std::string_view(PassingSuffix).size()))) {
             stale.push_back(name);
         }
+    }
+    if (error && listing) {
+        // Cut short by a failing disk: no copy is pruned or compared on half a list.
+        copies.clear();
+        stale.clear();
     }
     std::sort(copies.begin(), copies.end());
 }

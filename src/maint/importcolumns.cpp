@@ -54,6 +54,7 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
                   ". Choose what each column holds; its first values are shown beside it.";
     ReasonLabel =
         Look::Label(this, QString::fromStdString(reason), QRect(12, 8, Width - 24, 64), "ReasonLabel");
+    ReasonLabel->setTextFormat(Qt::PlainText);
     ReasonLabel->setWordWrap(true);
     ReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -77,11 +78,13 @@ TImportColumnsForm::TImportColumnsForm(const ImportPlan& plan, QWidget* parent)
         const size_t at = static_cast<size_t>(i);
         QLabel* name =
             Look::Label(inside, QString::fromStdString(header[at]), QRect(8, 6 + i * RowHeight, 150, 22));
+        name->setTextFormat(Qt::PlainText); // the file's own text, which may look like markup
         name->setToolTip(name->text());
         const std::string sampleName = "Sample" + std::to_string(i + 1);
         QLabel* sample =
             Look::Label(inside, at < plan.samples.size() ? SampleText(plan.samples[at]) : QString(),
                         QRect(162, 6 + i * RowHeight, 220, 22), sampleName.c_str());
+        sample->setTextFormat(Qt::PlainText);
         sample->setToolTip(sample->text());
         const std::string pickName = "Column" + std::to_string(i + 1);
         QComboBox* pick = Look::Pick(inside, pickName.c_str(), items, QRect(388, 4 + i * RowHeight, 200, 24),

@@ -278,9 +278,8 @@ bool RemoveIntent(FileIo& io, const std::string& folder, std::string& remains) {
         remains = "cannot remove " + intent + ": " + ErrorText(errno) + ".";
         return false;
     }
-    // Should the removal not last, the next open finds every step done already: nothing is lost.
-    CrashTestPoint("flush folder");
-    SyncFolder(io, folder.empty() ? "." : folder);
+    // Not flushed: should the removal not last, the next open finds every step done already and only
+    // removes the record again, and the next change's own flush of the folder makes it last anyway.
     return true;
 }
 
@@ -739,7 +738,10 @@ ChangeEnd ChangeSet::Commit(FileFailure& failure) {
     cleaned.insert(cleaned.end(), recordFolders_.begin(), recordFolders_.end()); // under their locks too
     for (const std::string& folder : cleaned) {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        // Stepped with the error code: a folder that cannot be read on only ends this tidying.
+        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), last;
+             !error && it != last; it.increment(error)) {
+            const std::filesystem::directory_entry& entry = *it;
             const std::string name = entry.path().filename().string();
             const std::string path = PathIn(folder, name);
             if (name.starts_with(".") && name.find(".staged-") != std::string::npos &&

@@ -662,13 +662,14 @@ bool Database::CreateDatabase() {
         return false;
     }
     Io().Unlink(fresh.c_str()); // its second name; a leftover is removed by the next change
-    // A disk that fails (not one that refuses) as the new name is flushed may lose it: no record can
-    // bring it back, so whether the log was made is not known.
-    if (SyncFolder(Io(), Folder().empty() ? std::string(".") : Folder()) == EIO) {
+    // A disk that fails as the new name is flushed may lose it (a file system that stops on an error
+    // says read-only as a remount does): no record can bring it back, so whether the log was made is not
+    // known.
+    if (const int error = SyncFolder(Io(), Folder().empty() ? std::string(".") : Folder()); error != 0) {
         seam_.ShowInDoubt("The database file " + path +
                           " has been created, but the disk failed before its name was known to be on it "
                           "(flushing its folder: " +
-                          ErrorText(EIO) +
+                          ErrorText(error) +
                           "): it may or may not have been made. Look with milebook-cli check before "
                           "running init again.");
         return true;

@@ -51,6 +51,21 @@ bool SameLimit(double a, double b) {
     return Round48(a) == Round48(b);
 }
 
+// A limit in another unit: the plainest figure (whole, then one decimal, then two) that is the same
+// limit at the old unit's two decimals. Rounding the exact figure alone let each change of units move
+// the limits a little (50 US mpg, to l/100 km and back, came back as 50.05).
+template <typename There, typename Back> double ConvertedLimit(double limit, There there, Back back) {
+    const double exact = there(limit);
+    const double kept = BoxLimit(limit);
+    for (const double scale : {1.0, 10.0, 100.0}) {
+        const double candidate = BoxLimit(std::round(exact * scale) / scale);
+        if (candidate > 0 && BoxLimit(back(candidate)) == kept) {
+            return candidate;
+        }
+    }
+    return BoxLimit(exact);
+}
+
 } // namespace
 
 Units UnitsOf(const HeaderRecord& header) {
@@ -133,6 +148,12 @@ std::string FuelUnitSingular(FuelUnit unit) {
 
 std::string FuelUnitShort(FuelUnit unit) {
     static const char* const names[] = {"Litres", "US Gal", "UK Gal"};
+    return names[static_cast<int>(unit)];
+}
+
+std::string TankCaption(FuelUnit unit) {
+    // Which gallon, in the width of the described caption.
+    static const char* const names[] = {" Tank Size - Ltrs", " Tank - US Gals", " Tank - UK Gals"};
     return names[static_cast<int>(unit)];
 }
 
@@ -259,8 +280,10 @@ Limits ConvertLimits(const Limits& limits, const Units& from, const Units& to) {
             out.mpgHigh = newDefaults.mpgHigh;
             out.mpgLow = newDefaults.mpgLow;
         } else {
-            const double high = BoxLimit(UkMpgTo(UkMpgFrom(limits.mpgHigh, from.economy), to.economy));
-            const double low = BoxLimit(UkMpgTo(UkMpgFrom(limits.mpgLow, from.economy), to.economy));
+            auto there = [&](double v) { return UkMpgTo(UkMpgFrom(v, from.economy), to.economy); };
+            auto back = [&](double v) { return UkMpgTo(UkMpgFrom(v, to.economy), from.economy); };
+            const double high = ConvertedLimit(limits.mpgHigh, there, back);
+            const double low = ConvertedLimit(limits.mpgLow, there, back);
             // A consumption turns the order round: the best economy is the lowest figure.
             const bool turned = ConsumptionUnit(from.economy) != ConsumptionUnit(to.economy);
             out.mpgHigh = turned ? low : high;
@@ -274,8 +297,10 @@ Limits ConvertLimits(const Limits& limits, const Units& from, const Units& to) {
             out.costLow = newDefaults.costLow;
         } else {
             const double ratio = LitresPer(to.fuel) / LitresPer(from.fuel);
-            out.costHigh = BoxLimit(limits.costHigh * ratio);
-            out.costLow = BoxLimit(limits.costLow * ratio);
+            auto there = [ratio](double v) { return v * ratio; };
+            auto back = [ratio](double v) { return v / ratio; };
+            out.costHigh = ConvertedLimit(limits.costHigh, there, back);
+            out.costLow = ConvertedLimit(limits.costLow, there, back);
         }
     }
     return out;

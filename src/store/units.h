@@ -58,6 +58,7 @@ bool ConsumptionUnit(EconomyUnit unit);
 std::string FuelUnitName(FuelUnit unit);          // "Litres", "US Gallons", "UK Gallons"
 std::string FuelUnitSingular(FuelUnit unit);      // "Litre", "Gallon", "Gallon"
 std::string FuelUnitShort(FuelUnit unit);         // "Litres", "US Gal", "UK Gal" (six characters at most)
+std::string TankCaption(FuelUnit unit);           // " Tank Size - Ltrs", " Tank - US Gals", " Tank - UK Gals"
 std::string EconomyLabel(EconomyUnit unit);       // the panel's caption: "Miles / Gallon", ...
 std::string EconomyShort(EconomyUnit unit);       // in messages and limit captions: "MPG", "US MPG", ...
 std::string EconomyReportLabel(EconomyUnit unit); // 19 characters: "Miles Per Gallon:  ", ...
@@ -89,8 +90,9 @@ void SetLimits(HeaderRecord& header, const Limits& limits);
 // and 1.
 Limits DefaultLimits(FuelUnit fuel, EconomyUnit economy);
 // The limits after a change of units: a pair still at the old unit's defaults takes the new unit's,
-// any other pair is the same economy or price in the new unit (l/100 km turns high and low round),
-// rounded to the two decimals a box shows and kept within 0 to 999.99.
+// any other pair is the same economy or price in the new unit (l/100 km turns high and low round), at
+// the two decimals a box shows, the plainest such figure that is the old limit at its two decimals (so
+// a change of units and back gives the limits as they were), kept within 0 to 999.99.
 Limits ConvertLimits(const Limits& limits, const Units& from, const Units& to);
 
 // Whether the averages total the distance in kilometres: when the driver asks for it, and always for a

@@ -42,7 +42,7 @@ void Clear(QChart* chart) {
 
 QValueAxis* ValueAxis(const QString& title) {
     auto* axis = new QValueAxis();
-    axis->setTitleText(title);
+    axis->setTitleText(title.toHtmlEscaped()); // a chart's titles are markup; the currency is not
     axis->setTitleFont(Look::ArialFont(12, true));
     axis->setLabelsFont(Look::ArialFont(11, false));
     axis->setLabelFormat(QString()); // the locale's separators

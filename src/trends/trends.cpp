@@ -272,6 +272,8 @@ void TTrendsForm::OpenOn(const AveragesState& state) {
     ChartTabs->blockSignals(false);
     UnitCheck->show();
     MonthPick->hide();
+    // The switch starts on the driver's own unit: on for a driver who reads litres per 100 km.
+    UnitCheck->setChecked(UnitsOf(db_.Header).economy == EconomyUnit::LitresPer100Km);
     Load();
     seam_.ShowModal(*this);
 }
@@ -287,6 +289,12 @@ void TTrendsForm::showEvent(QShowEvent* event) {
 void TTrendsForm::Load() {
     // A failed read has been reported; the charts then stay empty rather than show part of the range.
     ReadTrends(db_, range_, scanRecord_, trends_);
+    // The fuel's names follow the unit the settings may have changed since the last opening.
+    const Units units = UnitsOf(db_.Header);
+    const QString per = units.fuel == FuelUnit::Litres ? QStringLiteral("Litre") : QStringLiteral("Gallon");
+    ChartTabs->setTabText(PriceTab, QStringLiteral("Price per ") + per);
+    ChartTabs->setTabToolTip(PriceTab, QStringLiteral("Price per %1 of each fill-up.").arg(per.toLower()));
+    MonthPick->setItemText(MonthLitres, FromStore(FuelUnitName(units.fuel)));
     std::fill(std::begin(built_), std::end(built_), false);
     household_ = Household{};
     ShowTexts();
@@ -305,9 +313,10 @@ void TTrendsForm::ShowTexts() {
         PointPan->setText(QStringLiteral("No fill-up in this range is counted by the averages."));
         return;
     }
-    LevelPan->setText(UnitCheck->isChecked()
-                          ? FromStore(PanelFigure(trends_.LitresPer100Km, 2) + " L/100 km")
-                          : FromStore(PanelFigure(trends_.Figures.MilesPerGallon, 2) + " mpg"));
+    const EconomyUnit shown = ShownUnits().economy;
+    LevelPan->setText(
+        FromStore(PanelFigure(EconomyIn(trends_.Figures.MilesPerGallon, trends_.LitresPer100Km, shown), 2) +
+                  " " + EconomySuffix(shown)));
     PointPan->setText(TabHint(ChartTabs->currentIndex()));
 }
 
@@ -343,7 +352,7 @@ void TTrendsForm::BuildEconomy() {
     QChart* chart = EconomyView->chart();
     Clear(chart);
     economyPoints_.clear();
-    const bool litres = UnitCheck->isChecked();
+    const EconomyUnit shown = ShownUnits().economy;
     std::vector<double> xs;
     std::vector<double> ys;
     std::vector<double> moving;
@@ -355,13 +364,17 @@ void TTrendsForm::BuildEconomy() {
             continue;
         }
         xs.push_back(DateX(f.Date));
-        ys.push_back(litres ? f.LitresPer100Km : f.MilesPerGallon);
-        moving.push_back(litres ? f.MovingLitresPer100Km : f.MovingMilesPerGallon);
+        ys.push_back(EconomyIn(f.MilesPerGallon, f.LitresPer100Km, shown));
+        moving.push_back(EconomyIn(f.MovingMilesPerGallon, f.MovingLitresPer100Km, shown));
         index.push_back(static_cast<int>(i));
     }
-    const double level = litres ? trends_.LitresPer100Km : trends_.Figures.MilesPerGallon;
-    const QString unit = litres ? QStringLiteral("Litres per 100 km") : QStringLiteral("Miles per gallon");
-    chart->setTitle(unit + QStringLiteral(" of each fill-up"));
+    const double level = EconomyIn(trends_.Figures.MilesPerGallon, trends_.LitresPer100Km, shown);
+    static const char* const titles[] = {"Miles per gallon", "Miles per US gallon", "Litres per 100 km",
+                                         "Kilometres per litre"};
+    static const char* const axes[] = {"Miles / gallon", "Miles / US gallon", "Litres / 100 km",
+                                       "Km / litre"};
+    chart->setTitle(QString::fromLatin1(titles[static_cast<int>(shown)]) +
+                    QStringLiteral(" of each fill-up"));
     if (xs.empty()) {
         return;
     }
@@ -371,8 +384,7 @@ void TTrendsForm::BuildEconomy() {
     double yHigh = std::max({*std::max_element(ys.begin(), ys.end()), level});
     Pad(yLow, yHigh, false);
     QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
-    QValueAxis* yAxis =
-        ValueAxis(litres ? QStringLiteral("Litres / 100 km") : QStringLiteral("Miles / gallon"));
+    QValueAxis* yAxis = ValueAxis(QString::fromLatin1(axes[static_cast<int>(shown)]));
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
 
@@ -429,7 +441,9 @@ void TTrendsForm::BuildPrice() {
     QChart* chart = PriceView->chart();
     Clear(chart);
     pricePoints_.clear();
-    chart->setTitle(QStringLiteral("Price per litre of each fill-up"));
+    const Units units = UnitsOf(db_.Header);
+    const QString per = units.fuel == FuelUnit::Litres ? QStringLiteral("litre") : QStringLiteral("gallon");
+    chart->setTitle(QStringLiteral("Price per %1 of each fill-up").arg(per));
     std::vector<double> xs;
     std::vector<double> ys;
     std::vector<int> index;
@@ -437,7 +451,7 @@ void TTrendsForm::BuildPrice() {
         const FillUp& f = trends_.FillUps[i];
         if (IsCalendarDate(f.Date) && f.HasPrice()) {
             xs.push_back(DateX(f.Date));
-            ys.push_back(f.PricePerLitre);
+            ys.push_back(PricePerUnit(f.PricePerLitre, units.fuel));
             index.push_back(static_cast<int>(i));
         }
     }
@@ -450,11 +464,11 @@ void TTrendsForm::BuildPrice() {
     double yHigh = *std::max_element(ys.begin(), ys.end());
     Pad(yLow, yHigh, false);
     QCategoryAxis* xAxis = DateAxis(xFrom, xTo);
-    QValueAxis* yAxis = ValueAxis(FromStore(UnitsOf(db_.Header).currency) + QStringLiteral(" / litre"));
+    QValueAxis* yAxis = ValueAxis(FromStore(units.currency) + QStringLiteral(" / ") + per);
     yAxis->setRange(yLow, yHigh);
     yAxis->applyNiceNumbers();
     QScatterSeries* scatter =
-        Scatter(QStringLiteral("Price per litre"), QStringLiteral("PricePoints"), QColor(112, 64, 16),
+        Scatter(QStringLiteral("Price per ") + per, QStringLiteral("PricePoints"), QColor(112, 64, 16),
                 QColor(224, 160, 64), xs, ys, index,
                 PointsToDraw(xs, ys, xFrom, xTo, yLow, yHigh, *PriceView), pricePoints_);
     PlaceSeries(chart, xAxis, yAxis, {scatter}, scatter, true);
@@ -464,23 +478,30 @@ void TTrendsForm::BuildMonths() {
     QChart* chart = MonthView->chart();
     Clear(chart);
     const int shows = MonthPick->currentIndex();
-    const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), QStringLiteral("Litres")};
-    const QString unit[] = {FromStore(UnitsOf(db_.Header).currency), QStringLiteral("miles"),
-                            QStringLiteral("litres")};
+    const Units units = UnitsOf(db_.Header);
+    const QString fuel = FromStore(FuelUnitName(units.fuel));
+    QString fuelWord = fuel;
+    fuelWord.replace(QStringLiteral("Litres"), QStringLiteral("litres"))
+        .replace(QStringLiteral("Gallons"), QStringLiteral("gallons"));
+    const QString what[] = {QStringLiteral("Cost"), QStringLiteral("Distance"), fuel};
+    const QString unit[] = {FromStore(units.currency), QStringLiteral("miles"), fuelWord};
     chart->setTitle(what[shows] + QStringLiteral(" of each month"));
     chart->setMargins(QMargins(4, 4, 4, 4));
     const std::vector<MonthTotals>& months = trends_.Months;
     if (months.empty()) {
         return;
     }
-    auto* set = new QBarSet(what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')'));
+    auto* set =
+        new QBarSet((what[shows] + QStringLiteral(" (") + unit[shows] + QLatin1Char(')')).toHtmlEscaped());
     set->setColor(QColor(96, 144, 208));
     set->setBorderColor(QColor(32, 64, 112));
     double high = 0;
     QList<qreal> values;
     values.reserve(static_cast<qsizetype>(months.size()));
     for (const MonthTotals& m : months) {
-        const double v = shows == MonthCost ? m.Cost : shows == MonthDistance ? m.Miles : m.Litres;
+        const double v = shows == MonthCost       ? m.Cost
+                         : shows == MonthDistance ? m.Miles
+                                                  : FromLitres(m.Litres, units.fuel);
         values.append(v);
         high = std::max(high, v);
     }
@@ -521,7 +542,7 @@ void TTrendsForm::BuildMonths() {
         const MonthTotals& m = trends_.Months[static_cast<size_t>(i)];
         const QString text =
             QStringLiteral("%1 %2: ").arg(QString::fromLatin1(MonthFullNames[m.Month])).arg(m.Year) +
-            FromStore(MonthTotalsText(m, UnitsOf(db_.Header).currency));
+            FromStore(MonthTotalsText(m, UnitsOf(db_.Header)));
         PointPan->setText(text);
         QToolTip::showText(QCursor::pos(), text, MonthView);
     });
@@ -551,13 +572,14 @@ void TTrendsForm::BuildVehicles() {
 
 int TTrendsForm::FillUpAt(const QPointF& point, bool priceChart) const {
     const std::vector<int>& drawn = priceChart ? pricePoints_ : economyPoints_;
-    const bool litres = UnitCheck->isChecked();
+    const Units units = ShownUnits();
     // The nearest drawn point, a day along the axis weighing like a hundredth along the figures.
     int best = -1;
     double bestDistance = std::numeric_limits<double>::max();
     for (int i : drawn) {
         const FillUp& f = trends_.FillUps[static_cast<size_t>(i)];
-        const double y = priceChart ? f.PricePerLitre : litres ? f.LitresPer100Km : f.MilesPerGallon;
+        const double y = priceChart ? PricePerUnit(f.PricePerLitre, units.fuel)
+                                    : EconomyIn(f.MilesPerGallon, f.LitresPer100Km, units.economy);
         const double dx = (DateX(f.Date) - point.x()) / DayMs;
         const double dy = (y - point.y()) * 100;
         const double d = dx * dx + dy * dy;
@@ -581,11 +603,14 @@ void TTrendsForm::ShowPoint(const QPointF& point, bool state, bool priceChart) {
 }
 
 QString TTrendsForm::PointText(int fillUp, bool priceChart) const {
-    const Figure figure = priceChart               ? Figure::PricePerLitre
-                          : UnitCheck->isChecked() ? Figure::LitresPer100Km
-                                                   : Figure::MilesPerGallon;
-    return FromStore(
-        FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)], figure, UnitsOf(db_.Header).currency));
+    return FromStore(FillUpText(trends_.FillUps[static_cast<size_t>(fillUp)],
+                                priceChart ? Figure::Price : Figure::Economy, ShownUnits()));
+}
+
+Units TTrendsForm::ShownUnits() const {
+    Units units = UnitsOf(db_.Header);
+    units.economy = ShownEconomy(units.economy, UnitCheck->isChecked());
+    return units;
 }
 
 void TTrendsForm::Browse(const QPointF& point, bool priceChart) {

@@ -71,6 +71,8 @@ private:
     void ShowPoint(const QPointF& point, bool state, bool priceChart);
     // The point panel's text of a fill-up, with the figure of the chart.
     QString PointText(int fillUp, bool priceChart) const;
+    // The log's units with the economy the switch shows.
+    Units ShownUnits() const;
     // The fill-up nearest to the mouse at `at` (the view's pixels), in the panel and a tool tip; the
     // tab's hint when no point is near.
     void HoverAt(QChartView& view, const QPoint& at, bool priceChart);

@@ -156,31 +156,71 @@ bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& tre
     return ok;
 }
 
-std::string FillUpText(const FillUp& f, Figure figure, const std::string& currency) {
-    std::string figureText;
-    switch (figure) {
-    case Figure::MilesPerGallon:
-        figureText = PanelFigure(f.MilesPerGallon, 2) + " mpg";
-        break;
-    case Figure::LitresPer100Km:
-        figureText = PanelFigure(f.LitresPer100Km, 2) + " L/100 km";
-        break;
-    case Figure::PricePerLitre:
-        figureText = currency + " " + PanelFigure(f.PricePerLitre, 3) + " a litre";
-        break;
+double EconomyIn(double milesPerGallon, double litresPer100Km, EconomyUnit unit) {
+    switch (unit) {
+    case EconomyUnit::UkMpg:
+        return milesPerGallon;
+    case EconomyUnit::LitresPer100Km:
+        return litresPer100Km;
+    default:
+        return EconomyFromUkMpg(milesPerGallon, unit);
     }
-    return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
-           PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") + PanelFigure(f.Litres, 2) +
-           " Litres, " + currency + " " + PanelFigure(f.Cost, 2) + ", " + figureText;
 }
 
-std::string MonthTotalsText(const MonthTotals& m, const std::string& currency) {
+EconomyUnit ShownEconomy(EconomyUnit chosen, bool litresSwitch) {
+    if (litresSwitch) {
+        return EconomyUnit::LitresPer100Km;
+    }
+    return chosen == EconomyUnit::LitresPer100Km ? EconomyUnit::UkMpg : chosen;
+}
+
+std::string EconomySuffix(EconomyUnit unit) {
+    static const char* const names[] = {"mpg", "US mpg", "L/100 km", "km/L"};
+    return names[static_cast<int>(unit)];
+}
+
+namespace {
+
+// "40.00 Litres", "10.57 US gallons": the fuel in the chosen unit; a panel's figure or, grouped, a
+// month's total.
+std::string FuelText(double litres, FuelUnit unit, bool panel) {
+    std::string name = FuelUnitName(unit);
+    if (!panel) {
+        for (char& c : name) {
+            c = c == 'L' || c == 'G' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    const double amount = FromLitres(litres, unit);
+    return (panel ? PanelFigure(amount, 2) : RegionalFigure(amount, 2)) + " " + name;
+}
+
+} // namespace
+
+std::string FillUpText(const FillUp& f, Figure figure, const Units& units) {
+    std::string figureText;
+    if (figure == Figure::Price) {
+        figureText = units.currency + " " + PanelFigure(PricePerUnit(f.PricePerLitre, units.fuel), 3) +
+                     " a " + (units.fuel == FuelUnit::Litres ? "litre" : "gallon");
+    } else {
+        figureText = PanelFigure(EconomyIn(f.MilesPerGallon, f.LitresPer100Km, units.economy), 2) + " " +
+                     EconomySuffix(units.economy);
+    }
+    return "Record " + std::to_string(f.RecordNo) + ": " + DateText(f.Date, 0) + ", " +
+           PanelFigure(f.Distance, 2) + (f.DistUnit != 0 ? " Kms, " : " Miles, ") +
+           FuelText(f.Litres, units.fuel, true) + ", " + units.currency + " " + PanelFigure(f.Cost, 2) +
+           ", " + figureText;
+}
+
+std::string MonthTotalsText(const MonthTotals& m, const Units& units) {
     std::string text = std::to_string(m.FillUps) + (m.FillUps == 1 ? " fill-up, " : " fill-ups, ") +
-                       RegionalFigure(m.Miles, 2) + " miles, " + RegionalFigure(m.Litres, 2) + " litres, " +
-                       currency + " " + RegionalFigure(m.Cost, 2);
+                       RegionalFigure(m.Miles, 2) + " miles, " + FuelText(m.Litres, units.fuel, false) +
+                       ", " + units.currency + " " + RegionalFigure(m.Cost, 2);
     if (m.FillUps > 0) {
-        text += ", " + RegionalFigure(m.MilesPerGallon, 2) + " mpg, " + RegionalFigure(m.LitresPer100Km, 2) +
-                " L/100 km";
+        text += ", " + RegionalFigure(EconomyIn(m.MilesPerGallon, m.LitresPer100Km, units.economy), 2) + " " +
+                EconomySuffix(units.economy);
+        if (units.economy != EconomyUnit::LitresPer100Km) {
+            text += ", " + RegionalFigure(m.LitresPer100Km, 2) + " L/100 km";
+        }
     }
     return text;
 }
@@ -289,16 +329,28 @@ std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& 
     out += Line("Cost per km:", FigureText(s.CostPerKm, 3));
     out += Line("Litres per 100 km:", FigureText(s.LitresPer100Km, 2));
     out += "\n";
-    char line[160];
-    std::snprintf(line, sizeof line, "%-8s  %8s  %10s  %9s  %9s  %6s  %7s\n", "Month", "Fill-ups", "Miles",
-                  "Litres", "Cost", "MPG", "L/100km");
+    // The month table in the driver's units: the fuel in its unit, the economy in its unit and litres
+    // per 100 km beside it unless that is the unit chosen.
+    const std::string fuelHead = units.fuel == FuelUnit::Litres ? "Litres" : FuelUnitShort(units.fuel);
+    const std::string economyHead = ukMpg ? "MPG" : EconomyShort(units.economy);
+    const bool litresColumn = units.economy != EconomyUnit::LitresPer100Km;
+    const int economyWidth = std::max(6, static_cast<int>(economyHead.size()));
+    char line[200];
+    std::snprintf(line, sizeof line, "%-8s  %8s  %10s  %9s  %9s  %*s", "Month", "Fill-ups", "Miles",
+                  fuelHead.c_str(), "Cost", economyWidth, economyHead.c_str());
     out += line;
+    out += litresColumn ? "  L/100km\n" : "\n";
     for (const MonthTotals& m : t.Months) {
-        std::snprintf(line, sizeof line, "%-8s  %8d  %10s  %9s  %9s  %6s  %7s\n", MonthText(m).c_str(),
-                      m.FillUps, FigureText(m.Miles, 2).c_str(), FigureText(m.Litres, 2).c_str(),
-                      FigureText(m.Cost, 2).c_str(), FigureText(m.MilesPerGallon, 2).c_str(),
-                      FigureText(m.LitresPer100Km, 2).c_str());
+        std::snprintf(line, sizeof line, "%-8s  %8d  %10s  %9s  %9s  %*s", MonthText(m).c_str(), m.FillUps,
+                      FigureText(m.Miles, 2).c_str(), FigureText(FromLitres(m.Litres, units.fuel), 2).c_str(),
+                      FigureText(m.Cost, 2).c_str(), economyWidth,
+                      FigureText(EconomyIn(m.MilesPerGallon, m.LitresPer100Km, units.economy), 2).c_str());
         out += line;
+        if (litresColumn) {
+            std::snprintf(line, sizeof line, "  %7s", FigureText(m.LitresPer100Km, 2).c_str());
+            out += line;
+        }
+        out += "\n";
     }
     return out;
 }

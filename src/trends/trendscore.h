@@ -105,13 +105,23 @@ private:
 // `trends` holds nothing.
 bool ReadTrends(Database& db, TrendsRange range, TripRecord& buffer, Trends& trends);
 
+// A figure worked out both ways (miles per UK gallon and litres per 100 km) in the chosen unit: the
+// two kept as they are, the others from the miles per gallon.
+double EconomyIn(double milesPerGallon, double litresPer100Km, EconomyUnit unit);
+// The economy the trends window draws: its "Litres / 100 km" switch shows litres per 100 km, and off it
+// shows the driver's unit, or miles per gallon for a driver who chose litres per 100 km already.
+EconomyUnit ShownEconomy(EconomyUnit chosen, bool litresSwitch);
+// The unit after a figure in the charts' texts: "mpg", "US mpg", "L/100 km", "km/L".
+std::string EconomySuffix(EconomyUnit unit);
+
 // What the charts say of the point under the mouse, Windows-1252 with the regional decimal separator:
-// "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg".
-enum class Figure { MilesPerGallon, LitresPer100Km, PricePerLitre };
-// `currency` is the log's symbol, Windows-1252 (the pound unless the settings name another).
-std::string FillUpText(const FillUp& fillUp, Figure figure, const std::string& currency = "\xA3");
-// "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg"; the caller names the month.
-std::string MonthTotalsText(const MonthTotals& month, const std::string& currency = "\xA3");
+// "Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \xA3 60.00, 33.90 mpg". The fuel and its price in
+// `units.fuel`, the economy in `units.economy`, the money in `units.currency` (Windows-1252).
+enum class Figure { Economy, Price };
+std::string FillUpText(const FillUp& fillUp, Figure figure, const Units& units = {});
+// "1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"; the caller names the
+// month. The economy in the chosen unit, with litres per 100 km beside it unless that is the unit.
+std::string MonthTotalsText(const MonthTotals& month, const Units& units = {});
 
 // The statistics of a range.
 struct StatPoint {

@@ -678,6 +678,8 @@ QLabel* Label(QWidget* parent, const QString& text, const QRect& geometry, const
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
     label->setFont(ArialFont(12, false));
+    // Captions hold the driver's currency, which may look like markup ("<b>"): shown as typed.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -689,6 +691,7 @@ QLabel* ValuePanel(QWidget* parent, const char* objectName, const QRect& geometr
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setLineWidth(1);
     panel->setAlignment(Qt::AlignCenter);
+    panel->setTextFormat(Qt::PlainText); // figures and stored text, never markup
     panel->setAutoFillBackground(true);
     SetPanelColour(panel, PanelColour);
     QPalette palette = panel->palette();

@@ -14,9 +14,23 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+
+namespace {
+
+// A box's texts shown as they are: a file's header, vehicle or note that looks like markup ("<img ...>")
+// is never read as rich text.
+void ShowAsPlainText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
+}
+
+} // namespace
 
 void QtSeam::SetWindows(TMessForm* messForm, TCreateForm* createForm) {
     messForm_ = messForm;
@@ -44,6 +58,7 @@ void QtSeam::ShowErrorBox(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), shown, QMessageBox::Ok,
                     Look::MainWindow());
     box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
     box.exec();
 }
 
@@ -51,6 +66,7 @@ void QtSeam::ShowNotice(const std::string& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral(" Information."), QString::fromStdString(text),
                     QMessageBox::Ok, Look::MainWindow());
     box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
     box.exec();
 }
 
@@ -145,6 +161,7 @@ std::string QtSeam::AskYesNoDetails(const std::string& text, const std::string& 
     box.setInformativeText(QString::fromStdString(details).trimmed());
     box.setDefaultButton(QMessageBox::No);
     box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
     return box.exec() == QMessageBox::Yes ? "Yes" : "No";
 }
 
@@ -156,11 +173,25 @@ std::string QtSeam::AskImportSummary(const std::string& text, const std::string&
     columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
     box.setDefaultButton(QMessageBox::No);
     box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
     box.exec();
     if (box.clickedButton() == columns) {
         return "Columns";
     }
     return box.clickedButton() == box.button(QMessageBox::Yes) ? "Yes" : "No";
+}
+
+std::string QtSeam::AskRefusedImport(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
+                    QMessageBox::Ok, Look::MainWindow());
+    box.setInformativeText(QString::fromStdString(details).trimmed());
+    QAbstractButton* columns = box.addButton(QStringLiteral("&Change Columns..."), QMessageBox::ActionRole);
+    columns->setToolTip(QStringLiteral("Change what a column holds and see the figures again."));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
+    box.exec();
+    return box.clickedButton() == columns ? "Columns" : "";
 }
 
 bool QtSeam::OpenDocument(const std::string& path, const std::string& section) {
@@ -187,10 +218,14 @@ std::string QtSeam::AskChoice(const std::string& text, const std::string& detail
     box.setInformativeText(QString::fromStdString(details).trimmed());
     std::vector<QAbstractButton*> buttons;
     for (const std::string& choice : choices) {
-        buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
+        // A choice is text from the file or the log ("Tom & Jerry"): an ampersand in it is shown, not
+        // taken for an Alt letter.
+        buttons.push_back(box.addButton(QString::fromStdString(choice).replace(u'&', QStringLiteral("&&")),
+                                        QMessageBox::AcceptRole));
     }
     box.setDefaultButton(box.addButton(QMessageBox::Cancel));
     box.setPalette(Look::PlainPalette());
+    ShowAsPlainText(box);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) {

@@ -30,6 +30,7 @@ public:
     std::string AskChoice(const std::string& text, const std::string& details,
                           const std::vector<std::string>& choices) override;
     std::string AskImportSummary(const std::string& text, const std::string& details) override;
+    std::string AskRefusedImport(const std::string& text, const std::string& details) override;
 
 private:
     TMessForm* messForm_ = nullptr;

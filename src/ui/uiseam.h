@@ -22,4 +22,10 @@ public:
     virtual std::string AskImportSummary(const std::string& text, const std::string& details) {
         return AskYesNoDetails(text, details);
     }
+    // A refused import's error box: "Columns" when the user asks to change what the columns hold and plan
+    // the file again, "" for OK. A seam without that button shows the error box.
+    virtual std::string AskRefusedImport(const std::string& text, const std::string& details) {
+        ShowErrorBox(details.empty() ? text : text + "\n\n" + details);
+        return {};
+    }
 };

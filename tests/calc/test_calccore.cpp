@@ -284,6 +284,15 @@ private slots:
                                               << "Cost per Gallon $"
                                               << "3.000"
                                               << "Fuel US MPG is Below Expected Range.";
+        // A figure that is the limit, once worked out through litres, is at the limit.
+        us("US mpg at the low", "150", "10", "30") << "15.00"
+                                                   << "Cost per Gallon $"
+                                                   << "3.000"
+                                                   << "";
+        us("US mpg at the high", "400", "10", "30") << "40.00"
+                                                    << "Cost per Gallon $"
+                                                    << "3.000"
+                                                    << "";
         us("US mpg just over the low", "160", "10", "30") << "16.00"
                                                           << "Cost per Gallon $"
                                                           << "3.000"
@@ -325,6 +334,14 @@ private slots:
                                                    << "Cost per Litre \u20ac"
                                                    << "1.700"
                                                    << "Fuel L/100km is Below Expected Range.";
+        de("l/100 km at the high", "500", "60", "102") << "12.00"
+                                                       << "Cost per Litre \u20ac"
+                                                       << "1.700"
+                                                       << "";
+        de("l/100 km at the low", "500", "20", "34") << "4.00"
+                                                     << "Cost per Litre \u20ac"
+                                                     << "1.700"
+                                                     << "";
         de("l/100 km just over the low", "500", "21", "35.70") << "4.20"
                                                                << "Cost per Litre \u20ac"
                                                                << "1.700"

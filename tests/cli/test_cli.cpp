@@ -412,6 +412,9 @@ private slots:
         const QString stats = Cli({"stats"}).out;
         QVERIFY2(stats.contains("Best US MPG:         25.00") && stats.contains("Lowest price/gal:    3.500"),
                  qPrintable(stats));
+        QVERIFY2(stats.contains("    US Gal       Cost  US MPG  L/100km\n") &&
+                     stats.contains("      12.00      42.00   25.00     9.41\n"),
+                 qPrintable(stats));
 
         // Limits named on the same line are taken as typed; the others follow the new unit.
         QCOMPARE(Cli({"settings", "economy=l/100km", "mpg-high=10"}).status, 0);

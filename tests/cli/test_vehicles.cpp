@@ -93,6 +93,21 @@ private slots:
         QCOMPARE(Cli({"vehicles"}).status, 0);
     }
 
+    // A vehicle added from a US driver's log is a US driver's too: gallons, US mpg, dollars and the
+    // limits of those units, its tank typed in gallons.
+    void NewLogTakesTheUnitsOfTheLogRunOn() {
+        QCOMPARE(Cli({"settings", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$"}).status, 0);
+        const Run zero = Cli({"vehicles", "add", "Tacoma", "--tank", "0"});
+        QCOMPARE(zero.status, 1);
+        QVERIFY2(zero.err.contains("more than 0 US gallons"), qPrintable(zero.err));
+        QCOMPARE(Cli({"vehicles", "add", "Tacoma", "--tank", "15"}).status, 0);
+        const QString settings = Cli({"-C", "../Milebook-Tacoma", "settings"}).out;
+        for (const char* line : {"vehicle=Tacoma", "fuel-unit=us-gallons", "economy=us-mpg", "currency=$",
+                                 "tank=15.00", "mpg-high=40.00", "mpg-low=15.00", "cost-high=6.00"}) {
+            QVERIFY2(settings.contains(QString::fromLatin1(line) + "\n"), qPrintable(settings));
+        }
+    }
+
     // stats --all with a log kept in euros beside one in pounds: a total for each, none for both.
     void HouseholdKeepsItsCurrenciesApart() {
         QVERIFY(QDir().mkpath(Home() + "/Milebook-Kangoo"));

@@ -2,17 +2,21 @@
 // taking one off the list, and a damaged list.
 #include "garage/vehicleswindow.h"
 #include "store/datasets.h"
+#include "store/real48.h"
 #include "support/scripteduiseam.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +121,41 @@ private slots:
         QCOMPARE(load.garage.vehicles.size(), size_t(2));
         QVERIFY(load.garage.Find("Vespa") == nullptr);
         QVERIFY(QFile::exists(QString::fromStdString(Path("Vespa") + "/" + DatabaseFileName)));
+    }
+
+    // New Vehicle... gives the new log the open vehicle's units and currency, with the limits a log of
+    // them starts with; its tank is typed in that fuel unit and its caption says which gallon.
+    void NewLogTakesTheOpenVehiclesUnits() {
+        GarageFile file = Listed("config-units");
+        const Units us{FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"};
+        ScriptedUiSeam seam;
+        seam.modalHandlers.push_back([this](QDialog& window) {
+            auto* caption = window.findChild<QLabel*>(QStringLiteral("TankLab"));
+            QCOMPARE(caption->text(), QStringLiteral("Tank - US Gals"));
+            QVERIFY(QFontMetrics(caption->font()).horizontalAdvance(caption->text()) <= caption->width());
+            window.findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Tacoma"));
+            auto* tank = window.findChild<QLineEdit*>(QStringLiteral("TankEdit"));
+            tank->setText(QStringLiteral("0"));
+            static_cast<TNewVehicleForm&>(window).OkBtnClick();
+            tank->setText(QStringLiteral("15"));
+            window.findChild<QLineEdit*>(QStringLiteral("FolderEdit"))
+                ->setText(QString::fromStdString(Path("Tacoma")));
+            static_cast<TNewVehicleForm&>(window).OkBtnClick();
+        });
+        TVehiclesForm form(file, {"Civic", Path("Civic")}, seam);
+        form.SetNewLogUnits(us);
+        form.Reload();
+        form.NewBtnClick();
+        QCOMPARE(seam.messages.front().text, std::string("The tank size must be more than 0 US gallons."));
+        QVERIFY(form.Choice());
+        QCOMPARE(form.Choice()->units, us);
+        const std::string bytes = ReadFileBytes(Path("Tacoma") + "/" + DatabaseFileName);
+        HeaderRecord h;
+        std::memcpy(h.Data(), bytes.data(), RecordSize);
+        QCOMPARE(UnitsOf(h), us);
+        QCOMPARE(LimitsOf(h), DefaultLimits(FuelUnit::UsGallons, EconomyUnit::UsMpg));
+        QCOMPARE(h.TankSize(), Round48(15 * UsGallonLitres));
+        QCOMPARE(h.VehicleName(), std::string("Tacoma"));
     }
 
     // New Vehicle... refuses a folder the list cannot hold, one listed already however it is written,

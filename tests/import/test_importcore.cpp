@@ -264,7 +264,14 @@ void TestImportCore::WholeFileRefusals_data() {
     QTest::addColumn<QString>("start"); // how fileError starts
     QTest::newRow("empty") << QByteArray("") << "the file holds no rows";
     QTest::newRow("header only") << QByteArray("date,miles,litres,cost\r\n")
-                                 << "the file holds no rows to import";
+                                 << "the file holds only its header line: no fill-ups to import";
+    // Nothing is asked of units that no row shows.
+    QTest::newRow("header only, no unit said")
+        << QByteArray("Date,Odometer,Fuel,Cost\n\n") << "the file holds only its header line";
+    QTest::newRow("header only, Spritmonitor in German")
+        << QByteArray("Datum;Km-Stand;Teil-Km;Spritmenge;Kosten;W\xC3\xA4hrung;Tankart;Reifen;Strecken;"
+                      "Fahrweise;Kraftstoff;Bemerkung;Verbrauch\n")
+        << "the file holds only its header line";
     QTest::newRow("no fuel column") << QByteArray("date,miles,cost\n01/06/2024,300,60\n")
                                     << "the header line names no column for the litres or gallons";
     QTest::newRow("unclosed quote") << QByteArray("date,miles,litres,cost\n01/06/2024,\"300,40,60\n")

@@ -32,6 +32,11 @@ private slots:
     void PriceColumnThatHoldsTotals_data();
     void PriceColumnThatHoldsTotals();
     void PriceQuestionSaysBothReadings();
+    void CurrencyColumnPicksTheBand_data();
+    void CurrencyColumnPicksTheBand();
+    void CurrencyColumnOfTwoCurrencies();
+    void AnsweredPricesBeyondTheBandAreWarned_data();
+    void AnsweredPricesBeyondTheBandAreWarned();
     void FileWithoutCosts();
     void EveryRowPartial();
     void DistanceTooLongForOneRecord();
@@ -120,6 +125,96 @@ void TestImportFigures::PriceQuestionSaysBothReadings() {
              std::string("the column 'Price' may hold the amount paid, not a price (the column beside it of "
                          "prices per unit times the fuel gives its figures): read as a price, a litre costs "
                          "58.17 to 66.70; read as the amount paid, 1.45 to 1.49"));
+}
+
+// A file's currency column says what its prices are in: the same figures make sense in koruna and not
+// in euros. A sign and a code of one currency are one currency.
+void TestImportFigures::CurrencyColumnPicksTheBand_data() {
+    QTest::addColumn<QString>("currencies"); // of the two rows
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("EUR: 60 a litre is no price") << "EUR|EUR" << true;
+    QTest::newRow("lower case and the sign") << "eur|\xE2\x82\xAC" << true;
+    QTest::newRow("CZK: 60 a litre is a price") << "CZK|CZK" << false;
+    QTest::newRow("no currency said") << "|" << false;
+}
+
+void TestImportFigures::CurrencyColumnPicksTheBand() {
+    QFETCH(QString, currencies);
+    QFETCH(bool, asked);
+    const QStringList c = currencies.split('|');
+    const std::string file = ("Date,Miles,Litres,Price,Currency\n2024-06-01,300,40,60.00," + c[0] +
+                              "\n2024-06-08,300,41,61.50," + c[1] + "\n")
+                                 .toStdString();
+    ImportOptions options;
+    const ImportPlan plan = PlanImport(file, options);
+    if (asked) {
+        QCOMPARE(plan.question, ImportQuestion::Price);
+        QVERIFY2(plan.fileError.find("(fuel does not cost that in EUR)") != std::string::npos,
+                 plan.fileError.c_str());
+        return;
+    }
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(Two(TotalCost(plan)), std::string("4921.50"));
+}
+
+// Costs in two currencies would be added up as one: the rows in the currency of fewer rows are refused,
+// each named; a currency column that holds something else is named too.
+void TestImportFigures::CurrencyColumnOfTwoCurrencies() {
+    const ImportPlan plan = PlanImport(Lines("Date,Miles,Litres,Cost,Currency|2024-06-01,300,40,80,CHF|"
+                                             "2024-06-08,300,41,61.50,EUR|2024-06-15,300,40,60,EUR|"
+                                             "2024-06-22,300,40,\xE2\x82\xAC"
+                                             "60,EUR|2024-06-29,300,40,60,\x1B[2J"),
+                                       {});
+    QCOMPARE(plan.currency, std::string("EUR"));
+    QCOMPARE(plan.rowErrors.size(), size_t(2));
+    QCOMPARE(plan.rowErrors[0].line, 2);
+    QCOMPARE(
+        plan.rowErrors[0].reason,
+        std::string("the cost is in CHF, while the file's costs are in EUR, as on line 3: a log keeps one "
+                    "currency; change the row's cost to EUR or leave the row out"));
+    QCOMPARE(plan.rowErrors[1].line, 6);
+    QCOMPARE(plan.rowErrors[1].reason,
+             std::string("the currency '\\e[2J' is not a currency code such as EUR"));
+    QVERIFY(plan.Refused());
+}
+
+// Whatever the Price question was answered, or --column named, figures beyond what fuel costs are still
+// shown as a warning before anything is stored.
+void TestImportFigures::AnsweredPricesBeyondTheBandAreWarned_data() {
+    QTest::addColumn<QString>("price"); // the two rows' Price, in pounds
+    QTest::addColumn<int>("answer");    // PriceMeaning
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("warning"); // "" for none
+    const int unknown = int(PriceMeaning::Unknown), total = int(PriceMeaning::Total);
+    const QString beyond =
+        "a litre costs 75.00 to 75.61 as the costs are read, while fuel costs 0.20 to 5.00 "
+        "a litre in \xC2\xA3: look at what the cost and price columns hold";
+    QTest::newRow("answered: the amount paid") << "3000|3100" << total << "" << beyond;
+    QTest::newRow("--column Price=cost") << "3000|3100" << unknown << "Price=cost" << beyond;
+    QTest::newRow("answered, within the band") << "60|61.50" << total << ""
+                                               << "";
+}
+
+void TestImportFigures::AnsweredPricesBeyondTheBandAreWarned() {
+    QFETCH(QString, price);
+    QFETCH(int, answer);
+    QFETCH(QString, column);
+    QFETCH(QString, warning);
+    const QStringList p = price.split('|');
+    const std::string file = ("Date,Miles,Litres,Price\n2024-06-01,300,40,\xC2\xA3" + p[0] +
+                              "\n2024-06-08,300,41,\xC2\xA3" + p[1] + "\n")
+                                 .toStdString();
+    ImportOptions options;
+    options.price = static_cast<PriceMeaning>(answer);
+    if (!column.isEmpty()) {
+        options.columns = {column.toStdString()};
+    }
+    const ImportPlan plan = PlanImport(file, options);
+    QVERIFY2(!plan.Refused(), plan.fileError.c_str());
+    QCOMPARE(plan.warnings.size(), size_t(warning.isEmpty() ? 0 : 1));
+    if (!warning.isEmpty()) {
+        QCOMPARE(QString::fromStdString(plan.warnings[0]), warning);
+    }
 }
 
 void TestImportFigures::FileWithoutCosts() {

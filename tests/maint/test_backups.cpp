@@ -94,12 +94,16 @@ private slots:
     void ImportButtonCoversNoControl();
     void ImportAsksWithTheSummaryThenWrites();
     void ImportWithRowErrorsOnlyReports();
+    void RefusedImportChangesAColumnAndShowsTheFiguresAgain();
+    void AppExportsInTheirLanguagesOnAGermanDesktop_data();
+    void AppExportsInTheirLanguagesOnAGermanDesktop();
     void ImportAsksWhichGallons();
     void ImportAsksWhichVehicle();
     void ImportColumnDialogNamesTheColumns();
     void ImportAsksForUnitsWithTheirFigures();
     void UnitFiguresWhileThePriceIsOpen();
     void AllVehiclesAsksWhatOneVehicleAsks();
+    void AllVehiclesRefusedChangesAColumn();
     void SummaryChangesAColumnAndShowsTheFiguresAgain();
     void OpenMeaningsAreAsked_data();
     void OpenMeaningsAreAsked();
@@ -388,6 +392,85 @@ void TestBackups::ImportWithRowErrorsOnlyReports() {
     QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
 }
 
+// A column read wrongly fails every row: the refusal's box sends the user to the columns, and the file
+// is planned again, its summary asked before anything is stored.
+void TestBackups::RefusedImportChangesAColumnAndShowsTheFiguresAgain() {
+    BackupFixture t;
+    const std::string csv = t.folder.Path("paid.csv");
+    WriteFileBytes(csv, "Date,Miles,Litres,Price\n2024-06-01,300,40,600\n2024-06-15,310,41,620\n");
+    const std::string before = ReadFileBytes(t.folder.Path("Milebook.dbf"));
+    t.seam.openNames = {csv, csv};
+    t.seam.answers = {"Columns", "No"};
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.modalWindows, QStringList{"TImportColumnsForm"});
+    QCOMPARE(t.seam.messages.size(), size_t(2));
+    QCOMPARE(t.seam.messages[0].kind, std::string("error"));
+    QVERIFY2(t.seam.messages[0].text.starts_with("Nothing has been imported from " + csv + ":\n\n") &&
+                 t.seam.messages[0].text.find("line 2: the cost 24000.00 is over 9999.99") !=
+                     std::string::npos,
+             t.seam.messages[0].text.c_str());
+    QCOMPARE(t.seam.messages[1].kind, std::string("ask"));
+    QVERIFY2(t.seam.messages[1].text.find("Total cost: 1,220.00\n") != std::string::npos,
+             t.seam.messages[1].text.c_str());
+    QCOMPARE(ReadFileBytes(t.folder.Path("Milebook.dbf")), before);
+
+    // The same again, answered Yes: the figures as the columns were changed.
+    t.seam.Clear();
+    t.seam.answers = {"Columns", "Yes"};
+    t.seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    t.Click("ImportBtn");
+    QCOMPARE(t.seam.Texts().back(), std::string("2 Records Imported."));
+    t.db.ReadRecord(t.db.LastRecordNumber(), t.db.RecordBuffer);
+    QCOMPARE(t.db.RecordBuffer.FuelCost(), 620.0);
+}
+
+// The German exports of Spritmonitor (both layouts) and Drivvo's Portuguese one come in through the window
+// with no question, their summary in the desktop's German figures.
+void TestBackups::AppExportsInTheirLanguagesOnAGermanDesktop_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("lines"); // in the summary, '|' between them
+    QTest::addColumn<int>("records");
+    QTest::newRow("Spritmonitor")
+        << "spritmonitor_de.csv"
+        << "Layout: Spritmonitor|Costs in EUR stored as they are|Total cost: 213,68|"
+           "Price per litre: 1,710 to 1,720"
+        << 3;
+    QTest::newRow("Spritmonitor, older")
+        << "spritmonitor_de_old.csv"
+        << "Encoding: Windows-1252|Total cost: 131,10|Total miles: 869,92" << 2;
+    QTest::newRow("Drivvo, Portuguese")
+        << "drivvo_pt.csv"
+        << "Layout: Drivvo|Total cost: 579,49|Columns ignored: Dist\xC3\xA2ncia, Posto" << 2;
+}
+
+void TestBackups::AppExportsInTheirLanguagesOnAGermanDesktop() {
+    QFETCH(QString, file);
+    QFETCH(QString, lines);
+    QFETCH(int, records);
+    const std::string decimal = DecimalSeparator(), group = GroupSeparator();
+    SetRegionalSeparators(",", ".");
+    BackupFixture t;
+    t.seam.openNames = {std::string(MILEBOOK_TEST_DATA_DIR) + "/import/" + file.toStdString()};
+    t.seam.answers = {"Yes"};
+    t.Click("ImportBtn");
+    SetRegionalSeparators(decimal, group);
+    QCOMPARE(t.seam.messages.size(), size_t(2));
+    QCOMPARE(t.seam.messages[0].kind, std::string("ask"));
+    for (const QString& line : lines.split('|')) {
+        QVERIFY2(t.seam.messages[0].text.find(line.toStdString() + "\n") != std::string::npos,
+                 t.seam.messages[0].text.c_str());
+    }
+    QCOMPARE(t.seam.Texts().back(), std::to_string(records) + " Records Imported.");
+    QCOMPARE(t.db.LastRecordNumber(), 4 + records);
+}
+
 // The gallons are asked as "UK", "US" or Cancel; Cancel imports nothing.
 void TestBackups::ImportAsksWhichGallons() {
     BackupFixture t;
@@ -476,6 +559,9 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
         reason = dialog.findChild<QLabel*>("ReasonLabel")->text();
         litresGuess = dialog.findChild<QComboBox*>("Column3")->currentText();
         samples = dialog.findChild<QLabel*>("Sample2")->text();
+        // The file's texts as they are, never read as markup.
+        QCOMPARE(dialog.findChild<QLabel*>("Sample2")->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.findChild<QLabel*>("ReasonLabel")->textFormat(), Qt::PlainText);
         dialog.findChild<QComboBox*>("Column1")->setCurrentText("Date");
         dialog.findChild<QComboBox*>("Column2")->setCurrentText("Distance in km");
         dialog.findChild<QComboBox*>("Column4")->setCurrentText("Total cost");
@@ -572,6 +658,54 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
     QCOMPARE(copies.size(), size_t(1));
     QCOMPARE(copies[0].madeBy, std::string(KeepsUserAttributes(first) ? "import" : ""));
     QCOMPARE(copies[0].records, 0LL);
+    // The summary named that copy, for the log written over; the new vehicle's folder had none.
+    const std::string undo =
+        "To undo this import later: Restore in this vehicle's backup window, and choose ";
+    QVERIFY2(summaries[1].find(undo + copies[0].name + " (the log as it is now)") != std::string::npos,
+             summaries[1].c_str());
+    QCOMPARE(summaries[1].find(undo), summaries[1].rfind(undo));
+    db.CloseDatabase();
+}
+
+// All Vehicles refused for rows that fail: its box sends the user to the columns, and the whole file is
+// planned again.
+void TestBackups::AllVehiclesRefusedChangesAColumn() {
+    QTemporaryDir home;
+    const std::string first = home.path().toStdString() + "/Milebook";
+    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
+    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+    const std::string csv = home.path().toStdString() + "/two.csv";
+    WriteFileBytes(csv, "Date,Vehicle,Miles,Litres,Price\n2024-04-03,Civic,300,40,600\n"
+                        "2024-04-05,Vespa,90,5,80\n2024-04-07,Civic,310,41,620\n");
+    GarageFile garage(home.path().toStdString() + "/config");
+    PanelWatchingSeam seam;
+    Database db(first, seam);
+    db.OpenDatabase();
+    TBackupForm form(db, seam);
+    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
+                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+        const Database::LockHold hold(db);
+        ImportAllVehicles(
+            garage, db, first, seam, path, options,
+            [](const std::string&) { return std::optional<double>(50); }, ask, change);
+    });
+    seam.window = &form;
+    form.show();
+    seam.openNames = {csv};
+    seam.answers = {"All Vehicles", "Columns", "Yes"};
+    seam.modalHandlers.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("Column5")->setCurrentText("Total cost");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.findChild<QPushButton*>("ImportBtn"), Qt::LeftButton);
+    QCOMPARE(seam.modalWindows, QStringList{"TImportColumnsForm"});
+    QCOMPARE(seam.messages.at(1).kind, std::string("error"));
+    QVERIFY2(seam.messages[1].text.find("line 2: the cost 24000.00 is over 9999.99") != std::string::npos,
+             seam.messages[1].text.c_str());
+    QCOMPARE(seam.messages.at(2).kind, std::string("ask"));
+    QCOMPARE(seam.Texts().back(), std::string("3 Records Imported."));
+    db.ReadRecord(db.LastRecordNumber(), db.RecordBuffer);
+    QCOMPARE(db.RecordBuffer.FuelCost(), 620.0);
     db.CloseDatabase();
 }
 

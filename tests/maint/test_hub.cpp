@@ -11,6 +11,7 @@
 #include "ui/look.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +41,7 @@ private slots:
     void SetupThenStartData();
     void BackupOpensTheBackupWindow();
     void UsDriverSetsUpAndFillsUp();
+    void CurrencyLikeMarkupShownAsTyped();
     void AddAfterNewUnitsAppliesAgain();
 };
 
@@ -91,6 +93,27 @@ void TestHub::BackupOpensTheBackupWindow() {
     db.CloseDatabase();
 }
 
+// A currency that looks like markup is shown as typed in the captions that name it, not taken as markup.
+void TestHub::CurrencyLikeMarkupShownAsTyped() {
+    MaintFolder f;
+    HeaderRecord header = HeaderRecord::Defaults();
+    SetUnits(header, {FuelUnit::UsGallons, EconomyUnit::UsMpg, "<b>"});
+    f.Write("Milebook.dbf", MaintFolder::Trips({}), header);
+    Hub hub(f);
+    TCalcForm& calc = hub.calc;
+    for (const auto& [box, typed] : {std::pair{"Edit1", "300"}, {"Edit2", "12"}, {"Edit3", "42"}}) {
+        auto* edit = calc.findChild<QLineEdit*>(box);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::mouseClick(calc.findChild<QPushButton*>("CalcBtn"), Qt::LeftButton);
+    auto* caption = calc.findChild<QLabel*>("Cost_Lab");
+    QCOMPARE(caption->text(), QStringLiteral("Cost per Gallon <b>"));
+    // Drawn whole: as wide as its plain text (markup would draw "Cost per Gallon " alone).
+    QVERIFY(caption->sizeHint().width() >= QFontMetrics(caption->font()).horizontalAdvance(caption->text()));
+    hub.db.CloseDatabase();
+}
+
 // A US driver picks gallons, US mpg and dollars in the settings; the limits follow, and an ordinary
 // fill-up typed in gallons and dollars shows US mpg with no warning and is stored in litres.
 void TestHub::UsDriverSetsUpAndFillsUp() {
@@ -133,7 +156,10 @@ void TestHub::UsDriverSetsUpAndFillsUp() {
 
     QCOMPARE(text(calc, "MpgLab"), QStringLiteral("Miles / US Gal"));
     QCOMPARE(text(calc, "TankPan"), QStringLiteral("14.53"));
-    QCOMPARE(text(calc, "TankLab"), QStringLiteral(" Tank Size - Gals"));
+    // Which gallon, within the caption's width.
+    auto* tankLab = calc.findChild<QLabel*>("TankLab");
+    QCOMPARE(tankLab->text(), QStringLiteral(" Tank - US Gals"));
+    QVERIFY(QFontMetrics(tankLab->font()).horizontalAdvance(tankLab->text()) <= tankLab->width());
     QCOMPARE(calc.findChild<QLineEdit*>("Edit2")->toolTip(),
              QStringLiteral("Enter Total Fuel Used  in US Gallons."));
     seam.Clear();

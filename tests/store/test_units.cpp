@@ -97,11 +97,11 @@ private slots:
         QTest::newRow("own limits to US mpg") << 0 << 0 << 0 << 1 << "45 25 2 1"
                                               << "37.47 20.82 2.00 1.00";
         QTest::newRow("own prices to UK gallons") << 0 << 0 << 2 << 0 << "40 20 1.8 1.2"
-                                                  << "40.00 20.00 8.18 5.46";
+                                                  << "40.00 20.00 8.20 5.46";
         QTest::newRow("no low limit becomes the largest high") << 0 << 0 << 0 << 2 << "45 0 2 1"
                                                                << "999.99 6.28 2.00 1.00";
         QTest::newRow("back from l/100 km") << 0 << 2 << 0 << 0 << "11.30 6.28 2 1"
-                                            << "44.98 25.00 2.00 1.00";
+                                            << "45.00 25.00 2.00 1.00";
         QTest::newRow("one default of a pair is no default") << 0 << 0 << 0 << 2 << "40 25 2 1"
                                                              << "11.30 7.06 2.00 1.00";
     }
@@ -122,6 +122,41 @@ private slots:
                         QString::number(out.costHigh, 'f', 2), QString::number(out.costLow, 'f', 2)}
                 .join(' ');
         QCOMPARE(text, converted);
+    }
+
+    // A driver's own limits, to every other unit and back: each comes back as it was typed, both sides
+    // of both pairs.
+    void LimitsComeBackAfterAChangeAndBack_data() {
+        QTest::addColumn<int>("fuel");
+        QTest::addColumn<int>("economy");
+        QTest::addColumn<QString>("limits");
+        QTest::newRow("US driver") << 1 << 1 << "50 25 5.5 2.5";
+        QTest::newRow("German driver") << 0 << 2 << "9.5 5.5 1.85 1.45";
+        QTest::newRow("UK driver") << 2 << 0 << "45 25 8.2 5.46";
+        QTest::newRow("km/l") << 0 << 3 << "18.5 9 1.99 0.87";
+    }
+    void LimitsComeBackAfterAChangeAndBack() {
+        QFETCH(int, fuel);
+        QFETCH(int, economy);
+        QFETCH(QString, limits);
+        const QStringList v = limits.split(' ');
+        // As a box stores them.
+        const Limits typed{Round48(v[0].toDouble()), Round48(v[1].toDouble()), Round48(v[2].toDouble()),
+                           Round48(v[3].toDouble())};
+        const Units own{static_cast<FuelUnit>(fuel), static_cast<EconomyUnit>(economy), PoundSign};
+        for (int f = 0; f < FuelUnitCount; ++f) {
+            for (int e = 0; e < EconomyUnitCount; ++e) {
+                const Units via{static_cast<FuelUnit>(f), static_cast<EconomyUnit>(e), PoundSign};
+                const Limits back = ConvertLimits(ConvertLimits(typed, own, via), via, own);
+                QVERIFY2(back == typed, qPrintable(QStringLiteral("via %1 %2: %3 %4 %5 %6")
+                                                       .arg(f)
+                                                       .arg(e)
+                                                       .arg(back.mpgHigh)
+                                                       .arg(back.mpgLow)
+                                                       .arg(back.costHigh)
+                                                       .arg(back.costLow)));
+            }
+        }
     }
 
     void CurrencySymbols_data() {

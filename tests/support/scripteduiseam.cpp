@@ -31,3 +31,12 @@ std::string ScriptedUiSeam::AskChoice(const std::string& text, const std::string
     answers.pop_front();
     return answer;
 }
+
+std::string ScriptedUiSeam::AskRefusedImport(const std::string& text, const std::string& details) {
+    messages.push_back({"error", details.empty() ? text : text + "\n\n" + details, 0});
+    if (answers.empty() || answers.front() != "Columns") {
+        return {};
+    }
+    answers.pop_front();
+    return "Columns";
+}

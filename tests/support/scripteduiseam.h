@@ -21,4 +21,8 @@ public:
     // between bars); answered from `answers`, where an empty queue or "" is Cancel.
     std::string AskChoice(const std::string& text, const std::string& details,
                           const std::vector<std::string>& choices) override;
+    // Recorded as an "error" message (the text, then an empty line and the details when there are some);
+    // answered "Columns" only when that is the next of `answers`, which it then takes; else OK, leaving
+    // the queue as it is.
+    std::string AskRefusedImport(const std::string& text, const std::string& details) override;
 };

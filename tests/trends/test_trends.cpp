@@ -125,6 +125,7 @@ class TestTrends : public QObject {
 private slots:
     void TrendsButtonCoversNothing();
     void EachChartHoldsTheFixturesPoints();
+    void ChartsInTheDriversUnits();
     void ShowsTheRangeOfTheLastApply();
     void HoverAndDoubleClickBrowse();
     void HoverNearAPoint_data();
@@ -184,6 +185,44 @@ void TestTrends::EachChartHoldsTheFixturesPoints() {
         QCOMPARE(Bars(w), QStringList({"298.26", "300.00", "0.00", "0.00", "100.00"}));
         Child<QComboBox>(w, "MonthPick")->setCurrentIndex(2);
         QCOMPARE(Bars(w), QStringList({"40.00", "40.00", "0.00", "0.00", "10.00"}));
+    });
+}
+
+// A US driver's charts in US gallons, US mpg and dollars, the switch still giving litres per 100 km; a
+// German driver's open on litres per 100 km and the switch gives the miles per gallon.
+void TestTrends::ChartsInTheDriversUnits() {
+    Hub us;
+    SetUnits(us.db.Header, {FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"});
+    us.OpenTrends([](QDialog& w) {
+        QVERIFY(!Child<QCheckBox>(w, "UnitCheck")->isChecked());
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("29.37 US mpg"));
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "EconomyView", "EconomyPoints"), 2),
+                 QStringList({"28.23", "28.39", "37.85"}));
+        QCOMPARE(Ys(Series<QLineSeries>(w, "EconomyView", "RangeAverage"), 2),
+                 QStringList({"29.37", "29.37"}));
+        Child<QCheckBox>(w, "UnitCheck")->click();
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("8.01 L/100 km"));
+
+        auto* tabs = Child<QTabWidget>(w, "ChartTabs");
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Price per Gallon"));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(Ys(Series<QScatterSeries>(w, "PriceView", "PricePoints"), 3),
+                 QStringList({"5.678", "5.678"}));
+        tabs->setCurrentIndex(2);
+        auto* pick = Child<QComboBox>(w, "MonthPick");
+        QCOMPARE(pick->itemText(2), QStringLiteral("US Gallons"));
+        pick->setCurrentIndex(2);
+        QCOMPARE(Bars(w), QStringList({"10.57", "10.57", "0.00", "0.00", "2.64"}));
+    });
+
+    Hub german;
+    SetUnits(german.db.Header, {FuelUnit::Litres, EconomyUnit::LitresPer100Km, "\x80"});
+    german.OpenTrends([](QDialog& w) {
+        QVERIFY(Child<QCheckBox>(w, "UnitCheck")->isChecked());
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("8.01 L/100 km"));
+        Child<QCheckBox>(w, "UnitCheck")->click();
+        QCOMPARE(Text(w, "LevelPan"), QStringLiteral("35.27 mpg"));
+        QCOMPARE(Child<QTabWidget>(w, "ChartTabs")->tabText(1), QStringLiteral("Price per Litre"));
     });
 }
 

@@ -135,6 +135,9 @@ private slots:
     void NearestPointUnderTheMouse_data();
     void NearestPointUnderTheMouse();
     void StatsText();
+    void FiguresInTheDriversUnits();
+    void ShownEconomyOfTheSwitch_data();
+    void ShownEconomyOfTheSwitch();
     void StatsJson();
     void ThinningKeepsOnePointPerPixel();
     void HouseholdMonthsFromTheEarliestVehicle();
@@ -183,7 +186,8 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
              std::string("1 fill-up, 298.26 miles, 40.00 litres, \xA3 60.00, 33.90 mpg, 8.33 L/100 km"));
     QCOMPARE(MonthTotalsText(t.Months[1]).substr(0, 10), std::string("1 fill-up,"));
     QCOMPARE(MonthTotalsText(t.Months[2]), std::string("0 fill-ups, 0.00 miles, 0.00 litres, \xA3 0.00"));
-    QCOMPARE(MonthTotalsText(t.Months[2], "$"), std::string("0 fill-ups, 0.00 miles, 0.00 litres, $ 0.00"));
+    QCOMPARE(MonthTotalsText(t.Months[2], {.currency = "$"}),
+             std::string("0 fill-ups, 0.00 miles, 0.00 litres, $ 0.00"));
     // In the windows, with the regional separators, as the averages write their totals.
     MonthTotals big = t.Months[0];
     big.Miles = 1365.3;
@@ -191,7 +195,7 @@ void TestTrendsCore::MonthlyTotalsFillTheGaps() {
     const std::string german = MonthTotalsText(big);
     SetRegionalSeparators(".", "");
     QCOMPARE(german.substr(0, 37), std::string("1 fill-up, 1.365,30 miles, 40,00 litr"));
-    QCOMPARE(FillUpText(t.FillUps[2], Figure::PricePerLitre).substr(0, 42),
+    QCOMPARE(FillUpText(t.FillUps[2], Figure::Price).substr(0, 42),
              std::string("Record 6: 01 Apr 2024, 100.00 Miles, 10.00"));
 
     // Two fill-ups of one month add up; the month's figure comes from its totals.
@@ -420,6 +424,56 @@ void TestTrendsCore::StatsText() {
     Fixture f(PeriodTrips());
     const Trends t = f.Read();
     QCOMPARE(::StatsText(t, StatsOf(t), "01 Dec 2023", "30 Jun 2024"), GoldenText("trends/stats_period.txt"));
+}
+
+// The month table, the month's text and the point's text follow the fuel and economy chosen; the
+// figures are the same fill-ups' in the other unit.
+void TestTrendsCore::FiguresInTheDriversUnits() {
+    Fixture f(PeriodTrips());
+    const Trends t = f.Read();
+    const Units us{FuelUnit::UsGallons, EconomyUnit::UsMpg, "$"};
+    const Units german{FuelUnit::Litres, EconomyUnit::LitresPer100Km, "\x80"};
+    auto table = [&t](const Units& units) {
+        const std::string text = ::StatsText(t, StatsOf(t), "01 Dec 2023", "30 Jun 2024", units);
+        return QString::fromStdString(text.substr(text.find("Month "))).split('\n');
+    };
+    const QStringList usRows = table(us);
+    QCOMPARE(usRows[0], QString("Month     Fill-ups       Miles     US Gal       Cost  US MPG  L/100km"));
+    QCOMPARE(usRows[1], QString("Dec 2023         1      298.26      10.57      60.00   28.23     8.33"));
+    QCOMPARE(usRows[3], QString("Feb 2024         0        0.00       0.00       0.00    0.00     0.00"));
+    // Litres per 100 km chosen: one economy column, wide enough for its name.
+    const QStringList germanRows = table(german);
+    QCOMPARE(germanRows[0], QString("Month     Fill-ups       Miles     Litres       Cost  L/100km"));
+    QCOMPARE(germanRows[1], QString("Dec 2023         1      298.26      40.00      60.00     8.33"));
+    QCOMPARE(table({FuelUnit::UkGallons, EconomyUnit::KmPerLitre, "\xA3"})[1],
+             QString("Dec 2023         1      298.26       8.80      60.00   12.00     8.33"));
+
+    QCOMPARE(MonthTotalsText(t.Months[0], us),
+             std::string("1 fill-up, 298.26 miles, 10.57 US gallons, $ 60.00, 28.23 US mpg, 8.33 L/100 km"));
+    QCOMPARE(MonthTotalsText(t.Months[0], german),
+             std::string("1 fill-up, 298.26 miles, 40.00 litres, \x80 60.00, 8.33 L/100 km"));
+    QCOMPARE(FillUpText(t.FillUps[0], Figure::Price, us),
+             std::string("Record 5: 15 Dec 2023, 480.00 Kms, 10.57 US Gallons, $ 60.00, $ 5.678 a gallon"));
+    QCOMPARE(FillUpText(t.FillUps[0], Figure::Economy, german),
+             std::string("Record 5: 15 Dec 2023, 480.00 Kms, 40.00 Litres, \x80 60.00, 8.33 L/100 km"));
+}
+
+void TestTrendsCore::ShownEconomyOfTheSwitch_data() {
+    QTest::addColumn<EconomyUnit>("chosen");
+    QTest::addColumn<bool>("litresSwitch");
+    QTest::addColumn<EconomyUnit>("shown");
+    QTest::newRow("uk off") << EconomyUnit::UkMpg << false << EconomyUnit::UkMpg;
+    QTest::newRow("uk on") << EconomyUnit::UkMpg << true << EconomyUnit::LitresPer100Km;
+    QTest::newRow("us off") << EconomyUnit::UsMpg << false << EconomyUnit::UsMpg;
+    QTest::newRow("km/l on") << EconomyUnit::KmPerLitre << true << EconomyUnit::LitresPer100Km;
+    QTest::newRow("l/100km on") << EconomyUnit::LitresPer100Km << true << EconomyUnit::LitresPer100Km;
+    QTest::newRow("l/100km off") << EconomyUnit::LitresPer100Km << false << EconomyUnit::UkMpg;
+}
+
+void TestTrendsCore::ShownEconomyOfTheSwitch() {
+    QFETCH(EconomyUnit, chosen);
+    QFETCH(bool, litresSwitch);
+    QTEST(ShownEconomy(chosen, litresSwitch), "shown");
 }
 
 void TestTrendsCore::StatsJson() {

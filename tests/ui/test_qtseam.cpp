@@ -144,6 +144,64 @@ private slots:
         QCOMPARE(icon, QMessageBox::Critical);
     }
 
+    // A refused import's box: OK, or back to the columns. A file's text that looks like markup is shown as
+    // it is, in this box and in a question.
+    void RefusedImportAndFileTextShownAsItIs() {
+        for (const QString press : {"ok", "columns"}) {
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            std::vector<Qt::TextFormat> formats;
+            WhenModal([&](QWidget& w) {
+                auto& box = dynamic_cast<QMessageBox&>(w);
+                icon = box.icon();
+                for (QLabel* label : box.findChildren<QLabel*>()) {
+                    if (label->text().contains("<b>")) {
+                        formats.push_back(label->textFormat());
+                    }
+                }
+                QAbstractButton* button = box.button(QMessageBox::Ok);
+                for (QAbstractButton* b : box.buttons()) {
+                    if (press == "columns" && b->text() == QStringLiteral("&Change Columns...")) {
+                        button = b;
+                    }
+                }
+                QTest::mouseClick(button, Qt::LeftButton);
+            });
+            const std::string answer = seam_.AskRefusedImport("Nothing has been imported from <b>x</b>.csv:",
+                                                              "line 2: '<b>x</b>'\n");
+            QCOMPARE(QString::fromStdString(answer), press == "ok" ? QString() : QStringLiteral("Columns"));
+            QCOMPARE(icon, QMessageBox::Critical);
+            QCOMPARE(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
+        }
+        std::vector<Qt::TextFormat> formats;
+        WhenModal([&](QWidget& w) {
+            for (QLabel* label : w.findChildren<QLabel*>()) {
+                if (label->text().contains("<img")) {
+                    formats.push_back(label->textFormat());
+                }
+            }
+            QTest::keyClick(&w, Qt::Key_Escape);
+        });
+        seam_.AskChoice("The fill-ups of this file are of <img src=x>.", "<img src=x>: 2 rows",
+                        {"<img src=x>"});
+        QCOMPARE(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
+    }
+
+    void ChoiceWithAnAmpersandIsShownAndAnswered() {
+        QString shown;
+        WhenModal([&](QWidget& w) {
+            auto& box = dynamic_cast<QMessageBox&>(w);
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text().contains("Jerry")) {
+                    shown = b->text();
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+            }
+        });
+        const std::string answer = seam_.AskChoice("Which vehicle?", "", {"Tom & Jerry", "Other"});
+        QCOMPARE(shown, QStringLiteral("Tom && Jerry"));
+        QCOMPARE(QString::fromStdString(answer), QStringLiteral("Tom & Jerry"));
+    }
+
     void PromptDeclined() {
         WhenModal(
             [](QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("CloseBtn"), Qt::LeftButton); });

@@ -140,9 +140,10 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     }
     const int n = end.record;
     if (n == 0) {
-        // The record's own write failed (a partial one is cut off again, or never read), or the log is full.
+        // Refused (said already), or a read or the record's own write failed (a partial record is cut off
+        // again, or never read): see StoreFillUp.
         db.CloseFile();
-        return Fail("the fill-up has not been stored; nothing has been changed");
+        return 1;
     }
     // The record is flushed before the header that counts it. When a step fails the record is taken back
     // off, so that adding it again makes no duplicate; when even that fails, a record that was flushed
@@ -182,6 +183,16 @@ int CmdAdd(CliContext& ctx, const AddArgs& args) {
     return 0;
 }
 
+// An add that failed at a file transfer before it wrote anything (a read of the log, the record's own
+// write) says that nothing has changed; every later failure says which side it ended on itself.
+int StoreFillUp(CliContext& ctx, const AddArgs& args) {
+    const int status = CmdAdd(ctx, args);
+    if (status == 1 && ctx.Seam().fileError && !ctx.Db().WroteChanges()) {
+        return Fail("the fill-up has not been stored; nothing has been changed");
+    }
+    return status;
+}
+
 } // namespace
 
 void RegisterAdd(CLI::App& app, CliContext& ctx) {
@@ -192,7 +203,7 @@ void RegisterAdd(CLI::App& app, CliContext& ctx) {
         "[--yes] [--note TEXT]...",
         {"store a fill-up (up to three notes); prints its record number",
          "a partial fill-up is held and merged into the next full one"},
-        [&ctx, args] { return CmdAdd(ctx, *args); });
+        [&ctx, args] { return StoreFillUp(ctx, *args); });
     AddTripArgs(command, args->trip);
     command->add_option("--date", args->date, "date of the fill-up (default: today)")->type_name("DATE");
     command->add_flag("--partial", args->partial, "not filled to the brim: held for the next full fill-up");

@@ -98,7 +98,7 @@ int CmdImportAll(CliContext& ctx, const std::string& file, const ImportOptions& 
     ConsoleSeam& seam = ctx.Seam();
     GarageFile garage(GarageFolder());
     AllVehiclesImport all(garage, AbsoluteFolder(ctx.folder), seam);
-    all.SetKeepCopy([](Database& log) { return DatedCopyStage(log, "import"); });
+    all.SetKeepCopy([](Database& log, std::time_t at) { return DatedCopyStage(log, "import", at); });
     if (!all.Plan(file, options)) {
         std::fprintf(stderr, "milebook-cli: %s: %s%s; nothing imported\n", EscapedText(file).c_str(),
                      ControlsShown(all.Error()).c_str(), Advice(all.Question()).c_str());

@@ -17,9 +17,11 @@ void RegisterInit(CLI::App& app, CliContext& ctx) {
         if (!db.CreateDatabase()) {
             // The new log takes its name only whole: a failed create has made nothing.
             struct stat st {};
-            return lstat(path.c_str(), &st) == 0
-                       ? 1
-                       : Fail("no database has been created; nothing has been changed");
+            if (lstat(path.c_str(), &st) != 0) {
+                return Fail("no database has been created; nothing has been changed");
+            }
+            // A name there after a failed transfer: the disk failed as the log took it.
+            return db.LastError() != 0 ? FailInDoubt("the new database", "`milebook-cli check`") : 1;
         }
         return db.IoOk && !ctx.Seam().failed ? 0 : 1;
     });

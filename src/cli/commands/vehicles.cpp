@@ -11,6 +11,7 @@
 #include "store/oddprocs.h"
 #include "store/real48.h"
 #include "store/safetext.h"
+#include "store/units.h"
 
 #include <cstdio>
 #include <memory>
@@ -83,14 +84,32 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
     if (NameTaken(garage, name)) {
         return Fail("the vehicle list already has a vehicle named " + name);
     }
+    // A vehicle added from the shell keeps the household's units and money, as New Vehicle does: the
+    // new log takes those of the log this runs on (the tank typed in its fuel unit), or Milebook's own
+    // when there is none.
+    Units units;
+    const std::string here = AbsoluteFolder(ctx.folder);
+    struct stat hereStat {};
+    if (stat((here + "/" + DatabaseFileName).c_str(), &hereStat) == 0) {
+        Database db(here, ctx.Seam());
+        if (!db.OpenForReading()) {
+            return Fail(name + " has not been added; nothing has been changed");
+        }
+        units = UnitsOf(db.Header);
+        db.CloseFile();
+    }
     double tankSize = 0;
     if (!tank.empty()) {
         std::string error;
         if (!BoxAmount("tank size", tank, Round48(SetupNumberLimit), 7, error) ||
             !ParseNumber(tank, tankSize) || IsNearZero(tankSize)) {
-            return Fail(error.empty() ? "tank size '" + tank + "' is not accepted: more than 0 litres"
+            const char* unit = units.fuel == FuelUnit::Litres      ? "litres"
+                               : units.fuel == FuelUnit::UsGallons ? "US gallons"
+                                                                   : "UK gallons";
+            return Fail(error.empty() ? "tank size '" + tank + "' is not accepted: more than 0 " + unit
                                       : error);
         }
+        tankSize = ToLitres(tankSize, units.fuel);
     }
     const std::string beside =
         garage.vehicles.empty() ? AbsoluteFolder(ctx.folder) : garage.vehicles.front().folder;
@@ -107,7 +126,7 @@ int AddVehicle(CliContext& ctx, const std::string& name, const std::string& dir,
             return Fail(name + " has not been added; nothing has been changed");
         }
     }
-    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, first, seam);
+    const NewVehicleOutcome added = AddNewVehicle(list, {name, folder}, tankSize, first, seam, units);
     if (!added.added) {
         return added.error.empty() ? 1 : Fail(added.error);
     }
@@ -154,7 +173,7 @@ int RemoveVehicle(const std::string& name) {
 void RegisterVehicles(CLI::App& app, CliContext& ctx) {
     auto args = std::make_shared<VehiclesArgs>();
     CLI::App* command =
-        AddCommand(app, ctx, "vehicles [--json] | add NAME [DIR] [--tank LITRES] | remove NAME",
+        AddCommand(app, ctx, "vehicles [--json] | add NAME [DIR] [--tank SIZE] | remove NAME",
                    {"the vehicle list: each vehicle's folder, records, first and last",
                     "fill-up and lifetime mpg; add a vehicle (a new folder beside the",
                     "first one unless DIR is given), or take one off the list (its data", "stays)"},
@@ -171,8 +190,10 @@ void RegisterVehicles(CLI::App& app, CliContext& ctx) {
     args->add = command->add_subcommand("add", "add a vehicle to the list");
     args->add->add_option("NAME", args->name, "the vehicle's name")->required();
     args->add->add_option("DIR", args->folder, "its data folder (made when missing)");
-    args->add->add_option("--tank", args->tank, "the tank size of a new vehicle, in litres")
-        ->type_name("LITRES");
+    args->add
+        ->add_option("--tank", args->tank,
+                     "the tank size of a new vehicle, in the fuel unit of the log run on")
+        ->type_name("SIZE");
     args->remove = command->add_subcommand("remove", "take a vehicle off the list; its data stays");
     args->remove->add_option("NAME", args->name, "the vehicle's name")->required();
     command->require_subcommand(0, 1);
