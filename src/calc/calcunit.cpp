@@ -328,9 +328,9 @@ void TCalcForm::AddBtnClick() {
     }
     // Add again with nothing changed since the line said it was stored: the same fill-up twice.
     if (storedRecord_ > 0 &&
-        seam_.AskYesNo("This fill-up is stored already as record " + std::to_string(storedRecord_) +
-                           ". Do you want to ADD it again.",
-                       0) == "No") {
+        seam_.AskYesNoNoFirst("This fill-up is stored already as record " + std::to_string(storedRecord_) +
+                                  ". Do you want to ADD it again.",
+                              0) == "No") {
         Focus(CalcBox::Distance);
         return;
     }
@@ -393,7 +393,7 @@ void TCalcForm::ShowHeld() {
         return;
     }
     if (CurrentFillUpState(db_, file, now, problem)) {
-        strip_->ShowHeld(now.partial);
+        strip_->ShowHeld(now.partial, {}, HeldElsewhereText(file, db_.Header.RecordCount()));
     } else {
         strip_->ShowHeld({}, problem);
     }

@@ -35,7 +35,7 @@ bool Meant(Seam& seam, const FillUpKind& kind, const std::string& doubt, const s
         seam.ShowInfo(doubt + " Nothing was stored.", ValidDataRequired);
         return false;
     }
-    return seam.AskYesNo(doubt + " " + question, 0) != "No";
+    return seam.AskYesNoNoFirst(doubt + " " + question, 0) != "No";
 }
 
 bool SameFillUp(const TripRecord& a, const TripRecord& b) {
@@ -215,6 +215,11 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
             }
             FillUpState next = now;
             next.odometer = {true, reading, unit};
+            // The held partials were counted before the count started again: taking them back goes
+            // back to this reading, not below it.
+            if (next.partial.count > 0) {
+                next.partial.start = {true, reading, unit};
+            }
             if (const std::string error = SaveFillUpState(
                     db.Io(), db.Folder(), db.PathOf(FillUpStateFileName), FillUpStateFile::Only(next, count));
                 !error.empty()) {
@@ -259,6 +264,7 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
             p = {};
             p.distUnit = unit;
             p.firstDate = date;
+            p.start = {now.odometer.known, now.odometer.reading, now.odometer.unit};
         }
         ++p.count;
         p.distance = Round48(p.distance + DistanceInUnit(trip, unit, p.distUnit));
@@ -279,6 +285,19 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
         return end;
     }
 
+    // A partial held for the log before a restore or a rebuild may not be this log's.
+    if (const std::string elsewhere = HeldElsewhereText(file, count);
+        !elsewhere.empty() &&
+        !Meant(seam, kind,
+               (now.partial.count == 1
+                    ? "The partial fill-up of "
+                    : "The " + std::to_string(now.partial.count) + " partial fill-ups of ") +
+                   PanelFigure(now.partial.distance, 2) + UnitWord(now.partial.distUnit) + ", " +
+                   PanelFigure(now.partial.litres, 2) + " litres " +
+                   (now.partial.count == 1 ? "was " : "were ") + elsewhere + ".",
+               "Do you want to MERGE it into this fill-up.")) {
+        return end;
+    }
     FillUpState next;
     next.odometer = nextReading;
     const HeldPartial held = now.partial;
@@ -350,13 +369,27 @@ std::string TakeBackPartial(Database& db) {
         return "no partial fill-up is held";
     }
     FillUpState next = now;
-    if (next.odometer.known) {
+    if (now.partial.start.known) {
+        next.odometer = {true, now.partial.start.reading, now.partial.start.unit};
+    } else if (next.odometer.known) {
         const double back = DistanceInUnit(now.partial.distance, now.partial.distUnit, next.odometer.unit);
         next.odometer.reading = next.odometer.reading > back ? Round48(next.odometer.reading - back) : 0;
     }
     next.partial = {};
     return Unfinished(SaveFillUpState(db.Io(), db.Folder(), db.PathOf(FillUpStateFileName),
                                       FillUpStateFile::Only(next, db.Header.RecordCount())));
+}
+
+std::string HeldElsewhereText(const FillUpStateFile& file, long long recordCount) {
+    // An add leaves the count it found or one more; record 0 is not a fill-up.
+    if (file.For(recordCount).partial.count == 0 || recordCount == file.atCount ||
+        recordCount == file.atCount + 1) {
+        return {};
+    }
+    const long long then = file.atCount > 0 ? file.atCount - 1 : 0;
+    const long long now = recordCount > 0 ? recordCount - 1 : 0;
+    return "held while the log had " + std::to_string(then) + (then == 1 ? " record" : " records") +
+           "; it has " + std::to_string(now) + " now";
 }
 
 std::string HeldText(const HeldPartial& p) {

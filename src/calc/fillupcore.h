@@ -77,5 +77,11 @@ AddEnd AddFillUp(const CalcWorking& working, const CalcEntry& entry, const FillU
 // where it was before them. "" when done, else why nothing changed.
 std::string TakeBackPartial(Database& db);
 
+// A partial fill-up held while the log had another number of records than an add leaves (a restore,
+// a rebuild, a merge or an import has changed the log since): "held while the log had 4 records; it has
+// 2 now". It stays held, as it may still belong to the log, but is said wherever it shows and asked
+// about before it is merged. "" when nothing is held or the log is the one it was held for.
+std::string HeldElsewhereText(const FillUpStateFile& file, long long recordCount);
+
 // "1 partial fill-up held: 120.00 miles, 30.00 litres" for the window's line; "" for none.
 std::string HeldText(const HeldPartial& partial);

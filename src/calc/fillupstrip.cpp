@@ -123,10 +123,11 @@ bool FillUpStrip::LineShown() const {
     return !StoredPan->text().isEmpty();
 }
 
-void FillUpStrip::ShowHeld(const HeldPartial& held, const std::string& problem) {
+void FillUpStrip::ShowHeld(const HeldPartial& held, const std::string& problem,
+                           const std::string& elsewhere) {
     const std::string text = !problem.empty()  ? problem
                              : held.count == 0 ? "No partial fill-up held"
-                                               : HeldText(held);
+                                               : HeldText(held) + (elsewhere.empty() ? "" : ", " + elsewhere);
     HeldPan->setText(QString::fromStdString(text));
     HeldPan->setToolTip(QString::fromStdString(text));
     TakeBackBtn->setEnabled(problem.empty() && held.count > 0);

@@ -37,7 +37,9 @@ public:
     void ClearLine();
     bool LineShown() const;
     // What is held; `problem` in its place when the held fill-up file cannot be read.
-    void ShowHeld(const HeldPartial& held, const std::string& problem = {});
+    // `elsewhere` follows the held figures when they were held for the log before it changed.
+    void ShowHeld(const HeldPartial& held, const std::string& problem = {},
+                  const std::string& elsewhere = {});
 
     std::function<void()> onChange;         // the user changed one of the strip's controls
     std::function<void()> onFirstBoxChange; // Trip or Odometer chosen

@@ -225,9 +225,10 @@ std::string StatsJson(const Trends& t, const TrendsStats& s) {
     j["to"] = JsonDate(t.Range.End);
     j["fillUps"] = s.FillUps;
     if (s.FillUps > 0) {
-        j["milesPerGallon"] = {{"best", PointJson(s.BestMpg)},
-                               {"worst", PointJson(s.WorstMpg)},
-                               {"median", PointJson(s.MedianMpg)}};
+        j["milesPerGallon"] = s.HasEconomy ? Json{{"best", PointJson(s.BestMpg)},
+                                                  {"worst", PointJson(s.WorstMpg)},
+                                                  {"median", PointJson(s.MedianMpg)}}
+                                           : Json(nullptr);
         j["pricePerLitre"] =
             s.HasPrices ? Json{{"lowest", PointJson(s.LowestPrice)}, {"highest", PointJson(s.HighestPrice)}}
                         : Json(nullptr);

@@ -32,7 +32,10 @@ std::string StateLine(const char* name, const FillUpState& s) {
            " unit=" + std::to_string(p.distUnit) + " litres=" + Exact(p.litres) + " cost=" + Exact(p.cost) +
            " date=" + std::to_string(p.firstDate) + " missed=" + (p.afterMissed ? "1" : "0") +
            " reading=" + (o.known ? Exact(o.reading) : std::string("none")) +
-           " readingunit=" + std::to_string(o.unit) + "\n";
+           " readingunit=" + std::to_string(o.unit) +
+           (p.start.known ? " start=" + Exact(p.start.reading) + " startunit=" + std::to_string(p.start.unit)
+                          : std::string()) +
+           "\n";
 }
 
 bool ReadReal(std::string_view text, double& value) {
@@ -108,7 +111,20 @@ bool ParseState(std::string_view line, const char* name, FillUpState& s) {
             return false;
         }
     }
-    return line.empty();
+    // The count's start came later: a file without it reads as before.
+    if (line.empty()) {
+        return true;
+    }
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos || !line.starts_with("start=") ||
+        !ReadReal(line.substr(6, space - 6), s.partial.start.reading) ||
+        !line.substr(space + 1).starts_with("startunit=") ||
+        !ReadWhole(line.substr(space + 1 + 10), 1, whole)) {
+        return false;
+    }
+    s.partial.start.known = true;
+    s.partial.start.unit = static_cast<uint16_t>(whole);
+    return true;
 }
 
 } // namespace

@@ -21,6 +21,15 @@ struct HeldPartial {
     double cost = 0;
     DateWord firstDate = 0;
     bool afterMissed = false; // one of them followed a missed fill-up
+    // Where the odometer count goes back to when they are taken back: the reading before the first of
+    // them, or the reading the count started again from after them (a lower reading, a new odometer).
+    // Not known in a file written before it was kept: the held distance is then taken off.
+    struct Start {
+        bool known = false;
+        double reading = 0;
+        uint16_t unit = 0;
+        bool operator==(const Start&) const = default;
+    } start;
     bool operator==(const HeldPartial&) const = default;
 };
 

@@ -41,6 +41,9 @@ public:
     virtual void ShowInfo(const std::string& text, int code) = 0;
     // The message dialog as a question; returns "Yes" or "No".
     virtual std::string AskYesNo(const std::string& text, int code) = 0;
+    // A question of whether the user meant what they typed (a date in the future, the same fill-up
+    // again): No is the button Enter presses, so that a hurried Enter stores nothing.
+    virtual std::string AskYesNoNoFirst(const std::string& text, int code) { return AskYesNo(text, code); }
     // A note of several lines in the platform's information box, for what the message dialog's one
     // line cannot hold. Where no such box exists it goes as an information message.
     virtual void ShowNotice(const std::string& text) { ShowInfo(text, 0); }

@@ -359,7 +359,8 @@ void TTrendsForm::BuildEconomy() {
     std::vector<int> index;
     for (size_t i = 0; i < trends_.FillUps.size(); ++i) {
         const FillUp& f = trends_.FillUps[i];
-        if (!IsCalendarDate(f.Date)) {
+        // After a missed fill-up the economy is not known: the point is left out, as the averages leave it.
+        if (!IsCalendarDate(f.Date) || f.AfterMissed) {
             continue;
         }
         xs.push_back(DateX(f.Date));

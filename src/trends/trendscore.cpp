@@ -57,6 +57,13 @@ void TrendsBuilder::Add(int recordNo, const TripRecord& record) {
     trends_.Miles = Round48(trends_.Miles + AveragesMiles(f));
     trends_.Litres = Round48(trends_.Litres + f.Litres);
     trends_.Cost = Round48(trends_.Cost + f.Cost);
+    f.AfterMissed = record.AfterMissed();
+    if (!f.AfterMissed) {
+        trends_.EconomyMiles = Round48(trends_.EconomyMiles + AveragesMiles(f));
+        trends_.EconomyLitres = Round48(trends_.EconomyLitres + f.Litres);
+        trends_.EconomyCost = Round48(trends_.EconomyCost + f.Cost);
+        ++trends_.EconomyFillUps;
+    }
     f.Miles = DistanceInMiles(f.Distance, f.DistUnit);
     const ResultsSet r = ComputeBrowserResults(f.Miles, f.Litres, f.Cost, 0);
     f.MilesPerGallon = r.MilesPerGallon;
@@ -72,22 +79,34 @@ Trends TrendsBuilder::Finish(double tankSize) {
     if (t.FillUps.empty()) {
         return t;
     }
-    t.Figures = ComputeAverageResults(t.Miles, t.Litres, t.Cost, tankSize);
-    t.LitresPer100Km = LitresPer100Km(t.Figures.KmPerLitre);
+    if (t.EconomyFillUps > 0) {
+        t.Figures = ComputeAverageResults(t.EconomyMiles, t.EconomyLitres, t.EconomyCost, tankSize);
+        t.LitresPer100Km = LitresPer100Km(t.Figures.KmPerLitre);
+    }
 
     // File order is record order, so a stable sort keeps one day's fill-ups in record order.
     std::stable_sort(t.FillUps.begin(), t.FillUps.end(),
                      [](const FillUp& a, const FillUp& b) { return a.Date < b.Date; });
 
+    // The moving average runs over the fill-ups that have an economy: a fill-up after a missed one has
+    // no point and is no part of the five.
+    std::vector<size_t> economy;
+    economy.reserve(static_cast<size_t>(t.EconomyFillUps));
     for (size_t i = 0; i < t.FillUps.size(); ++i) {
-        const size_t first = i + 1 >= MovingAverageSpan ? i + 1 - MovingAverageSpan : 0;
+        if (!t.FillUps[i].AfterMissed) {
+            economy.push_back(i);
+        }
+    }
+    for (size_t k = 0; k < economy.size(); ++k) {
+        const size_t first = k + 1 >= MovingAverageSpan ? k + 1 - MovingAverageSpan : 0;
         double miles = 0;
         double litres = 0;
-        for (size_t j = first; j <= i; ++j) {
-            miles = Round48(miles + AveragesMiles(t.FillUps[j]));
-            litres = Round48(litres + t.FillUps[j].Litres);
+        for (size_t j = first; j <= k; ++j) {
+            miles = Round48(miles + AveragesMiles(t.FillUps[economy[j]]));
+            litres = Round48(litres + t.FillUps[economy[j]].Litres);
         }
-        EconomyOf(miles, litres, t.FillUps[i].MovingMilesPerGallon, t.FillUps[i].MovingLitresPer100Km);
+        FillUp& f = t.FillUps[economy[k]];
+        EconomyOf(miles, litres, f.MovingMilesPerGallon, f.MovingLitresPer100Km);
     }
 
     for (const FillUp& f : t.FillUps) {
@@ -111,10 +130,15 @@ Trends TrendsBuilder::Finish(double tankSize) {
         m.Miles = Round48(m.Miles + AveragesMiles(f));
         m.Litres = Round48(m.Litres + f.Litres);
         m.Cost = Round48(m.Cost + f.Cost);
+        if (!f.AfterMissed) {
+            ++m.EconomyFillUps;
+            m.EconomyMiles = Round48(m.EconomyMiles + AveragesMiles(f));
+            m.EconomyLitres = Round48(m.EconomyLitres + f.Litres);
+        }
     }
     for (MonthTotals& m : t.Months) {
-        if (m.FillUps > 0) {
-            EconomyOf(m.Miles, m.Litres, m.MilesPerGallon, m.LitresPer100Km);
+        if (m.EconomyFillUps > 0) {
+            EconomyOf(m.EconomyMiles, m.EconomyLitres, m.MilesPerGallon, m.LitresPer100Km);
         }
     }
     return t;
@@ -208,23 +232,31 @@ TrendsStats StatsOf(const Trends& t) {
         return s;
     }
     auto point = [](const FillUp& f, double value) { return StatPoint{f.RecordNo, f.Date, value}; };
-    std::vector<size_t> order(t.FillUps.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&t](size_t a, size_t b) {
-        return t.FillUps[a].MilesPerGallon < t.FillUps[b].MilesPerGallon;
-    });
-    s.WorstMpg = point(t.FillUps[order.front()], t.FillUps[order.front()].MilesPerGallon);
-    // The best is the earliest of those that share the highest figure.
-    size_t best = order.back();
+    std::vector<size_t> order;
+    order.reserve(t.FillUps.size());
     for (size_t i = 0; i < t.FillUps.size(); ++i) {
-        if (t.FillUps[i].MilesPerGallon == t.FillUps[best].MilesPerGallon) {
-            best = i;
-            break;
+        if (!t.FillUps[i].AfterMissed) {
+            order.push_back(i);
         }
     }
-    s.BestMpg = point(t.FillUps[best], t.FillUps[best].MilesPerGallon);
-    const FillUp& median = t.FillUps[order[(order.size() - 1) / 2]];
-    s.MedianMpg = point(median, median.MilesPerGallon);
+    s.HasEconomy = !order.empty();
+    if (s.HasEconomy) {
+        std::stable_sort(order.begin(), order.end(), [&t](size_t a, size_t b) {
+            return t.FillUps[a].MilesPerGallon < t.FillUps[b].MilesPerGallon;
+        });
+        s.WorstMpg = point(t.FillUps[order.front()], t.FillUps[order.front()].MilesPerGallon);
+        // The best is the earliest of those that share the highest figure.
+        size_t best = order.back();
+        for (size_t i = 0; i < t.FillUps.size(); ++i) {
+            if (!t.FillUps[i].AfterMissed && t.FillUps[i].MilesPerGallon == t.FillUps[best].MilesPerGallon) {
+                best = i;
+                break;
+            }
+        }
+        s.BestMpg = point(t.FillUps[best], t.FillUps[best].MilesPerGallon);
+        const FillUp& median = t.FillUps[order[(order.size() - 1) / 2]];
+        s.MedianMpg = point(median, median.MilesPerGallon);
+    }
 
     for (const FillUp& f : t.FillUps) {
         if (!f.HasPrice()) {
@@ -285,9 +317,10 @@ std::string StatsText(const Trends& t, const TrendsStats& s, const std::string& 
         return p;
     };
     const std::string per = units.fuel == FuelUnit::Litres ? "litre:" : "gal:";
-    out += Line("Best " + economy, PointText(inUnit(s.BestMpg), 2));
-    out += Line("Worst " + economy, PointText(inUnit(s.WorstMpg), 2));
-    out += Line("Median " + economy, PointText(inUnit(s.MedianMpg), 2));
+    const std::string noEconomy = "none (each fill-up follows a missed one)";
+    out += Line("Best " + economy, s.HasEconomy ? PointText(inUnit(s.BestMpg), 2) : noEconomy);
+    out += Line("Worst " + economy, s.HasEconomy ? PointText(inUnit(s.WorstMpg), 2) : noEconomy);
+    out += Line("Median " + economy, s.HasEconomy ? PointText(inUnit(s.MedianMpg), 2) : noEconomy);
     out +=
         Line("Lowest price/" + per, s.HasPrices ? PointText(perUnit(s.LowestPrice), 3) : "none (no costs)");
     out +=
@@ -380,11 +413,13 @@ int NearestWithin(const std::vector<PixelPoint>& points, double x, double y, dou
 
 namespace {
 
-VehicleTotals TotalsOf(std::string name, int fillUps, double miles, double litres, double cost) {
+// The economy comes from the sums without the fill-ups after a missed one, as the averages take it.
+VehicleTotals TotalsOf(std::string name, int fillUps, double miles, double litres, double cost,
+                       double economyMiles, double economyLitres) {
     VehicleTotals v{std::move(name), fillUps, miles, litres, cost};
-    v.MilesPerGallon = ComputeAverageResults(miles, litres, cost, 0).MilesPerGallon;
+    v.MilesPerGallon = ComputeAverageResults(economyMiles, economyLitres, cost, 0).MilesPerGallon;
     v.CostPerMile = miles > 0 ? cost / miles : 0;
-    if (IsNearZero(litres)) {
+    if (IsNearZero(economyLitres)) {
         v.MilesPerGallon = 0;
     }
     return v;
@@ -419,6 +454,8 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
     double miles = 0;
     double litres = 0;
     double cost = 0;
+    double economyMiles = 0;
+    double economyLitres = 0;
     int first = -1;
     int last = -1;
     // Which of CurrencyNames each vehicle's money is in; -1 for a vehicle with nothing to count.
@@ -426,11 +463,14 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
     for (size_t i = 0; i < h.Vehicles.size(); ++i) {
         const Trends& t = h.Vehicles[i];
         const int n = static_cast<int>(t.FillUps.size());
-        h.Totals.push_back(TotalsOf(h.Names[i], n, t.Miles, t.Litres, t.Cost));
+        h.Totals.push_back(
+            TotalsOf(h.Names[i], n, t.Miles, t.Litres, t.Cost, t.EconomyMiles, t.EconomyLitres));
         fillUps += n;
         miles += t.Miles;
         litres += t.Litres;
         cost += t.Cost;
+        economyMiles += t.EconomyMiles;
+        economyLitres += t.EconomyLitres;
         if (n > 0 && !h.Currencies[i].empty()) {
             const auto at = std::find(h.CurrencyNames.begin(), h.CurrencyNames.end(), h.Currencies[i]);
             currencyOf[i] = static_cast<int>(at - h.CurrencyNames.begin());
@@ -445,21 +485,25 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
             last = std::max(last, b);
         }
     }
-    h.All = TotalsOf("Household", fillUps, miles, litres, cost);
+    h.All = TotalsOf("Household", fillUps, miles, litres, cost, economyMiles, economyLitres);
     for (size_t c = 0; c < h.CurrencyNames.size(); ++c) {
         int n = 0;
         double m = 0;
         double l = 0;
         double money = 0;
+        double em = 0;
+        double el = 0;
         for (size_t i = 0; i < h.Vehicles.size(); ++i) {
             if (currencyOf[i] == static_cast<int>(c)) {
                 n += static_cast<int>(h.Vehicles[i].FillUps.size());
                 m += h.Vehicles[i].Miles;
                 l += h.Vehicles[i].Litres;
                 money += h.Vehicles[i].Cost;
+                em += h.Vehicles[i].EconomyMiles;
+                el += h.Vehicles[i].EconomyLitres;
             }
         }
-        h.ByCurrency.push_back(TotalsOf("Household " + h.CurrencyNames[c], n, m, l, money));
+        h.ByCurrency.push_back(TotalsOf("Household " + h.CurrencyNames[c], n, m, l, money, em, el));
     }
     if (h.MixedCurrencies()) {
         h.All.Cost = 0;

@@ -46,6 +46,9 @@ struct FillUp {
     // first point; every later value covers exactly five.
     double MovingMilesPerGallon = 0;
     double MovingLitresPer100Km = 0;
+    // After a missed fill-up the distance covers fuel the log never saw: no economy point, no part of any
+    // average of economy; its distance, fuel and cost still count in the totals.
+    bool AfterMissed = false;
 
     bool HasPrice() const { return PricePerLitre != 0; }
 };
@@ -59,6 +62,10 @@ struct MonthTotals {
     double Cost = 0;
     double MilesPerGallon = 0; // from the month's totals; 0 in a month with no fill-up
     double LitresPer100Km = 0;
+    // The part of the totals that the economy takes: all but the fill-ups after a missed one.
+    int EconomyFillUps = 0;
+    double EconomyMiles = 0;
+    double EconomyLitres = 0;
 };
 
 struct Trends {
@@ -68,6 +75,11 @@ struct Trends {
     double Miles = 0;
     double Litres = 0;
     double Cost = 0;
+    // The sums the figures come from, as the averages window leaves out the fill-ups after a missed one.
+    double EconomyMiles = 0;
+    double EconomyLitres = 0;
+    double EconomyCost = 0;
+    int EconomyFillUps = 0;
     ResultsSet Figures;
     double LitresPer100Km = 0;
     // Every month from the first to the last dated fill-up; a month without one is a row of zeros.
@@ -119,6 +131,8 @@ struct StatPoint {
 };
 struct TrendsStats {
     int FillUps = 0;
+    // Best, worst and median are taken over the fill-ups with an economy; without one they are not known.
+    bool HasEconomy = false;
     StatPoint BestMpg;
     StatPoint WorstMpg;
     StatPoint MedianMpg; // the lower middle one when the count is even, so it is a real fill-up

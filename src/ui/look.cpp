@@ -195,6 +195,31 @@ void SubstituteArial() {
     (void)done;
 }
 
+// A date copied from a page or a cell often comes with blanks around it, which would reach the box's
+// length before the date's end and be refused.
+class DatePasteHook : public QObject {
+public:
+    explicit DatePasteHook(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            return false;
+        }
+        const QString pasted = QGuiApplication::clipboard()->text();
+        const QString trimmed = pasted.trimmed();
+        if (trimmed == pasted || !DateTextTypeable(trimmed.toStdString())) {
+            return false; // pasted as it is, and judged by the text it leaves
+        }
+        box_->insert(trimmed);
+        return true;
+    }
+
+private:
+    QLineEdit* box_;
+};
+
 class KeyHook : public QObject {
 public:
     KeyHook(QLineEdit* box, Seam& seam, std::function<bool(const QString&, QChar)> accepts,
@@ -834,6 +859,8 @@ void MakeDateBox(QLineEdit* box, Seam& seam, std::function<void()> onKey) {
                    (editing || after.size() <= TypedDateMaxLength);
         },
         [](const QString& text) { return DateTextTypeable(text.toStdString()); });
+    // Ahead of the hook: a date pasted with blanks or a line end around it goes in without them.
+    new DatePasteHook(box);
 }
 
 QString LimitText(int maxLength) {

@@ -47,6 +47,10 @@ std::string QtSeam::AskYesNo(const std::string& text, int code) {
     return messForm_ != nullptr ? messForm_->AskYesNo(text, code) : std::string("No");
 }
 
+std::string QtSeam::AskYesNoNoFirst(const std::string& text, int code) {
+    return messForm_ != nullptr ? messForm_->AskYesNo(text, code, true) : std::string("No");
+}
+
 void QtSeam::ShowErrorBox(const std::string& text) {
     // The store joins the two lines with a line feed and a carriage return; the box needs only the feed.
     QString shown = QString::fromStdString(text);

@@ -15,6 +15,7 @@ public:
 
     void ShowInfo(const std::string& text, int code) override;
     std::string AskYesNo(const std::string& text, int code) override;
+    std::string AskYesNoNoFirst(const std::string& text, int code) override;
     void ShowErrorBox(const std::string& text) override;
     void ShowNotice(const std::string& text) override;
     void ShowCreatePrompt(Database& db) override;

@@ -61,8 +61,10 @@ void TMessForm::ShowInfo(const std::string& text, int code) {
     Run(MessMode::Info, InfoTitle, text, InfoLine(code));
 }
 
-std::string TMessForm::AskYesNo(const std::string& text, int code) {
+std::string TMessForm::AskYesNo(const std::string& text, int code, bool noFirst) {
+    noFirst_ = noFirst;
     Run(MessMode::Question, QuestionTitle, text, QuestionLine(code));
+    noFirst_ = false;
     return answer_;
 }
 
@@ -82,8 +84,10 @@ void TMessForm::FormShow() {
     YesBtn->setVisible(question);
     NoBtn->setVisible(question);
     InfoBtn->setVisible(!question);
-    QPushButton* first = question ? YesBtn : InfoBtn;
-    first->setDefault(true);
+    QPushButton* first = !question ? InfoBtn : noFirst_ ? NoBtn : YesBtn;
+    for (QPushButton* button : {YesBtn, NoBtn, InfoBtn}) {
+        button->setDefault(button == first);
+    }
     first->setFocus(Qt::OtherFocusReason);
 }
 

@@ -18,7 +18,8 @@ public:
     // An information message with an OK button; the code chooses the second line.
     void ShowInfo(const std::string& text, int code);
     // A question with Yes and No; returns "Yes" or "No".
-    std::string AskYesNo(const std::string& text, int code);
+    // `noFirst`: No is the default button and has the focus.
+    std::string AskYesNo(const std::string& text, int code, bool noFirst = false);
 
     const std::string& Answer() const { return answer_; }
 
@@ -47,6 +48,7 @@ private:
     std::string title_;
     std::string message_;
     std::string secondLine_;
+    bool noFirst_ = false; // No is the default button of this question
     MessMode mode_ = MessMode::Info;
     std::string answer_;
 };

@@ -108,6 +108,19 @@ private slots:
         QCOMPARE(log.Add("20300", "40", "60", {}, true).kind, AddEnd::Kind::Stored);
         QCOMPARE(log.Record(2).Distance(), 300.0);
         QCOMPARE(log.Record(2).FillMarks(), uint16_t(0));
+
+        // The count started again (a new odometer) while partials were held: taking them back goes back
+        // to the new start, less the one held since; the held distance is not taken off the new count.
+        QCOMPARE(log.Add("20400", "20", "30", {.partial = true}, true).kind, AddEnd::Kind::Held);
+        QCOMPARE(log.Add("50", "1", "1", {}, true).kind, AddEnd::Kind::ReadingKept);
+        QCOMPARE(log.Add("90", "5", "8", {.partial = true}, true).kind, AddEnd::Kind::Held);
+        QCOMPARE(log.State().partial.count, 2);
+        QCOMPARE(TakeBackPartial(*log.db), std::string());
+        QCOMPARE(log.State().odometer.reading, 50.0);
+        // A partial held in kilometres after a reading in miles goes back to the reading in miles.
+        QCOMPARE(log.Add("150", "10", "15", {.partial = true}, false, 1).kind, AddEnd::Kind::Held);
+        QCOMPARE(TakeBackPartial(*log.db), std::string());
+        QCOMPARE(log.State().odometer, (OdometerReading{true, 50, 0}));
     }
 
     // The trip from the readings: a first reading starts the count, a lower one is asked about, the same
@@ -241,6 +254,68 @@ private slots:
         QCOMPARE(ReadFileBytes(log.Path(FillUpStateFileName)),
                  std::string("Milebook held fill-up 1\nat x\nbefore\nafter\n"));
         QCOMPARE(log.db->LastRecordNumber(), 1);
+    }
+
+    // A restore, a rebuild or a merge leaves the file beside the log as it was. A partial held for a log
+    // of another count stays held and is said; the next full fill-up asks before it takes it in.
+    void PartialHeldForAnotherLog() {
+        Log log;
+        QCOMPARE(log.Add("120", "30", "45", {.partial = true}).kind, AddEnd::Kind::Held);
+        FillUpStateFile file;
+        std::string problem;
+        QCOMPARE(LoadFillUpState(PosixFileIo(), log.Path(FillUpStateFileName), file, problem),
+                 StateLoad::Read);
+        QCOMPARE(HeldElsewhereText(file, 2), std::string());
+        QCOMPARE(HeldElsewhereText(file, 3), std::string()); // one add on
+        // Restored from a copy of three fill-ups: the state is for a log of one.
+        log.db->CloseFile();
+        WriteDatabaseFile(log.Path(DatabaseFileName), {MakeTrip({}), MakeTrip({}), MakeTrip({})});
+        log.db->OpenDatabase();
+        QCOMPARE(HeldElsewhereText(file, log.db->Header.RecordCount()),
+                 std::string("held while the log had 1 record; it has 3 now"));
+        QCOMPARE(HeldElsewhereText(FillUpStateFile::Only({}, 2), 4), std::string()); // nothing held
+
+        log.seam.Clear();
+        log.seam.answers = {"No"};
+        QCOMPARE(log.Add("300", "40", "60").kind, AddEnd::Kind::NotStored);
+        QCOMPARE(log.seam.Texts().back(),
+                 std::string("The partial fill-up of 120.00 miles, 30.00 litres was held while the log had 1 "
+                             "record; it has 3 now. Do you want to MERGE it into this fill-up."));
+        QCOMPARE(log.db->LastRecordNumber(), 3);
+        QCOMPARE(log.State().partial.count, 1);
+        // Where nobody can be asked, nothing is stored.
+        QCOMPARE(log.Add("300", "40", "60", {.refuseDoubts = true}).kind, AddEnd::Kind::NotStored);
+        QCOMPARE(log.db->LastRecordNumber(), 3);
+        const AddEnd merged = log.Add("300", "40", "60");
+        QCOMPARE(merged.kind, AddEnd::Kind::Stored);
+        QCOMPARE(log.Record(4).Distance(), 420.0);
+        QCOMPARE(log.State().partial.count, 0);
+    }
+
+    // The file reads back as written, with the count's start and without it (as older files hold it);
+    // a start cut short is damage.
+    void StateFileReadsBack() {
+        FillUpState held;
+        held.partial = {2, 150, 0, 20, 30, PackDate(2024, 3, 5), true, {true, 12000.5, 1}};
+        held.odometer = {true, 12150.5, 1};
+        const FillUpStateFile written{4, {}, held};
+        FillUpStateFile read;
+        std::string error;
+        QVERIFY(ParseFillUpState(FillUpStateText(written), read, error));
+        QVERIFY(read.before == written.before && read.after == written.after && read.atCount == 4);
+
+        std::string text = FillUpStateText(written);
+        const size_t start = text.find(" start=");
+        std::string older = text;
+        older.erase(start, older.find('\n', start) - start);
+        QVERIFY2(ParseFillUpState(older, read, error), error.c_str());
+        QVERIFY(!read.after.partial.start.known);
+        QCOMPARE(read.after.partial.count, 2);
+
+        std::string cut = text;
+        cut.erase(cut.find(" startunit="), 12);
+        QVERIFY(!ParseFillUpState(cut, read, error));
+        QCOMPARE(error, std::string("line 4 is not as Milebook writes it"));
     }
 };
 

@@ -8,7 +8,9 @@
 #include "ui/look.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,6 +188,40 @@ private slots:
     }
 
     // A held partial taken back, and a lower reading answered No, leave the log as it was.
+    // A date pasted with blanks or a line end around it is taken without them; anything else around it,
+    // or a blank inside it, is refused and the box keeps what it held.
+    void PastedDate_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("blanks around") << " 29.12.2026 "
+                                       << "29.12.2026";
+        QTest::newRow("tab and line end") << "\t29.12.2026\r\n"
+                                          << "29.12.2026";
+        QTest::newRow("many blanks") << "29.12.2026" + QString(30, ' ') << "29.12.2026";
+        QTest::newRow("bare") << "29.12.2026"
+                              << "29.12.2026";
+        QTest::newRow("blank inside") << "29. 12.2026"
+                                      << "03.01.2027";
+        QTest::newRow("a word after") << "29.12.2026 x"
+                                      << "03.01.2027";
+        QTest::newRow("one digit too many") << " 29.12.20266 "
+                                            << "03.01.2027";
+    }
+    void PastedDate() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, held);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        WriteDatabaseFile(dir_.filePath("Milebook.dbf").toStdString(), {MakeTrip({})});
+        Run run(dir_.path().toStdString());
+        QLineEdit* date = run.Get<QLineEdit>("FillDateEdit");
+        date->setText("03.01.2027");
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(date, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(date->text(), held);
+    }
+
     void TakeBackAndLowerReading() {
         WriteDatabaseFile(dir_.filePath("Milebook.dbf").toStdString(), {MakeTrip({})});
         QFile::remove(dir_.filePath("Milebook.Held"));

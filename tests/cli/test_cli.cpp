@@ -2,7 +2,9 @@
 #include "cli/clicommands.h"
 #include "store/datasets.h"
 #include "store/fileio.h"
+#include "store/fillupstate.h"
 #include "store/real48.h"
+#include "store/safetext.h"
 #include "support/faultyfileio.h"
 #include "support/inprocesscli.h"
 #include "support/scriptedseam.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -495,11 +498,79 @@ private slots:
         QCOMPARE(list[0].toObject()["mergedPartial"].toBool(), true);
         QCOMPARE(list[0].toObject()["afterMissed"].toBool(), false);
         QCOMPARE(list[1].toObject()["afterMissed"].toBool(), true);
+        const QStringList lines = Cli({"list"}).out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2 && !lines[0].contains("missed") && lines[1].contains("  missed  "),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(!Cli({"show", "1"}).out.contains("missed"));
+        QVERIFY2(
+            Cli({"show", "2"}).out.contains("Record 2 follows a missed fill-up: its economy is left out"),
+            qPrintable(Cli({"show", "2"}).out));
         // 650 miles, 75 litres in the totals; the economy of record 1 alone: 400 / 50 x 4.546092.
         const Run average = Cli({"average"});
         QVERIFY2(average.out.contains("Total Miles:            650.00"), qPrintable(average.out));
         QVERIFY2(average.out.contains("Total Fuel Litres:       75.00"), qPrintable(average.out));
         QVERIFY2(average.out.contains("Miles per Gallon:        36.37"), qPrintable(average.out));
+    }
+
+    // --date under each installed locale, in its own order, both sides of the day-month boundary: a
+    // first field of 12 or 13, and the forms every locale reads alike.
+    void AddReadsTheRegionalDateOrder_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "" for refused
+        const QString de = "de_DE.UTF-8", gb = "en_GB.UTF-8", us = "en_US.UTF-8";
+        QTest::newRow("de day 12") << de << "12.01.2024"
+                                   << "2024-01-12";
+        QTest::newRow("de day 13") << de << "13.01.2024"
+                                   << "2024-01-13";
+        QTest::newRow("de month 12") << de << "01.12.2024"
+                                     << "2024-12-01";
+        QTest::newRow("de month 13") << de << "01.13.2024"
+                                     << "";
+        QTest::newRow("de slashes day first") << de << "12/01/2024"
+                                              << "2024-01-12";
+        QTest::newRow("gb day 13") << gb << "13/01/2024"
+                                   << "2024-01-13";
+        QTest::newRow("gb month 13") << gb << "01/13/2024"
+                                     << "";
+        QTest::newRow("us month 12") << us << "12/01/2024"
+                                     << "2024-12-01";
+        QTest::newRow("us month 13") << us << "13/01/2024"
+                                     << "";
+        QTest::newRow("us day 13") << us << "01/13/2024"
+                                   << "2024-01-13";
+        QTest::newRow("us points month first") << us << "01.13.2024"
+                                               << "2024-01-13";
+        QTest::newRow("us year first") << us << "2024-01-13"
+                                       << "2024-01-13";
+        QTest::newRow("us six digits day first") << us << "130124"
+                                                 << "2024-01-13";
+        QTest::newRow("de cut year") << de << "13.01.202"
+                                     << "";
+    }
+    void AddReadsTheRegionalDateOrder() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const locale_t installed =
+            newlocale(LC_TIME_MASK, locale.toUtf8().constData(), static_cast<locale_t>(nullptr));
+        if (installed == static_cast<locale_t>(nullptr)) {
+            QSKIP("locale not installed");
+        }
+        freelocale(installed);
+        Cli({"init"});
+        qputenv("LC_ALL", locale.toUtf8());
+        const Run r = Cli({"add", "300", "40", "60", "--date", typed});
+        qunsetenv("LC_ALL");
+        QCOMPARE(r.status, stored.isEmpty() ? 1 : 0);
+        const QJsonArray list = QJsonDocument::fromJson(Cli({"list", "--json"}).rawOut).array();
+        if (stored.isEmpty()) {
+            QVERIFY2(r.err.contains("--date " + typed + ": not a valid date"), qPrintable(r.err));
+            QCOMPARE(list.size(), 0);
+        } else {
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list[0].toObject()["entryDate"].toString(), stored);
+        }
     }
 
     void AddStoresTheRecord() {
@@ -748,6 +819,40 @@ private slots:
         QCOMPARE(Cli({"settings", "tank=abc"}).status, 1);
         QCOMPARE(Cli({"settings", "colour=red"}).status, 2);
         QCOMPARE(ReadFileBytes(Db()), before);
+    }
+
+    // A rebuild leaves the held fill-up file as it is: the partial held for the log before it stays
+    // held, check says so, and add asks (refuses without --yes) before it merges it. A damaged file is
+    // damage to check, and it is left as it was.
+    void HeldPartialAcrossARebuild() {
+        WriteSample();
+        QCOMPARE(Cli({"add", "120", "30", "45", "--partial", "--date", "210324"}).status, 0);
+        QCOMPARE(Cli({"check"}).out, QString("./Milebook.dbf: 5 records, no damage found\n"));
+        QCOMPARE(Cli({"rebuild", "--delete-garbage"}).status, 0);
+        const Run check = Cli({"check"});
+        QCOMPARE(check.status, 0);
+        QVERIFY2(
+            check.out.startsWith("1 partial fill-up held: 120.00 miles, 30.00 litres, held while the log "
+                                 "had 5 records; it has 4 now: the next full fill-up asks"),
+            qPrintable(check.out));
+        const Run refused = Cli({"add", "300", "40", "60", "--date", "220324"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("The partial fill-up of 120.00 miles, 30.00 litres was held while the "
+                                      "log had 5 records; it has 4 now. Nothing was stored."),
+                 qPrintable(refused.err));
+        const Run merged = Cli({"add", "300", "40", "60", "--date", "220324", "--yes"});
+        QCOMPARE(merged.out, QString("5\n"));
+        QVERIFY(merged.err.contains("merged"));
+        QVERIFY(!Cli({"check"}).out.contains("held"));
+
+        const std::string damaged = "Milebook held fill-up 1\nat 3\n";
+        WriteFileBytes(Folder() + "/" + FillUpStateFileName, damaged);
+        const Run bad = Cli({"check"});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.out.contains("Milebook.Held is damaged (it is not a held fill-up file of Milebook)"),
+                 qPrintable(bad.out));
+        QVERIFY2(bad.err.contains("its held fill-up file is not"), qPrintable(bad.err));
+        QCOMPARE(ReadFileBytes(Folder() + "/" + FillUpStateFileName), damaged);
     }
 
     void BackupRestoreRebuild() {

@@ -125,6 +125,7 @@ private slots:
     void RangeFiguresAreTheAveragesOwn();
     void MonthlyTotalsFillTheGaps();
     void MovingAverageAtTheEnds();
+    void AfterAMissedFillUpOnlyTheTotalsCount();
     void LitresPer100Km_data();
     void LitresPer100Km();
     void RangeOfTheLastApply();
@@ -228,6 +229,53 @@ void TestTrendsCore::MovingAverageAtTheEnds() {
     const Trends s = three.Read();
     QCOMPARE(s.FillUps.size(), size_t{3});
     QCOMPARE(Text(s.FillUps.back().MovingMilesPerGallon, 2), QStringLiteral("90.92"));
+}
+
+// After a missed fill-up the distance covers fuel the log never saw. Worked by hand: 300 mi / 40 L and
+// 400 mi / 40 L give 700 mi / 80 L, 39.78 mpg; the 900-mile one after a missed fill-up adds to the totals
+// only, and is no point of the economy, no part of a moving average, a month's economy or best and worst.
+void TestTrendsCore::AfterAMissedFillUpOnlyTheTotalsCount() {
+    TripRecord missed =
+        MakeTrip({.distance = 900, .litres = 30, .cost = 45, .entryDate = PackDate(2024, 5, 10)});
+    missed.SetFillMarks(TripRecord::AfterMissedMark);
+    Fixture f({MakeTrip({.distance = 300, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 5, 1)}),
+               missed,
+               MakeTrip({.distance = 400, .litres = 40, .cost = 60, .entryDate = PackDate(2024, 5, 20)})});
+    AveragesState state;
+    QCOMPARE(ApplyAverages(*f.db, state, "", ""), ApplyEnd::Done);
+    const Trends t = f.Read(RangeOf(state));
+    QCOMPARE(t.FillUps.size(), size_t{3});
+    QCOMPARE(t.Miles, 1600.0);
+    QCOMPARE(t.Litres, 110.0);
+    QCOMPARE(t.Cost, 165.0);
+    QCOMPARE(t.Miles, state.PeriodDistance);
+    QCOMPARE(t.Figures.MilesPerGallon, state.Figures.MilesPerGallon);
+    QCOMPARE(Text(t.Figures.MilesPerGallon, 2), QStringLiteral("39.78"));
+    QVERIFY(t.FillUps[1].AfterMissed);
+    QCOMPARE(Text(t.FillUps[2].MovingMilesPerGallon, 2), QStringLiteral("39.78"));
+    QCOMPARE(MonthRows(t), QStringList({"2024-5 3 1600.00 110.00 165.00 39.78 7.10"}));
+
+    const TrendsStats s = StatsOf(t);
+    QCOMPARE(s.FillUps, 3);
+    QCOMPARE(s.BestMpg.RecordNo, 3);
+    QCOMPARE(s.WorstMpg.RecordNo, 1);
+    QCOMPARE(s.MedianMpg.RecordNo, 1);
+
+    // The household's economy leaves it out too; its totals keep it.
+    const Household h = HouseholdOf({}, {"Van"}, {t});
+    QCOMPARE(h.All.Miles, 1600.0);
+    QCOMPARE(Text(h.All.MilesPerGallon, 2), QStringLiteral("39.78"));
+
+    // Only fill-ups after a missed one: totals, and no economy to name.
+    Fixture only({missed});
+    const Trends o = only.Read();
+    QCOMPARE(o.Miles, 900.0);
+    QCOMPARE(o.Figures.MilesPerGallon, 0.0);
+    const TrendsStats none = StatsOf(o);
+    QVERIFY(!none.HasEconomy);
+    QVERIFY(::StatsText(o, none, "a", "b")
+                .find("Best mpg:            none (each fill-up follows a missed one)") != std::string::npos);
+    QCOMPARE(HouseholdOf({}, {"Van"}, {o}).All.MilesPerGallon, 0.0);
 }
 
 void TestTrendsCore::LitresPer100Km_data() {

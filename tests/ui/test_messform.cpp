@@ -95,23 +95,28 @@ private slots:
 
     void Keys_data() {
         QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("noFirst");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("Enter") << "Return"
-                               << "Yes";
-        QTest::newRow("Escape") << "Escape"
-                                << "No";
-        QTest::newRow("Tab to No, Enter") << "Tab Return"
-                                          << "No";
-        QTest::newRow("Alt+N") << "AltN"
-                               << "No";
-        QTest::newRow("closed otherwise") << ""
-                                          << "No";
+        QTest::newRow("Enter") << "Return" << false << "Yes";
+        QTest::newRow("Escape") << "Escape" << false << "No";
+        QTest::newRow("Tab to No, Enter") << "Tab Return" << false << "No";
+        QTest::newRow("Alt+N") << "AltN" << false << "No";
+        QTest::newRow("closed otherwise") << "" << false << "No";
+        // Whether the user meant it: a hurried Enter answers No; Yes takes a step of its own.
+        QTest::newRow("doubt: Enter") << "Return" << true << "No";
+        QTest::newRow("doubt: Tab to Yes, Enter") << "Tab Return" << true << "Yes";
     }
     void Keys() {
         QFETCH(QString, keys);
+        QFETCH(bool, noFirst);
         QFETCH(QString, answer);
         ScriptedUiSeam seam;
         TMessForm form(seam);
+        // A question asked with No first before leaves the next plain one with Yes first.
+        if (!noFirst) {
+            seam.modalHandlers.push_back([](QDialog& d) { d.reject(); });
+            form.AskYesNo("Meant?", 0, true);
+        }
         seam.modalHandlers.push_back([keys](QDialog& d) {
             QVERIFY(QTest::qWaitForWindowActive(&d));
             for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
@@ -128,7 +133,7 @@ private slots:
                 }
             }
         });
-        QCOMPARE(QString::fromStdString(form.AskYesNo("Go on?", 0)), answer);
+        QCOMPARE(QString::fromStdString(form.AskYesNo("Go on?", 0, noFirst)), answer);
     }
 
     void InformationIgnoresEscapeAndHasNoCloseBox() {

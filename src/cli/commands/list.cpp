@@ -59,9 +59,12 @@ int CmdList(CliContext& ctx, const ListArgs& args) {
         }
         BrowserFigures shown;
         // The fuel and the economy in the driver's units ("L" and miles per UK gallon by default).
-        const std::string mpg = WorkOutFigures(shown, r, db.Header.TankSize())
-                                    ? PanelFigure(EconomyOf(shown.Results, units.economy), 2)
-                                    : "-";
+        // After a missed fill-up the distance covers fuel the log never saw: its economy is no figure of
+        // the car's, and the averages leave it out.
+        const bool figures = WorkOutFigures(shown, r, db.Header.TankSize());
+        const std::string mpg = r.AfterMissed() ? "missed"
+                                : figures       ? PanelFigure(EconomyOf(shown.Results, units.economy), 2)
+                                                : "-";
         std::printf("%5d  %-11s  %9s %-5s  %8s %s  %9s  %7s  %s  %s\n", n, DateText(r.EntryDate(), 0).c_str(),
                     PlainFixed(8, 2, r.Distance(), ".").c_str(), r.DistUnit() != 0 ? "Kms" : "Miles",
                     PlainFixed(8, 2, FromLitres(r.FuelLitres(), units.fuel), ".").c_str(),
@@ -84,7 +87,8 @@ void RegisterList(CLI::App& app, CliContext& ctx) {
     auto args = std::make_shared<ListArgs>();
     CLI::App* command = AddCommand(app, ctx, "list [--from DDMMYY] [--to DDMMYY] [--json]",
                                    {"one line per record: number, date, distance, litres, cost,",
-                                    "miles per gallon, marks (I invalid, G garbage), first note"},
+                                    "miles per gallon (\"missed\" after a missed fill-up: left out",
+                                    "of the averages), marks (I invalid, G garbage), first note"},
                                    [&ctx, args] { return CmdList(ctx, *args); });
     AddRangeArgs(command, args->range);
     command->add_flag("--json", args->json, "write JSON");

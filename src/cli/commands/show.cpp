@@ -45,6 +45,11 @@ int CmdShow(CliContext& ctx, const ShowArgs& args) {
     ConsoleSeam::PrintReport(BrowserReport(shown, db.RecordBuffer.DistUnit(), db.Header,
                                            ReportDateText(today, SystemReportMonthName(today.month)),
                                            ConsoleSeam::ReportName(db.Header.VehicleName())));
+    if (db.RecordBuffer.AfterMissed()) {
+        std::printf("Record %d follows a missed fill-up: its economy is left out of the averages; its "
+                    "distance, fuel and cost count in the totals.\n",
+                    n);
+    }
     return 0;
 }
 
