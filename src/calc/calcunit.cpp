@@ -159,11 +159,14 @@ TCalcForm::TCalcForm(Database& db, UiSeam& seam, QWidget* parent) : QDialog(pare
     // The fill-up as it happened: its first box's meaning, date, marks and what Add did.
     strip_ = new FillUpStrip(this, QRect(4, 472, 624, 96), seam_);
     strip_->onChange = [this] { Changed(); };
-    strip_->onFirstBoxChange = [this] {
+    strip_->onFirstBoxChange = [this, distanceCaption] {
         // A reading is no trip: the box starts again.
         Edit1->setText(QStringLiteral("0"));
         Edit1->setToolTip(strip_->Odometer() ? QStringLiteral("Enter the Odometer Reading.")
                                              : QStringLiteral("Enter Distance for Trip."));
+        // The caption says what the box holds, for the eye and for a screen reader alike.
+        distanceCaption->setText(strip_->Odometer() ? QStringLiteral("Odometer Reading")
+                                                    : QStringLiteral("Trip Distance"));
         Focus(CalcBox::Distance);
     };
     strip_->onTakeBack = [this] { TakeBackBtnClick(); };

@@ -104,6 +104,16 @@ private slots:
         first->setFocus();
         QTest::keyClick(first, Qt::Key_Down);
         QCOMPARE(first->currentText(), QString("Odometer"));
+        const auto captions = [&run] {
+            QStringList texts;
+            for (const QLabel* label : run.form.findChildren<QLabel*>()) {
+                if (label->text() == "Trip Distance" || label->text() == "Odometer Reading") {
+                    texts << label->text();
+                }
+            }
+            return texts;
+        };
+        QCOMPARE(captions(), QStringList{"Odometer Reading"});
         run.Type("Edit1", "12000");
         run.Click("AddBtn");
         QCOMPARE(run.Texts(), QStringList{"Do you want to KEEP odometer reading 12000" + decimal +
