@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <memory>
 
 using Message = ScriptedSeam::Message;
 
@@ -582,30 +583,47 @@ void TestBackups::ImportColumnDialogNamesTheColumns() {
     QCOMPARE(t.db.RecordBuffer.Distance(), 520.0);
 }
 
+// The backup window over an empty log in a home of its own, its All Vehicles import wired as the
+// program wires it, and a CSV file of two vehicles.
+struct AllVehiclesRun {
+    QTemporaryDir home;
+    std::string first = home.path().toStdString() + "/Milebook";
+    std::string csv = home.path().toStdString() + "/two.csv";
+    GarageFile garage{home.path().toStdString() + "/config"};
+    PanelWatchingSeam seam;
+    Database db{first, seam};
+    std::unique_ptr<TBackupForm> window;
+
+    explicit AllVehiclesRun(const std::string& csvText) {
+        QDir().mkpath(QString::fromStdString(first));
+        WriteDatabaseFile(first + "/" + DatabaseFileName, {});
+        WriteFileBytes(csv, csvText);
+        db.OpenDatabase();
+        window = std::make_unique<TBackupForm>(db, seam);
+        TBackupForm& form = *window;
+        form.SetAllVehiclesImport([this](const std::string& path, const ImportOptions& options,
+                                         const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
+            const Database::LockHold hold(db);
+            ImportAllVehicles(
+                garage, db, first, seam, path, options,
+                [](const std::string&) { return std::optional<double>(50); }, ask, change);
+        });
+        seam.window = &form;
+        form.show();
+    }
+};
+
 // All Vehicles asks the questions a single vehicle asks, each once for the whole file, and imports every
 // vehicle with the answers; Cancel at a question imports nothing.
 void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
-    QTemporaryDir home;
-    const std::string first = home.path().toStdString() + "/Milebook";
-    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
-    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
-    const std::string csv = home.path().toStdString() + "/two.csv";
-    WriteFileBytes(csv, "Date,Vehicle,Miles,Gallons,Cost\n03/04/2024,Civic,300,10,40\n"
-                        "05/04/2024,Vespa,90,1,4\n07/04/2024,Civic,310,10,41\n");
-    GarageFile garage(home.path().toStdString() + "/config");
-    PanelWatchingSeam seam;
-    Database db(first, seam);
-    db.OpenDatabase();
-    TBackupForm form(db, seam);
-    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
-                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
-        const Database::LockHold hold(db);
-        ImportAllVehicles(
-            garage, db, first, seam, path, options,
-            [](const std::string&) { return std::optional<double>(50); }, ask, change);
-    });
-    seam.window = &form;
-    form.show();
+    AllVehiclesRun run("Date,Vehicle,Miles,Gallons,Cost\n03/04/2024,Civic,300,10,40\n"
+                       "05/04/2024,Vespa,90,1,4\n07/04/2024,Civic,310,10,41\n");
+    const std::string& first = run.first;
+    const std::string& csv = run.csv;
+    GarageFile& garage = run.garage;
+    PanelWatchingSeam& seam = run.seam;
+    Database& db = run.db;
+    TBackupForm& form = *run.window;
     auto choices = [&seam] {
         std::vector<std::string> asked;
         for (const Message& m : seam.messages) {
@@ -670,27 +688,12 @@ void TestBackups::AllVehiclesAsksWhatOneVehicleAsks() {
 // All Vehicles refused for rows that fail: its box sends the user to the columns, and the whole file is
 // planned again.
 void TestBackups::AllVehiclesRefusedChangesAColumn() {
-    QTemporaryDir home;
-    const std::string first = home.path().toStdString() + "/Milebook";
-    QVERIFY(QDir().mkpath(QString::fromStdString(first)));
-    WriteDatabaseFile(first + "/" + DatabaseFileName, {});
-    const std::string csv = home.path().toStdString() + "/two.csv";
-    WriteFileBytes(csv, "Date,Vehicle,Miles,Litres,Price\n2024-04-03,Civic,300,40,600\n"
-                        "2024-04-05,Vespa,90,5,80\n2024-04-07,Civic,310,41,620\n");
-    GarageFile garage(home.path().toStdString() + "/config");
-    PanelWatchingSeam seam;
-    Database db(first, seam);
-    db.OpenDatabase();
-    TBackupForm form(db, seam);
-    form.SetAllVehiclesImport([&](const std::string& path, const ImportOptions& options,
-                                  const ImportQuestionAsker& ask, const ImportColumnsChanger& change) {
-        const Database::LockHold hold(db);
-        ImportAllVehicles(
-            garage, db, first, seam, path, options,
-            [](const std::string&) { return std::optional<double>(50); }, ask, change);
-    });
-    seam.window = &form;
-    form.show();
+    AllVehiclesRun run("Date,Vehicle,Miles,Litres,Price\n2024-04-03,Civic,300,40,600\n"
+                       "2024-04-05,Vespa,90,5,80\n2024-04-07,Civic,310,41,620\n");
+    const std::string& csv = run.csv;
+    PanelWatchingSeam& seam = run.seam;
+    Database& db = run.db;
+    TBackupForm& form = *run.window;
     seam.openNames = {csv};
     seam.answers = {"All Vehicles", "Columns", "Yes"};
     seam.modalHandlers.push_back([](QDialog& dialog) {
