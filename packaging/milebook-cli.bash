@@ -107,7 +107,7 @@ _milebook_vehicles() {
 
 _milebook_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="init calc add list show average stats export amend mark note settings backup backups restore rebuild check import merge vehicles"
+    local commands="init calc add list show average stats export amend mark note held settings backup backups restore rebuild check import merge vehicles"
     local _milebook_words _milebook_quote _milebook_lead
     _milebook_split
     local words=("${_milebook_words[@]}") cword=$((${#_milebook_words[@]} - 1))
@@ -179,6 +179,7 @@ _milebook_cli() {
         show) options="--json" ;;
         amend) options="--date --distance --litres --cost --km --miles" ;;
         mark) options="--invalid --garbage --clear" ;;
+        held) options="--take-back" ;;
         export)
             options="--from --to --header"
             if [[ $cur != -* && $prev != --from && $prev != --to ]]; then

@@ -30,6 +30,7 @@ void RegisterCommands(CLI::App& app, CliContext& ctx) {
     RegisterAmend(app, ctx);
     RegisterMark(app, ctx);
     RegisterNote(app, ctx);
+    RegisterHeld(app, ctx);
     RegisterSettings(app, ctx);
     RegisterBackup(app, ctx);
     RegisterBackups(app, ctx);
@@ -55,6 +56,7 @@ const std::map<std::string, std::string>& Examples() {
         {"amend", "milebook-cli amend 12 --distance 310"},
         {"mark", "milebook-cli mark 12 --invalid"},
         {"note", "milebook-cli note 12 1 \"new tyres\""},
+        {"held", "milebook-cli held --take-back"},
         {"settings", "milebook-cli settings vehicle=Civic tank=45"},
         {"backup", "milebook-cli backup"},
         {"backups", "milebook-cli backups"},

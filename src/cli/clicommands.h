@@ -31,6 +31,7 @@ void RegisterNote(CLI::App& app, CliContext& ctx);
 void RegisterSettings(CLI::App& app, CliContext& ctx);
 void RegisterBackup(CLI::App& app, CliContext& ctx);
 void RegisterBackups(CLI::App& app, CliContext& ctx);
+void RegisterHeld(CLI::App& app, CliContext& ctx);
 void RegisterRestore(CLI::App& app, CliContext& ctx);
 void RegisterRebuild(CLI::App& app, CliContext& ctx);
 void RegisterCheck(CLI::App& app, CliContext& ctx);

@@ -512,6 +512,35 @@ private slots:
         QVERIFY2(average.out.contains("Miles per Gallon:        36.37"), qPrintable(average.out));
     }
 
+    // held shows what waits beside the log; --take-back gives the partial back and the odometer count
+    // returns to the reading before it, so the next full fill-up counts its trip from there.
+    void HeldShownAndTakenBack() {
+        Cli({"init"});
+        QCOMPARE(Cli({"held", "--take-back"}).status, 1);
+        QCOMPARE(Cli({"add", "--odometer", "12000", "40", "60", "--date", "2024-03-01"}).status, 0);
+        QCOMPARE(Cli({"add", "--odometer", "12150", "20", "30", "--partial", "--date", "2024-03-05"}).status,
+                 0);
+        const Run shown = Cli({"held"});
+        QCOMPARE(shown.status, 0);
+        QCOMPARE(shown.out, QString("1 partial fill-up held: 150.00 miles, 20.00 litres.\n"
+                                    "Last odometer reading: 12150.00 miles.\n"));
+        const Run back = Cli({"held", "--take-back"});
+        QCOMPARE(back.status, 0);
+        QCOMPARE(back.out, QString("The held partial fill-up is taken back.\n"));
+        QCOMPARE(Cli({"held"}).out,
+                 QString("No partial fill-up held.\nLast odometer reading: 12000.00 miles.\n"));
+        const Run again = Cli({"held", "--take-back"});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains("no partial fill-up is held; nothing has been changed"),
+                 qPrintable(again.err));
+        QCOMPARE(Cli({"add", "--odometer", "12400", "30", "45", "--date", "2024-03-09"}).out, QString("1\n"));
+        const QJsonArray list = QJsonDocument::fromJson(Cli({"list", "--json"}).rawOut).array();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].toObject()["distance"].toDouble(), 400.0);
+        QCOMPARE(list[0].toObject()["litres"].toDouble(), 30.0);
+        QCOMPARE(list[0].toObject()["mergedPartial"].toBool(), false);
+    }
+
     // --date under each installed locale, in its own order, both sides of the day-month boundary: a
     // first field of 12 or 13, and the forms every locale reads alike.
     void AddReadsTheRegionalDateOrder_data() {

@@ -108,7 +108,7 @@ private slots:
             << "milebook-cli import f.csv --vehicle 'G" << QStringList{cli, "import", "f.csv", v, "'G"}
             << QStringList{"Golf"};
         QTest::newRow("help as a command")
-            << "milebook-cli he" << QStringList{cli, "he"} << QStringList{"help"};
+            << "milebook-cli he" << QStringList{cli, "he"} << QStringList{"held", "help"};
         QTest::newRow("help COMMAND")
             << "milebook-cli help re" << QStringList{cli, "help", "re"} << QStringList{"restore", "rebuild"};
         QTest::newRow("nothing after help COMMAND")
