@@ -249,6 +249,9 @@ std::string UnchangedNote(const CLI::App& command) {
     if (path == "settings") {
         return given("NAME=VALUE") ? "; nothing has been changed" : "";
     }
+    if (path == "held") {
+        return given("--take-back") ? "; nothing has been changed" : "";
+    }
     if ((path == "import" || path == "merge") && given("--dry-run")) {
         return {};
     }
