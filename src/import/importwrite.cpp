@@ -58,22 +58,11 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
     }
     // Held from the reading of the records (the caller has had the database open since) until the new
     // file is open: no other Milebook can add a record in between.
-    auto changed = [&db] {
-        db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
-                             " changed after it was read.\n" + DatabaseFileName +
-                             " has been left as it was.");
-        return false;
-    };
+    auto changed = [&db] { return LogChangedSinceRead(db, "Import"); };
     const Database::LockHold hold(db);
-    if (!hold.Held()) {
-        return false;
-    }
     // The plan was made against these very records: a record added since (by this run) refuses it here,
     // before anything is touched.
-    if (db.LastRecordNumber() != plan.existingRecords) {
-        return changed();
-    }
-    if (!CloseForMaintenance(db)) {
+    if (!hold.Held() || !ReadyToReplace(db, plan.existingRecords, "Import")) {
         return false;
     }
     ChangeEnd change;
@@ -100,12 +89,7 @@ bool WriteImport(Database& db, const ImportPlan& plan, const std::function<bool(
 
 bool StageImport(Database& db, const ImportPlan& plan, ChangeSet& set, FileFailure& failure,
                  const AlsoStage& alsoStage) {
-    auto changed = [&db] {
-        db.Ui().ShowErrorBox("Import failed: " + db.PathOf(DatabaseFileName) +
-                             " changed after it was read.\n" + DatabaseFileName +
-                             " has been left as it was.");
-        return false;
-    };
+    auto changed = [&db] { return LogChangedSinceRead(db, "Import"); };
     if (db.LastRecordNumber() != plan.existingRecords) {
         return changed();
     }

@@ -187,20 +187,9 @@ bool WriteMerge(Database& db, const MergePlan& plan, const std::function<bool()>
         return true; // nothing to add: the file stays as it is
     }
     const long long expected = plan.logRecords + 1;
-    auto changed = [&db] {
-        db.Ui().ShowErrorBox("Merge failed: " + db.PathOf(DatabaseFileName) +
-                             " changed after it was read.\n" + DatabaseFileName +
-                             " has been left as it was.");
-        return false;
-    };
+    auto changed = [&db] { return LogChangedSinceRead(db, "Merge"); };
     const Database::LockHold hold(db);
-    if (!hold.Held()) {
-        return false;
-    }
-    if (db.LastRecordNumber() != plan.logRecords) {
-        return changed();
-    }
-    if (!CloseForMaintenance(db)) {
+    if (!hold.Held() || !ReadyToReplace(db, plan.logRecords, "Merge")) {
         return false;
     }
     ChangeEnd change;

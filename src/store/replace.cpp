@@ -460,6 +460,19 @@ void NoteSeparatedNames(Database& db) {
                        "log in two places.");
 }
 
+bool LogChangedSinceRead(Database& db, const std::string& what) {
+    db.Ui().ShowErrorBox(what + " failed: " + db.PathOf(DatabaseFileName) + " changed after it was read.\n" +
+                         DatabaseFileName + " has been left as it was.");
+    return false;
+}
+
+bool ReadyToReplace(Database& db, long long planned, const std::string& what) {
+    if (db.LastRecordNumber() != planned) {
+        return LogChangedSinceRead(db, what);
+    }
+    return CloseForMaintenance(db);
+}
+
 bool CloseForMaintenance(Database& db, bool replacesLog) {
     if (!db.IsOpen()) {
         db.Ui().ShowErrorBox("The database file " + db.PathOf(DatabaseFileName) +

@@ -139,6 +139,12 @@ std::string PassingName(const std::string& target);
 bool CloseForMaintenance(Database& db, bool replacesLog = true);
 // Says, once a run, that Milebook.dbf has other names that a replacement leaves with the old file.
 void NoteSeparatedNames(Database& db);
+// A replacement planned from the log's records whose log has changed since (another record added):
+// "<what> failed: ... changed after it was read", shown as an error; false.
+bool LogChangedSinceRead(Database& db, const std::string& what);
+// Under a LockHold: the log still holds the `planned` records its change was worked out from (else
+// said, as above) and is closed for the replacement. False when it may not go on (said).
+bool ReadyToReplace(Database& db, long long planned, const std::string& what);
 
 // Writing a whole new Milebook.dbf, as the rebuild and the import do: the old file is read, `build`
 // writes the new file's records (record 0 first) through `put` into a file staged beside Milebook.dbf;
