@@ -450,12 +450,28 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
     h.Vehicles = std::move(vehicles);
     h.Currencies = std::move(currencies);
     h.Currencies.resize(h.Vehicles.size(), "\u00a3");
-    int fillUps = 0;
-    double miles = 0;
-    double litres = 0;
-    double cost = 0;
-    double economyMiles = 0;
-    double economyLitres = 0;
+    // The sums of a set of vehicles: the whole household, and each currency's.
+    struct Sums {
+        int fillUps = 0;
+        double miles = 0;
+        double litres = 0;
+        double cost = 0;
+        double economyMiles = 0;
+        double economyLitres = 0;
+        void Add(const Trends& t) {
+            fillUps += static_cast<int>(t.FillUps.size());
+            miles += t.Miles;
+            litres += t.Litres;
+            cost += t.Cost;
+            economyMiles += t.EconomyMiles;
+            economyLitres += t.EconomyLitres;
+        }
+        VehicleTotals Of(const std::string& name) const {
+            return TotalsOf(name, fillUps, miles, litres, cost, economyMiles, economyLitres);
+        }
+    };
+    Sums all;
+    std::vector<Sums> byCurrency;
     int first = -1;
     int last = -1;
     // Which of CurrencyNames each vehicle's money is in; -1 for a vehicle with nothing to count.
@@ -465,18 +481,15 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
         const int n = static_cast<int>(t.FillUps.size());
         h.Totals.push_back(
             TotalsOf(h.Names[i], n, t.Miles, t.Litres, t.Cost, t.EconomyMiles, t.EconomyLitres));
-        fillUps += n;
-        miles += t.Miles;
-        litres += t.Litres;
-        cost += t.Cost;
-        economyMiles += t.EconomyMiles;
-        economyLitres += t.EconomyLitres;
+        all.Add(t);
         if (n > 0 && !h.Currencies[i].empty()) {
             const auto at = std::find(h.CurrencyNames.begin(), h.CurrencyNames.end(), h.Currencies[i]);
             currencyOf[i] = static_cast<int>(at - h.CurrencyNames.begin());
             if (at == h.CurrencyNames.end()) {
                 h.CurrencyNames.push_back(h.Currencies[i]);
+                byCurrency.emplace_back();
             }
+            byCurrency[static_cast<size_t>(currencyOf[i])].Add(t);
         }
         if (!t.Months.empty()) {
             const int a = MonthIndex(t.Months.front().Year, t.Months.front().Month);
@@ -485,25 +498,9 @@ Household HouseholdOf(TrendsRange range, std::vector<std::string> names, std::ve
             last = std::max(last, b);
         }
     }
-    h.All = TotalsOf("Household", fillUps, miles, litres, cost, economyMiles, economyLitres);
+    h.All = all.Of("Household");
     for (size_t c = 0; c < h.CurrencyNames.size(); ++c) {
-        int n = 0;
-        double m = 0;
-        double l = 0;
-        double money = 0;
-        double em = 0;
-        double el = 0;
-        for (size_t i = 0; i < h.Vehicles.size(); ++i) {
-            if (currencyOf[i] == static_cast<int>(c)) {
-                n += static_cast<int>(h.Vehicles[i].FillUps.size());
-                m += h.Vehicles[i].Miles;
-                l += h.Vehicles[i].Litres;
-                money += h.Vehicles[i].Cost;
-                em += h.Vehicles[i].EconomyMiles;
-                el += h.Vehicles[i].EconomyLitres;
-            }
-        }
-        h.ByCurrency.push_back(TotalsOf("Household " + h.CurrencyNames[c], n, m, l, money, em, el));
+        h.ByCurrency.push_back(byCurrency[c].Of("Household " + h.CurrencyNames[c]));
     }
     if (h.MixedCurrencies()) {
         h.All.Cost = 0;
